@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark; each reports its ratios against a baseline
+# measured in the same run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DYUNJIAN_TESTS=OFF >/dev/null
+cmake --build build-bench
+for b in build-bench/bench/*_bench; do
+  echo "== $(basename "$b")"
+  "$b" "$@"
+done

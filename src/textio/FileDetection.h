@@ -1,0 +1,23 @@
+// 文件识别 (file detection): the loader's decision about a file on disk
+// (encoding name, byte-order-mark length, line-break style), made visible
+// for scripts through `yunjian --detect`.
+#pragma once
+
+#include <string>
+
+namespace yunjian {
+
+struct FileDetection {
+    std::u16string encodingName;  // as detectEncoding spells it
+    int bomLength = 0;
+    int lineBreakStyle = 0;       // 0 Win, 1 Unix, 2 Mac
+};
+
+// Reads and decodes the file as loading does; false with the reason when it
+// cannot be read.
+bool detectFile(const std::string& path, FileDetection& out, std::string& error);
+
+// "Win(\r\n)", "Unix(\n)" or "Mac(\r)" with literal backslashes.
+std::u16string lineBreakStyleText(int style);
+
+}  // namespace yunjian
