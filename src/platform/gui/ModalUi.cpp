@@ -1,0 +1,33 @@
+#include "platform/gui/ModalUi.h"
+
+#include "platform/gui/QtModalUi.h"
+
+namespace yunjian {
+namespace {
+std::unique_ptr<ModalUi>& current() {
+    static std::unique_ptr<ModalUi> ui = std::make_unique<QtModalUi>();
+    return ui;
+}
+}  // namespace
+
+ModalUi& modalUi() { return *current(); }
+
+std::unique_ptr<ModalUi> setModalUi(std::unique_ptr<ModalUi> ui) {
+    auto previous = std::move(current());
+    current() = std::move(ui);
+    return previous;
+}
+
+QString qtNameFilter(const QString& pairs) {
+    const QStringList parts = pairs.split(u'|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+        for (auto& p : patterns)
+            if (p == u"*.*") p = QStringLiteral("*");
+        filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+}  // namespace yunjian

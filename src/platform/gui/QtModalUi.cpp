@@ -1,0 +1,98 @@
+#include "platform/gui/QtModalUi.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace yunjian {
+namespace {
+
+QMessageBox::Icon qtIcon(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QFileDialog* makeFileDialog(const FileDialogRequest& r) {
+    auto* dialog = new QFileDialog(r.owner, r.title);
+    dialog->setNameFilters(qtNameFilter(r.filter).split(QStringLiteral(";;")));
+    if (!r.defaultSuffix.isEmpty()) dialog->setDefaultSuffix(r.defaultSuffix);
+    if (!r.initialPath.isEmpty()) dialog->selectFile(r.initialPath);
+    return dialog;
+}
+
+}  // namespace
+
+MessageAnswer QtModalUi::message(const MessageRequest& r) {
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    switch (r.buttons) {
+    case MessageButtons::Ok: buttons = QMessageBox::Ok; break;
+    case MessageButtons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case MessageButtons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
+    case MessageButtons::YesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    }
+    QMessageBox box(qtIcon(r.icon), r.caption, r.text, buttons, r.owner);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return MessageAnswer::Yes;
+    case QMessageBox::No: return MessageAnswer::No;
+    case QMessageBox::Ok: return MessageAnswer::Ok;
+    default: return MessageAnswer::Cancel;
+    }
+}
+
+QStringList QtModalUi::openFiles(const FileDialogRequest& r) {
+    std::unique_ptr<QFileDialog> dialog(makeFileDialog(r));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(r.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (dialog->exec() != QDialog::Accepted) return {};
+    return dialog->selectedFiles();
+}
+
+QString QtModalUi::saveFile(const FileDialogRequest& r) {
+    std::unique_ptr<QFileDialog> dialog(makeFileDialog(r));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+    return dialog->selectedFiles().first();
+}
+
+bool QtModalUi::print(QWidget* owner, QPrinter& printer) {
+    QPrintDialog dialog(&printer, owner);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QString QtModalUi::chooseFolder(QWidget* owner, const QString& title, const QString& startFolder) {
+    return QFileDialog::getExistingDirectory(owner, title, startFolder);
+}
+
+void QtModalUi::showText(const TextWindowRequest& r) {
+    QDialog dialog(r.owner);
+    dialog.setWindowTitle(r.title);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(r.prompt.isEmpty() ? QStringLiteral("信息：") : r.prompt));
+    auto* text = new QPlainTextEdit(r.text);
+    text->setReadOnly(true);
+    text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #ECECEC; }"));
+    layout->addWidget(text);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto* close = new QPushButton(QStringLiteral("关闭"));
+    QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+    row->addWidget(close);
+    layout->addLayout(row);
+    dialog.resize(640, 480);
+    dialog.exec();
+}
+
+}  // namespace yunjian
