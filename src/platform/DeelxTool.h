@@ -4,8 +4,12 @@
 // inside a subject or pattern is an ordinary character.
 //
 // Grammar: PCRE2's (alternation, look-ahead and look-behind, lazy
-// quantifiers, classes and escapes). Replacement texts use $0..$99 and
-// ${name} group references; "$$" is a literal dollar sign.
+// quantifiers, classes and escapes). CR LF, LF and CR all end a line for "^",
+// "$" and ".". \d, \w and \s are ASCII classes; case folding is Unicode's.
+// Replacement texts use $0..$99, ${n} and ${name} group references; "$$" is a
+// literal dollar sign, and a reference to a group the pattern does not have
+// stays in the result as written. A text holding an unpaired surrogate is
+// matched code unit by code unit and kept whole.
 #pragma once
 
 #include <string>
@@ -23,8 +27,9 @@ constexpr int kDeelxIgnoreCase = 8;
 DeelxEngine* DeelxTool_Create();
 void DeelxTool_Destory(DeelxEngine* engine);
 
-// A match state at the first match at or after `start` (code units); a
-// pattern that does not compile gives a state without a match.
+// A match state at the first match at or after `start` (code units; a
+// negative start counts as 0); a pattern that does not compile gives a state
+// without a match. The subject is copied, so the caller's text may go away.
 DeelxMatch* DeelxTool_Match(DeelxEngine* engine, std::u16string_view subject,
                             std::u16string_view pattern, int start);
 // Non-zero while the state holds a match.
@@ -38,9 +43,10 @@ int DeelxTool_GetGroupCount(const DeelxEngine* engine);
 std::u16string DeelxTool_GetGrounpText(const DeelxMatch* match, int group);
 
 // The subject with matches replaced, from `start` on, at most `count` of them
-// (-1: all). Null when there is no result (the pattern does not compile or the
-// replacement is malformed). Each non-null result is released once with
-// DeelxTool_ReplaceEnd.
+// (-1: all); the text in front of `start` is copied unchanged. Null when there
+// is no result: the pattern does not compile, or matching hit a resource
+// limit (then nothing is replaced rather than part of the text). Each
+// non-null result is released once with DeelxTool_ReplaceEnd.
 std::u16string* DeelxTool_ReplaceBegin(std::u16string_view subject, std::u16string_view pattern,
                                        std::u16string_view replacement, int start, int count,
                                        int flags);
