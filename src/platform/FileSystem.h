@@ -1,0 +1,56 @@
+// 文件系统 (file system): the few file-system calls that paths and saving
+// need, over native path texts (UTF-8 here). Every call returns 0 on success
+// or the system's error number, which fileErrorText turns into words for the
+// user; nothing throws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace yunjian {
+
+struct FileInfo {
+    bool exists = false;
+    bool isFolder = false;
+    bool isRegular = false;
+    bool isSymlink = false;
+    bool isCharDevice = false;
+    std::uint64_t linkCount = 0;
+    std::uint32_t mode = 0;  // permission bits, setuid/setgid/sticky included
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::uint64_t size = 0;
+};
+
+// The native form of a program path text.
+std::string nativePath(std::u16string_view path);
+
+// Fills info for path. A missing path is not an error: it gives 0 with
+// info.exists false. followLinks false describes a symbolic link itself.
+int queryPath(const std::string& path, FileInfo& info, bool followLinks = true);
+
+// Creates one folder (mode 0777 less the umask). An existing entry gives EEXIST.
+int makeFolder(const std::string& path);
+
+// Follows a chain of symbolic links at the end of path to the entry that is
+// finally named, which need not exist (a dangling link gives its target).
+// Folders on the way are left as they are; they resolve when used.
+int resolveFinalLink(const std::string& path, std::string& finalPath);
+
+// Replaces `to` by `from` in one step (both in the same folder).
+int renameReplacing(const std::string& from, const std::string& to);
+int removeFile(const std::string& path);
+// Flushes a folder's entries (a rename in it) to the disk.
+int syncFolder(const std::string& folder);
+// Names of the entries of a folder, without "." and "..".
+int listFolder(const std::string& folder, std::vector<std::string>& names);
+
+// The system's folder for temporary files.
+std::string systemTempFolder();
+
+// A short human-readable cause for an error number, in Chinese.
+std::string fileErrorText(int error);
+
+}  // namespace yunjian

@@ -1,0 +1,55 @@
+// 本地文件 (native file): an open file handle that closes itself, with the
+// complete-or-error reads and writes that safe saving is built on. A write
+// that the system accepts only in part is continued; one that makes no
+// progress counts as a full disk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace yunjian {
+
+class NativeFile {
+public:
+    NativeFile() = default;
+    ~NativeFile();
+    NativeFile(NativeFile&& other) noexcept;
+    NativeFile& operator=(NativeFile&& other) noexcept;
+    NativeFile(const NativeFile&) = delete;
+    NativeFile& operator=(const NativeFile&) = delete;
+
+    // Each returns 0 or the error number.
+    int openForReading(const std::string& path);
+    // Opens an existing file for writing without truncating it.
+    int openForWriting(const std::string& path);
+    // Creates a new file that did not exist; mode is reduced by the umask.
+    int createNew(const std::string& path, std::uint32_t mode);
+
+    bool isOpen() const { return fd_ >= 0; }
+
+    int readAll(std::string& out);
+    // Writes all bytes at the given offset.
+    int writeAllAt(std::string_view bytes, std::uint64_t offset);
+    // Writes all bytes at the current position; for devices and pipes,
+    // which have no offsets.
+    int writeAll(std::string_view bytes);
+    // Makes room for size bytes before anything is overwritten, so a full
+    // disk shows before the old content is touched. A file system without
+    // the call gives 0.
+    int reserve(std::uint64_t size);
+    int truncate(std::uint64_t size);
+    int sync();
+    int setOwner(std::uint32_t owner, std::uint32_t group);
+    int setMode(std::uint32_t mode);
+    // An exclusive advisory lock; EWOULDBLOCK when another holder has it.
+    int tryLock();
+    // Closes and reports a failure the close itself found (some file
+    // systems report a failed write only here).
+    int close();
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace yunjian
