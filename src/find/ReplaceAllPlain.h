@@ -1,0 +1,26 @@
+// 纯文本全部替换 (plain replace-all): replaces every occurrence of a text in a
+// document text and moves the caret with the change in length in front of it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace yunjian {
+
+// Replaces, in text, every occurrence of find by replacement, left to right
+// without overlap; matchCase false treats ASCII A-Z as a-z. An empty find
+// replaces nothing.
+//
+// caret is a byte offset into the text's UTF-8 form (the editor's position);
+// the result is the caret in the new text's UTF-8 form: moved by the change
+// in length of every match in front of it, and put just after the
+// replacement when it stood inside a match. A caret of -1 (no caret) gives 0.
+int64_t ReplaceAllPlain(std::u16string& text, std::u16string_view find, std::u16string_view replacement,
+                        bool matchCase, int64_t caret);
+
+// Length in bytes of text in UTF-8, an unpaired surrogate counted as the
+// three bytes of U+FFFD.
+int64_t utf8Length(std::u16string_view text);
+
+}  // namespace yunjian
