@@ -1,5 +1,6 @@
 #include "find/ConvertLineBreaks.h"
 #include "find/QiYunKuaiSuXinZhaoWenBenLei.h"
+#include "find/RegexReplaceAllText.h"
 #include "find/ReplaceAllPlain.h"
 #include "find/RewriteWordClass.h"
 #include "textio/NormalizeLineBreaks.h"
@@ -240,6 +241,38 @@ TEST(NormalizeLineBreaksTest, LoneBreaksTakeTheLineBreakText) {
         std::u16string twice = once;
         ASSERT_TRUE(normalizeLineBreaks(twice, r.lineBreak));
         EXPECT_EQ(twice, once) << "normalising twice changes nothing more";
+    }
+}
+
+}  // namespace
+}  // namespace yunjian
+
+namespace yunjian {
+namespace {
+
+TEST(RegexReplaceAllTextTest, Cases) {
+    struct Row {
+        const char* what;
+        std::u16string text, find, rep;
+        bool matchCase;
+        int eolMode;
+        bool ok;
+        std::u16string expected;
+    };
+    const std::vector<Row> rows = {
+        {"groups swapped", u"12-34", uR"((\d+)-(\d+))", u"$2-$1", true, 0, true, u"34-12"},
+        {"case insensitive when unchecked", u"Ab ab", u"ab", u"x", false, 0, true, u"x x"},
+        {"case sensitive when checked", u"Ab ab", u"ab", u"x", true, 0, true, u"Ab x"},
+        {"multi-line anchors", u"a\nb", u"^", u"> ", true, 2, true, u"> a\n> b"},
+        {"CR LF find text in an LF document", u"a\nb\nc", u"a\r\nb", u"a-b", true, 2, true, u"a-b\nc"},
+        {"CR LF replacement in a CR document", u"a b", u" ", u"\r\n", true, 1, true, u"a\rb"},
+        {"invalid pattern leaves text", u"abc", u"(b", u"x", true, 0, false, u"abc"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::u16string text = r.text;
+        EXPECT_EQ(RegexReplaceAllText(text, r.find, r.rep, r.matchCase, r.eolMode), r.ok);
+        EXPECT_EQ(utf8FromUtf16(text), utf8FromUtf16(r.expected));
     }
 }
 
