@@ -39,6 +39,10 @@ int queryPath(const std::string& path, FileInfo& info, bool followLinks) {
     return 0;
 }
 
+int checkWritable(const std::string& path) {
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 int makeFolder(const std::string& path) {
     return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
 }

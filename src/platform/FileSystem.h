@@ -31,6 +31,10 @@ std::string nativePath(std::u16string_view path);
 // info.exists false. followLinks false describes a symbolic link itself.
 int queryPath(const std::string& path, FileInfo& info, bool followLinks = true);
 
+// 0 when this process may write to the existing file at path, else the
+// reason (EACCES for a read-only file, EPERM for an immutable one, EROFS).
+int checkWritable(const std::string& path);
+
 // Creates one folder (mode 0777 less the umask). An existing entry gives EEXIST.
 int makeFolder(const std::string& path);
 

@@ -276,6 +276,13 @@ bool writeFileBytes(const std::u16string& path, std::string_view bytes, std::str
         return report(reason, {}, {0, "这不是普通文件"});
     }
 
+    if (info.exists) {
+        // Replacing the file through a rename needs only the folder's
+        // permission; a file the user may not write stays unwritten.
+        error = checkWritable(target);
+        if (error != 0) return report(reason, {}, {error, {}});
+    }
+
     const size_t slash = target.rfind('/');
     const std::string folderWithSlash = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
