@@ -1,0 +1,50 @@
+// 编码名称 (encoding names): the vocabulary of encodings the editor uses:
+// the code-page charset table, the system charset, the byte-order marks,
+// name lists, and which encoding menu item carries the check mark.
+//
+// Encoding names are texts: "ANSI" (the active code page, only ever chosen
+// by the user), "UTF-8" (and its alias "UTF8"), "UTF-16" (little-endian, as
+// detection names it), "UTF-16LE", "UTF-16BE", or a charset name of the
+// table such as "gbk". Comparisons for conversion and marks upper-case the
+// ASCII letters of both sides first; the menu rule compares exactly.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace yunjian {
+
+// Ids of the seven encoding-choice menu items.
+inline constexpr int kEncodingItemAnsi = 20001;
+inline constexpr int kEncodingItemUtf8 = 20002;
+inline constexpr int kEncodingItemUtf8Bom = 20003;
+inline constexpr int kEncodingItemUtf16Le = 20026;
+inline constexpr int kEncodingItemUtf16LeBom = 20004;
+inline constexpr int kEncodingItemUtf16Be = 20027;
+inline constexpr int kEncodingItemUtf16BeBom = 20005;
+
+// 31 rows "code page,charset,description", each preceded by CR LF.
+std::u16string_view codePageCharsetTable();
+
+// The charset of the table row for the code page; empty when there is none.
+std::u16string codePageCharsetName(int codePage);
+
+// The charset of the active code page as the table spells it (for example
+// "gbk"); empty when the active code page has no row.
+std::u16string systemCharset();
+
+// The byte-order mark of the encoding when `wanted`: EF BB BF for "UTF-8",
+// FF FE for "UTF-16" and "UTF-16LE", FE FF for "UTF-16BE" (any case);
+// empty for other names or when not wanted.
+std::string byteOrderMark(std::u16string_view name, bool wanted);
+
+// True when one piece of `list`, split at `separator`, equals `name` code
+// unit by code unit. Empty pieces count: "|A" holds the empty name.
+bool isNameInList(std::u16string_view name, std::u16string_view list, std::u16string_view separator);
+
+// Whether the encoding menu item `itemId` is checked for a document with
+// this encoding choice. Exactly one of the seven items is checked for any
+// choice; an unknown id is never checked.
+bool encodingItemChecked(std::u16string_view encodingName, bool hasBom, int itemId);
+
+}  // namespace yunjian

@@ -1,0 +1,34 @@
+#include "textio/FileDetection.h"
+
+#include "textio/EncodingNames.h"
+#include "textio/LineBreakStyle.h"
+#include "textio/TextFileReading.h"
+
+namespace yunjian {
+
+bool detectFile(const std::string& path, FileDetection& out, std::string& error) {
+    std::string bytes;
+    if (readWholeFile(path, bytes, error) != ReadFailure::None) return false;
+    // Exactly the loader's decision: detection with no requested encoding
+    // and no fallback.
+    std::u16string name;
+    bool hasBom = false;
+    if (!decodeFileBytes(bytes, name, hasBom, {}, &error)) return false;
+    // A detected mark is always the whole mark of the detected encoding.
+    out.bomLength = static_cast<int>(byteOrderMark(name, hasBom).size());
+    out.encodingName = std::move(name);
+    // Decoded bytes are whole UTF-16 units in storage aligned for them.
+    out.lineBreakStyle = detectLineBreakStyle(
+        std::u16string_view(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2));
+    return true;
+}
+
+std::u16string lineBreakStyleText(int style) {
+    switch (style) {
+    case kLineBreakUnix: return u"Unix(\\n)";
+    case kLineBreakMac: return u"Mac(\\r)";
+    default: return u"Win(\\r\\n)";
+    }
+}
+
+}  // namespace yunjian

@@ -1,0 +1,61 @@
+#include "textio/TextFileReading.h"
+
+#include "textio/EncodingConversion.h"
+#include "textio/EncodingDetection.h"
+#include "util/TextUtil.h"
+
+namespace yunjian {
+
+FileBytes readFileBytes(const std::u16string& path) {
+    FileBytes result;
+    result.failure = readWholeFile(utf8FromUtf16(path), result.bytes, result.reason);
+    return result;
+}
+
+bool decodeFileBytes(std::string& bytes, std::u16string& encodingName, bool& hasBom, std::u16string_view fallbackName,
+                     std::string* error) {
+    if (fallbackName == u"系统默认" || fallbackName == u"默认") fallbackName = {};
+    int bomLength;
+    if (!encodingName.empty()) {
+        bomLength = requestedBomLength(bytes, encodingName);
+    } else {
+        DetectedEncoding detected = detectEncoding(bytes, fallbackName);
+        encodingName = std::move(detected.name);
+        bomLength = detected.bomLength;
+    }
+    hasBom = bomLength != 0;
+    std::u16string target = u"UTF-16";
+    ConversionReport report;
+    if (!convertEncoding(bytes, encodingName, target, static_cast<std::size_t>(bomLength), fallbackName, &report)) {
+        if (error != nullptr) *error = report.error;
+        return false;
+    }
+    if (bytes.size() % 2 != 0) bytes.push_back('\0');
+    if (error != nullptr) error->clear();
+    return true;
+}
+
+std::string readAndDecodeFile(const std::u16string& path, std::u16string& encodingName, bool& hasBom,
+                              std::string* rawBytes, std::u16string_view fallbackName, std::string* error) {
+    std::string bytes;
+    if (!path.empty()) {
+        FileBytes file = readFileBytes(path);
+        if (!file.ok()) {
+            hasBom = false;
+            if (rawBytes != nullptr) rawBytes->clear();
+            if (error != nullptr) *error = std::move(file.reason);
+            return {};
+        }
+        bytes = std::move(file.bytes);
+    }
+    if (rawBytes != nullptr) *rawBytes = bytes;
+    if (!decodeFileBytes(bytes, encodingName, hasBom, fallbackName, error)) return {};
+    return bytes;
+}
+
+std::u16string readTextFile(const std::u16string& path, std::u16string& encodingName, bool& hasBom,
+                            std::string* rawBytes, std::u16string_view fallbackName, std::string* error) {
+    return textFromUtf16LeBytes(readAndDecodeFile(path, encodingName, hasBom, rawBytes, fallbackName, error));
+}
+
+}  // namespace yunjian

@@ -1,0 +1,45 @@
+// 文本文件读取 (text-file reading): reads a whole file and decodes it to
+// UTF-16 as loading a document does: the requested encoding or the
+// detected one, the byte-order mark removed, every character kept.
+#pragma once
+
+#include "platform/WholeFileReader.h"
+
+#include <string>
+#include <string_view>
+
+namespace yunjian {
+
+struct FileBytes {
+    std::string bytes;
+    ReadFailure failure = ReadFailure::None;
+    std::string reason;  // empty when the file was read
+    bool ok() const { return failure == ReadFailure::None; }
+};
+
+// The whole content of the file. An empty file is ok() with no bytes; a
+// missing, unreadable or too large file is not ok() and says why.
+FileBytes readFileBytes(const std::u16string& path);
+
+// Decodes a file's bytes to UTF-16LE bytes (no mark, no terminator).
+// `encodingName` is the requested encoding; when empty it receives the
+// detected one ("ANSI" becomes the upper-cased system charset, "UTF8"
+// "UTF-8"). `hasBom` tells whether a mark was removed. The fallback words
+// "系统默认" and "默认" mean no fallback. An odd last byte of little-endian
+// input becomes a unit with high byte 0. False with the reason in `error`
+// when the encoding has no converter; the bytes are then not decoded.
+bool decodeFileBytes(std::string& bytes, std::u16string& encodingName, bool& hasBom, std::u16string_view fallbackName,
+                     std::string* error = nullptr);
+
+// Reads the file at `path` (nothing when the path is empty) and decodes it
+// as above. `rawBytes`, when given, receives the file's bytes. The result is
+// empty and `error` (when given) holds the reason when the file could not be
+// read or decoded; `error` is emptied on success.
+std::string readAndDecodeFile(const std::u16string& path, std::u16string& encodingName, bool& hasBom,
+                              std::string* rawBytes, std::u16string_view fallbackName, std::string* error = nullptr);
+
+// The same, as a text.
+std::u16string readTextFile(const std::u16string& path, std::u16string& encodingName, bool& hasBom,
+                            std::string* rawBytes, std::u16string_view fallbackName, std::string* error = nullptr);
+
+}  // namespace yunjian

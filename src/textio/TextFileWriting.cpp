@@ -1,0 +1,36 @@
+#include "textio/TextFileWriting.h"
+
+#include "textio/EncodingConversion.h"
+#include "textio/EncodingNames.h"
+#include "textio/WriteFileBytes.h"
+
+namespace yunjian {
+
+bool encodeTextFile(std::u16string_view text, std::u16string& encodingName, bool withBom,
+                    std::u16string_view fallbackName, std::string& bytes, TextWriteReport* report) {
+    std::string buffer = utf16LeBytes(text);
+    std::u16string source = u"UTF-16";
+    ConversionReport conversion;
+    const bool converted = convertEncoding(buffer, source, encodingName, 0, fallbackName, &conversion);
+    if (report != nullptr) {
+        report->substituted = conversion.substituted;
+        report->reason = conversion.error;
+    }
+    if (!converted) return false;
+    // The mark follows the name as conversion left it.
+    bytes = byteOrderMark(encodingName, withBom);
+    bytes += buffer;
+    return true;
+}
+
+bool writeTextFile(std::u16string_view text, const std::u16string& path, std::u16string& encodingName, bool withBom,
+                   std::u16string_view fallbackName, TextWriteReport* report) {
+    std::string bytes;
+    if (!encodeTextFile(text, encodingName, withBom, fallbackName, bytes, report)) return false;
+    std::string reason;
+    const bool written = writeFileBytes(path, bytes, &reason);
+    if (report != nullptr && !written) report->reason = std::move(reason);
+    return written;
+}
+
+}  // namespace yunjian
