@@ -93,6 +93,29 @@ bool decodeWith(UConverter* converter, std::string_view bytes, std::string& utf1
     return true;
 }
 
+// ICU's HZ encoder leaves a text that ends in Chinese in the two-byte mode;
+// a complete HZ text returns to ASCII with "~}".
+bool endsInHzTwoByteMode(std::string_view bytes) {
+    bool twoByte = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '~' && i + 1 < bytes.size()) {
+            const char next = bytes[i + 1];
+            if (!twoByte && next == '{') twoByte = true;
+            else if (twoByte && next == '}') twoByte = false;
+            ++i;
+        } else if (twoByte) {
+            ++i;
+        }
+    }
+    return twoByte;
+}
+
+bool isHz(UConverter* converter) {
+    UErrorCode error = U_ZERO_ERROR;
+    const char* name = ucnv_getName(converter, &error);
+    return U_SUCCESS(error) && std::strcmp(name, "HZ") == 0;
+}
+
 bool encodeWith(UConverter* converter, std::u16string_view text, std::string& bytes, std::size_t* substituted) {
     UErrorCode error = U_ZERO_ERROR;
     std::size_t count = 0;
@@ -123,6 +146,7 @@ bool encodeWith(UConverter* converter, std::u16string_view text, std::string& by
         break;
     }
     result.resize(used);
+    if (isHz(converter) && endsInHzTwoByteMode(result)) result += "~}";
     bytes = std::move(result);
     if (substituted != nullptr) *substituted += count;
     return true;

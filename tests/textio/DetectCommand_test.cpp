@@ -1,0 +1,119 @@
+// End-to-end: `yunjian --detect` on files in every encoding the editor
+// recognises, one line per file, and a failure for a missing file.
+#include "platform/CodePageConversion.h"
+#include "support/TestSupport.h"
+#include "textio/EncodingSamples.h"
+#include "util/TextUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace yunjian {
+namespace {
+
+using test::hexBytes;
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& text) {
+    std::string result = "'";
+    for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+RunResult runDetect(int codePage, const std::vector<std::string>& files, const test::TempDir& dir) {
+    std::string command = "YUNJIAN_ACP=" + std::to_string(codePage) + " " + quoted(YUNJIAN_BINARY) + " --detect";
+    for (const std::string& file : files) command += " " + quoted(file);
+    const std::string errFile = dir.file("stderr.txt").string();
+    command += " 2>" + quoted(errFile);
+    RunResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return result;
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) result.out.append(chunk, got);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = test::readAll(errFile);
+    return result;
+}
+
+TEST(DetectCommand, NamesTheSystemCharsetOfEveryTableCodePage) {
+    test::TempDir dir;
+    for (const test::CharsetSample& row : test::kCharsetSamples) {
+        SCOPED_TRACE(row.charset);
+        std::string bytes;
+        ASSERT_TRUE(encodeFromUtf16(converterNameForCharset(row.charset), row.text, bytes));
+        const std::string path = dir.write(std::string("sample-") + std::to_string(row.codePage) + ".txt", bytes).string();
+        // UTF-8 content is recognised before the system charset is considered.
+        const std::string expectedName = row.codePage == 65001 ? "UTF-8" : row.charset;
+        const RunResult run = runDetect(row.codePage, {path}, dir);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, path + "\t" + expectedName + "\t0\tWin(\\r\\n)\n");
+    }
+}
+
+TEST(DetectCommand, AnswersForMarksUtf16Utf8AndEdgeCases) {
+    test::TempDir dir;
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* expected;  // name, mark length, line breaks
+    };
+    const Case cases[] = {
+        {"utf8-mark.txt", hexBytes("EF BB BF") + "中文\r\n", "UTF-8\t3\tWin(\\r\\n)"},
+        {"utf8.txt", "中文\nline\n", "UTF-8\t0\tUnix(\\n)"},
+        {"utf8-emoji.txt", "smile \xF0\x9F\x98\x80\r", "UTF-8\t0\tMac(\\r)"},
+        {"utf16le-mark.txt", hexBytes("FF FE 41 00 0D 00 0A 00"), "UTF-16\t2\tWin(\\r\\n)"},
+        {"utf16le.txt", hexBytes("41 00 0A 00 2D 4E"), "UTF-16\t0\tUnix(\\n)"},
+        {"utf16be-mark.txt", hexBytes("FE FF 00 41 00 0D"), "UTF-16BE\t2\tMac(\\r)"},
+        {"utf16be.txt", hexBytes("00 41 00 0D 00 0A"), "UTF-16BE\t0\tWin(\\r\\n)"},
+        {"utf16le-odd.txt", hexBytes("FF FE 41 00 0A"), "UTF-16\t2\tUnix(\\n)"},
+        {"gbk.txt", hexBytes("D6 D0 CE C4 0A"), "gbk\t0\tUnix(\\n)"},
+        {"ascii.txt", "plain\r\ntext\n", "gbk\t0\tWin(\\r\\n)"},
+        {"empty.txt", "", "gbk\t0\tWin(\\r\\n)"},
+        {"one-byte.txt", "x", "gbk\t0\tWin(\\r\\n)"},
+        {"utf8-mark-only.txt", hexBytes("EF BB BF"), "UTF-8\t3\tWin(\\r\\n)"},
+        {"two-mark-bytes.txt", hexBytes("EF BB"), "gbk\t0\tWin(\\r\\n)"},
+        {"a-zero.txt", hexBytes("41 00"), "UTF-16\t0\tWin(\\r\\n)"},
+        {"zero-a.txt", hexBytes("00 41"), "UTF-16BE\t0\tWin(\\r\\n)"},
+        {"zeros.txt", hexBytes("00 00"), "UTF-16\t0\tWin(\\r\\n)"},
+        {"ff-fe-zeros.txt", hexBytes("FF FE 00 00"), "UTF-16\t2\tWin(\\r\\n)"},
+        {"tie.txt", hexBytes("E4 B8 AD 80"), "gbk\t0\tWin(\\r\\n)"},
+        {"zero-in-text.txt", std::string("a\nb\0c\r\n", 7), "gbk\t0\tWin(\\r\\n)"},
+    };
+    std::vector<std::string> paths;
+    std::string expected;
+    for (const Case& c : cases) {
+        paths.push_back(dir.write(c.file, c.bytes).string());
+        expected += paths.back() + "\t" + c.expected + "\n";
+    }
+    const RunResult run = runDetect(936, paths, dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+
+    // Code page 437 has no charset name: plain text falls through to GBK.
+    const RunResult unknownPage = runDetect(437, {dir.file("ascii.txt").string()}, dir);
+    EXPECT_EQ(unknownPage.out, dir.file("ascii.txt").string() + "\tGBK\t0\tWin(\\r\\n)\n");
+}
+
+TEST(DetectCommand, MissingFileGivesAnErrorLineAndStatusOne) {
+    test::TempDir dir;
+    const std::string good = dir.write("good.txt", "ok\n").string();
+    const std::string missing = dir.file("missing.txt").string();
+    const RunResult run = runDetect(936, {missing, good}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, good + "\tgbk\t0\tUnix(\\n)\n");
+    ASSERT_EQ(run.err.rfind(missing + ": ", 0), 0u) << run.err;
+    EXPECT_GT(run.err.size(), missing.size() + 3);
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1);
+}
+
+}  // namespace
+}  // namespace yunjian

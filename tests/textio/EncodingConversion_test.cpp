@@ -1,0 +1,336 @@
+#include "textio/EncodingConversion.h"
+
+#include "platform/AdodbStream.h"
+#include "support/TestSupport.h"
+#include "textio/EncodingSamples.h"
+#include "textio/ScopedCodePage.h"
+#include "util/TextUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace yunjian {
+namespace {
+
+using test::hexBytes;
+
+std::string hexOf(std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char b : bytes) {
+        if (!hex.empty()) hex += ' ';
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
+}
+
+// Converts with copies of the names, so the test texts stay as written.
+std::string convert(std::string bytes, std::u16string_view from, std::u16string_view to, std::size_t skip = 0,
+                    ConversionReport* report = nullptr) {
+    std::u16string source(from);
+    std::u16string target(to);
+    EXPECT_TRUE(convertEncoding(bytes, source, target, skip, u"", report));
+    return bytes;
+}
+
+class ConversionTest : public ::testing::Test {
+protected:
+    test::ScopedCodePage page_{936};
+};
+
+// A text with a zero character in the middle and a line break, in each of
+// the natively converted encodings.
+TEST_F(ConversionTest, NativeEncodingsRoundTripEveryCharacter) {
+    const std::u16string text(u"A中\0文\r\nz", 7);
+    struct Case {
+        std::u16string_view name;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {u"gbk", "41 D6 D0 00 CE C4 0D 0A 7A"},
+        {u"GBK", "41 D6 D0 00 CE C4 0D 0A 7A"},
+        {u"UTF-8", "41 E4 B8 AD 00 E6 96 87 0D 0A 7A"},
+        {u"UTF-16", "41 00 2D 4E 00 00 87 65 0D 00 0A 00 7A 00"},
+        {u"UTF-16LE", "41 00 2D 4E 00 00 87 65 0D 00 0A 00 7A 00"},
+        {u"UTF-16BE", "00 41 4E 2D 00 00 65 87 00 0D 00 0A 00 7A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8FromUtf16(c.name));
+        const std::string encoded = convert(utf16LeBytes(text), u"UTF-16LE", c.name);
+        EXPECT_BYTES_EQ(hexBytes(c.hex), encoded);
+        const std::string decoded = convert(encoded, c.name, u"UTF-16");
+        EXPECT_EQ(textFromUtf16LeBytes(decoded), text);
+        // Between two encodings directly, and back.
+        const std::string viaUtf8 = convert(convert(encoded, c.name, u"UTF-8"), u"UTF-8", c.name);
+        EXPECT_BYTES_EQ(encoded, viaUtf8);
+    }
+}
+
+TEST_F(ConversionTest, SkipsTheMarkOnlyOnce) {
+    EXPECT_BYTES_EQ("AB", convert(hexBytes("EF BB BF 41 42"), u"UTF-8", u"UTF8", 3));
+    EXPECT_BYTES_EQ(hexBytes("41 00"), convert(hexBytes("FE FF 00 41"), u"UTF-16BE", u"UTF-16LE", 2));
+    EXPECT_BYTES_EQ("", convert("AB", u"gbk", u"GBK", 5));
+}
+
+TEST_F(ConversionTest, NormalisesAnsiAndUtf8NamesForTheCaller) {
+    struct Case {
+        int codePage;
+        std::u16string_view name;
+        std::u16string_view fallback;
+        std::u16string_view expected;
+    };
+    const Case cases[] = {
+        {936, u"ANSI", u"", u"GBK"},      {936, u"ansi", u"", u"GBK"},     {936, u"ANSI", u"big5", u"big5"},
+        {936, u"UTF8", u"", u"UTF-8"},    {936, u"utf8", u"", u"UTF-8"},   {936, u"gbk", u"", u"gbk"},
+        {1251, u"ANSI", u"", u"WINDOWS-1251"}, {437, u"ANSI", u"", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        test::ScopedCodePage page(c.codePage);
+        std::string bytes = "abc";
+        std::u16string source(c.name);
+        std::u16string target = u"UTF-16";
+        ASSERT_TRUE(convertEncoding(bytes, source, target, 0, c.fallback));
+        EXPECT_EQ(utf8FromUtf16(source), utf8FromUtf16(c.expected));
+        EXPECT_EQ(target, u"UTF-16");
+        EXPECT_BYTES_EQ(hexBytes("61 00 62 00 63 00"), bytes);
+    }
+}
+
+// On a code page without a table row, "ANSI" still means the code page.
+TEST_F(ConversionTest, AnsiUsesTheCodePageItselfWhenItHasNoCharsetName) {
+    test::ScopedCodePage page(437);
+    std::string bytes = convert(hexBytes("82 41"), u"ANSI", u"UTF-16");
+    EXPECT_EQ(textFromUtf16LeBytes(bytes), u"éA");
+    test::ScopedCodePage western(1252);
+    // 1252 names "iso-8859-1" in the table but is Windows-1252: 0x80 is the euro sign.
+    EXPECT_EQ(textFromUtf16LeBytes(convert(hexBytes("80"), u"ANSI", u"UTF-16")), u"€");
+}
+
+TEST_F(ConversionTest, Utf8DecodingReplacesEachIllFormedSequence) {
+    struct Case {
+        const char* hex;
+        std::u16string_view expected;
+    };
+    const Case cases[] = {
+        {"F0 9F 98 80", u"😀"},
+        {"C3 A9 00 41", std::u16string_view(u"é\0A", 3)},
+        {"C0 80", u"\uFFFD\uFFFD"},
+        {"E4 B8", u"\uFFFD"},
+        {"E4 B8 41", u"\uFFFDA"},
+        {"ED A0 80", u"\uFFFD\uFFFD\uFFFD"},
+        {"F4 90 80 80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"FF 41", u"\uFFFDA"},
+        {"41 42 43 44 45 46 47 48 C3 A9 49", u"ABCDEFGHéI"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hex);
+        std::string buffer = hexBytes(c.hex);
+        utf8ToUtf16(buffer);
+        EXPECT_EQ(textFromUtf16LeBytes(buffer), c.expected);
+    }
+}
+
+TEST_F(ConversionTest, Utf8EncodingReplacesUnpairedSurrogates) {
+    struct Case {
+        std::u16string text;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {u"😀", "F0 9F 98 80"},
+        {std::u16string(1, u'\xD800') + u"A", "EF BF BD 41"},
+        {std::u16string(1, u'\xDC00'), "EF BF BD"},
+        {std::u16string(u"\0ABCDEFGH\u07FF", 10), "00 41 42 43 44 45 46 47 48 DF BF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hex);
+        std::string buffer = utf16LeBytes(c.text);
+        utf16ToUtf8(buffer);
+        EXPECT_BYTES_EQ(hexBytes(c.hex), buffer);
+    }
+}
+
+TEST_F(ConversionTest, OddLengthUtf16) {
+    // Little-endian: the last byte becomes a unit with high byte 0.
+    EXPECT_EQ(textFromUtf16LeBytes(convert(hexBytes("41 00 42"), u"UTF-16", u"UTF-16LE")), u"AB");
+    EXPECT_BYTES_EQ("AB", convert(hexBytes("41 00 42"), u"UTF-16LE", u"UTF-8"));
+    // Big-endian: the last byte belongs to no unit and is dropped.
+    EXPECT_BYTES_EQ(hexBytes("41 00"), convert(hexBytes("00 41 42"), u"UTF-16BE", u"UTF-16"));
+    std::string swapped = hexBytes("01 02 03");
+    swapByteOrder(swapped);
+    EXPECT_BYTES_EQ(hexBytes("02 01"), swapped);
+}
+
+TEST_F(ConversionTest, ReportsCharactersWrittenAsQuestionMarks) {
+    struct Case {
+        int codePage;
+        std::u16string_view text;
+        const char* hex;
+        std::size_t substituted;
+    };
+    const Case cases[] = {
+        {936, u"A😀B", "41 3F 42", 1},
+        {936, u"中é", "D6 D0 A8 A6", 0},
+        {1252, u"中x文", "3F 78 3F", 2},
+        {1251, u"Жé", "C6 3F", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hex);
+        test::ScopedCodePage page(c.codePage);
+        std::string buffer = utf16LeBytes(c.text);
+        std::size_t substituted = 0;
+        ASSERT_TRUE(utf16ToAnsi(buffer, &substituted));
+        EXPECT_BYTES_EQ(hexBytes(c.hex), buffer);
+        EXPECT_EQ(substituted, c.substituted);
+
+        ConversionReport report;
+        convert(utf16LeBytes(c.text), u"UTF-16", u"ANSI", 0, &report);
+        EXPECT_EQ(report.substituted, c.substituted);
+    }
+}
+
+TEST_F(ConversionTest, UnknownCharsetFailsAndKeepsTheBuffer) {
+    for (std::u16string_view name : {u"no-such-charset", u"x-made-up,locale=ja", u"GBK;rm"}) {
+        SCOPED_TRACE(utf8FromUtf16(name));
+        std::string bytes = "data";
+        std::u16string source(name);
+        std::u16string target = u"UTF-16";
+        ConversionReport report;
+        EXPECT_FALSE(convertEncoding(bytes, source, target, 0, u"", &report));
+        EXPECT_EQ(bytes, "data");
+        EXPECT_NE(report.error.find(utf8FromUtf16(name)), std::string::npos) << report.error;
+
+        std::u16string back = u"UTF-16";
+        std::u16string unknownTarget(name);
+        EXPECT_FALSE(convertEncoding(bytes, back, unknownTarget, 0, u"", &report));
+        EXPECT_EQ(bytes, "data");
+    }
+    test::ScopedCodePage noConverter(12345);
+    std::string bytes = "data";
+    std::u16string source = u"ANSI";
+    std::u16string target = u"UTF-16";
+    ConversionReport report;
+    EXPECT_FALSE(convertEncoding(bytes, source, target, 0, u"", &report));
+    EXPECT_EQ(bytes, "data");
+    EXPECT_FALSE(report.error.empty());
+}
+
+// Every charset of the code-page table converts through the stream: text to
+// bytes, bytes back to the same text, and the same bytes again.
+TEST_F(ConversionTest, EveryTableCharsetRoundTripsThroughTheStream) {
+    // A code page without a table row sends every charset but UTF-8 to the stream.
+    test::ScopedCodePage page(437);
+    for (const test::CharsetSample& row : test::kCharsetSamples) {
+        SCOPED_TRACE(row.charset);
+        const std::u16string charset = u16FromAscii(row.charset);
+        ConversionReport report;
+        const std::string encoded = convert(utf16LeBytes(row.text), u"UTF-16", charset, 0, &report);
+        EXPECT_EQ(report.substituted, 0u) << hexOf(encoded);
+        EXPECT_NE(encoded, utf16LeBytes(row.text));
+        const std::string decoded = convert(encoded, charset, u"UTF-16", 0, &report);
+        EXPECT_EQ(utf8FromUtf16(textFromUtf16LeBytes(decoded)), utf8FromUtf16(row.text));
+        EXPECT_BYTES_EQ(encoded, convert(decoded, u"UTF-16LE", charset));
+    }
+}
+
+TEST_F(ConversionTest, StreamCharsetsGiveTheExpectedBytes) {
+    test::ScopedCodePage page(437);
+    struct Case {
+        std::u16string_view charset;
+        std::u16string_view text;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {u"gbk", u"中文", "D6 D0 CE C4"},
+        {u"big5", u"中文", "A4 A4 A4 E5"},
+        {u"shift_jis", u"日本", "93 FA 96 7B"},
+        {u"euc-jp", u"日本", "C6 FC CB DC"},
+        {u"_autodetect", u"日本", "1B 24 42 46 7C 4B 5C 1B 28 42"},
+        {u"hz-gb-2312", u"中文", "7E 7B 56 50 4E 44 7E 7D"},
+        {u"koi8-r", u"Привет", "F0 D2 C9 D7 C5 D4"},
+        {u"koi8-ru", u"іҐ", "A6 BD"},
+        {u"windows-1251", u"Привет", "CF F0 E8 E2 E5 F2"},
+        {u"iso-8859-1", u"é", "E9"},
+        {u"ks_c_5601-1987", u"한", "C7 D1"},
+        {u"iso-8859-8-i", u"ש", "F9"},
+        {u"UTF-16BE", u"A", "00 41"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8FromUtf16(c.charset));
+        EXPECT_BYTES_EQ(hexBytes(c.hex), convert(utf16LeBytes(c.text), u"UTF-16", c.charset));
+    }
+}
+
+TEST_F(ConversionTest, JapaneseAutoDetectReadsAllThreeForms) {
+    const char* forms[] = {"1B 24 42 46 7C 4B 5C 1B 28 42", "C6 FC CB DC", "93 FA 96 7B"};
+    for (const char* hex : forms) {
+        SCOPED_TRACE(hex);
+        EXPECT_EQ(textFromUtf16LeBytes(convert(hexBytes(hex), u"_autodetect", u"UTF-16")), u"日本");
+    }
+}
+
+// The stream writes its own mark for these targets; the result never holds it.
+TEST_F(ConversionTest, StreamResultsCarryNoMark) {
+    const std::string koi8 = hexBytes("F0 D2 C9 D7 C5 D4");
+    EXPECT_BYTES_EQ(utf8FromUtf16(u"Привет"), convert(koi8, u"koi8-r", u"UTF-8"));
+    EXPECT_BYTES_EQ(utf16LeBytes(u"Привет"), convert(koi8, u"koi8-r", u"UTF-16"));
+    EXPECT_BYTES_EQ(utf16LeBytes(u"Привет"), convert(koi8, u"koi8-r", u"UTF-16LE"));
+    std::string big = utf16LeBytes(u"Привет");
+    swapByteOrder(big);
+    EXPECT_BYTES_EQ(big, convert(koi8, u"koi8-r", u"UTF-16BE"));
+    EXPECT_BYTES_EQ("", convert("", u"koi8-r", u"UTF-8"));
+    // A UTF-8 source with a mark left in by the caller is read without it.
+    EXPECT_BYTES_EQ(koi8, convert(hexBytes("EF BB BF") + utf8FromUtf16(u"Привет"), u"UTF-8", u"koi8-r"));
+}
+
+TEST_F(ConversionTest, ZeroBytesSurviveTheStream) {
+    const std::string bytes("A\0\xF0\0B", 5);
+    const std::string text = convert(bytes, u"koi8-r", u"UTF-16");
+    EXPECT_EQ(textFromUtf16LeBytes(text), std::u16string(u"A\0П\0B", 5));
+    EXPECT_BYTES_EQ(bytes, convert(text, u"UTF-16", u"koi8-r"));
+}
+
+TEST(AdodbStreamTest, CallsInTheWrongStateFailCleanly) {
+    AdodbStream stream;
+    std::string bytes;
+    std::u16string text;
+    EXPECT_FALSE(stream.write("x"));
+    EXPECT_FALSE(stream.read(bytes));
+    ASSERT_TRUE(stream.open());
+    EXPECT_FALSE(stream.readText(text));  // binary mode
+    ASSERT_TRUE(stream.setType(AdodbStream::kTypeText));
+    EXPECT_FALSE(stream.readText(text));  // no charset yet
+    EXPECT_FALSE(stream.setCharset(u"no-such-charset"));
+    EXPECT_NE(stream.lastError().find("no-such-charset"), std::string::npos);
+    EXPECT_FALSE(stream.write("x"));      // text mode
+    EXPECT_FALSE(stream.setPosition(1));  // beyond the end
+    EXPECT_FALSE(stream.setType(3));
+    ASSERT_TRUE(stream.setCharset(u"utf-8"));
+    ASSERT_TRUE(stream.writeText(u"é"));
+    ASSERT_TRUE(stream.setPosition(0));
+    ASSERT_TRUE(stream.setType(AdodbStream::kTypeBinary));
+    ASSERT_TRUE(stream.read(bytes));
+    EXPECT_BYTES_EQ(hexBytes("EF BB BF C3 A9"), bytes);
+}
+
+TEST_F(ConversionTest, RandomBytesNeverBreakConversion) {
+    std::mt19937 random(7);
+    const std::u16string_view names[] = {u"UTF-8", u"UTF-16", u"UTF-16BE", u"gbk", u"ANSI", u"big5",
+                                         u"shift_jis", u"_autodetect", u"hz-gb-2312", u"koi8-r", u"euc-jp"};
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes(random() % 64, '\0');
+        for (char& b : bytes) b = static_cast<char>(random() % 256);
+        const std::u16string_view from = names[random() % std::size(names)];
+        const std::u16string_view to = names[random() % std::size(names)];
+        SCOPED_TRACE(utf8FromUtf16(from) + " to " + utf8FromUtf16(to) + ": " + hexOf(bytes));
+        const std::string decoded = convert(bytes, from, u"UTF-16LE");
+        ASSERT_EQ(decoded.size() % 2, 0u);
+        convert(decoded, u"UTF-16", to);
+        convert(bytes, from, to, random() % 4);
+    }
+}
+
+}  // namespace
+}  // namespace yunjian
