@@ -1,0 +1,372 @@
+#include "settings/QiYunNeiCunPeiZhiJiLei.h"
+
+#include "settings/Sha1.h"
+#include "support/TestSupport.h"
+#include "settings/SettingsTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace yunjian {
+namespace {
+
+using test::hexBytes;
+using test::programPath;
+using test::readAll;
+using test::TempDir;
+using test::utf16le;
+
+// Opens a configuration from the given file bytes.
+void openBytes(QiYunNeiCunPeiZhiJiLei& config, const TempDir& dir, std::string_view bytes) {
+    config.Open(programPath(dir.write("in.ini", bytes)));
+}
+
+TEST(ConfigStore, SerialisesByteExactInCodeUnitOrder) {
+    QiYunNeiCunPeiZhiJiLei config;
+    // Written out of order; a section that lost its keys is not written.
+    config.SetValue(u"查找替换面板", u"编辑框查找内容", u"a\x1E" u"b");
+    config.SetValue(u"空", u"k", u"v");
+    config.SetValue(u"查找替换面板", u"栖云选中框区分大小写", u"假");
+    config.SetValue(u"A", u"x", u"");
+    EXPECT_EQ(config.DeleteValue(u"空", u"k"), 0);
+
+    const std::string expected = hexBytes(
+        "5B 00 41 00 5D 00 0D 00 0A 00"                                      // [A]
+        "78 00 3D 00 0D 00 0A 00"                                            // x=
+        "5B 00 E5 67 7E 62 FF 66 62 63 62 97 7F 67 5D 00 0D 00 0A 00"        // [查找替换面板]
+        "16 68 91 4E 09 90 2D 4E 46 68 3A 53 06 52 27 59 0F 5C 99 51 3D 00"  // 栖云选中框区分大小写=
+        "47 50 0D 00 0A 00"                                                  // 假
+        "16 7F 91 8F 46 68 E5 67 7E 62 85 51 B9 5B 3D 00"                    // 编辑框查找内容=
+        "61 00 1E 00 62 00 0D 00 0A 00");                                    // a U+001E b
+    EXPECT_BYTES_EQ(expected, config.SerializedBytes());
+
+    TempDir dir;
+    const auto file = dir.file("软件配置.ini");
+    ASSERT_TRUE(config.Save(programPath(file)));
+    EXPECT_BYTES_EQ("\xFF\xFE" + expected, readAll(file));
+    EXPECT_EQ(config.ContentDigest(), "fd846d269503b47c9274303c9837061e0d59fdca");
+}
+
+TEST(ConfigStore, ParsesFileLines) {
+    struct Case {
+        const char* name;
+        std::u16string text;  // the file's text, written as UTF-16LE after the mark
+        std::u16string expected;  // the content serialised again, as text
+    };
+    const Case cases[] = {
+        {"no trimming anywhere", u"[ s ]\r\n k = v \r\n", u"[ s ]\r\n k = v \r\n"},
+        {"key cut at its first =", u"[s]\r\na=b=c\r\n", u"[s]\r\na=b=c\r\n"},
+        {"empty names and values", u"[]\r\n=\r\n", u"[]\r\n=\r\n"},
+        {"sections merge, last key wins", u"[s]\r\nk=1\r\n[t]\r\nk=2\r\n[s]\r\nk=3\r\nj=4\r\n",
+         u"[s]\r\nj=4\r\nk=3\r\n[t]\r\nk=2\r\n"},
+        {"lines before a section and without = dropped", u"k=0\r\n[s]\r\nnoequals\r\n\r\nk=1\r\n",
+         u"[s]\r\nk=1\r\n"},
+        {"empty section dropped", u"[e]\r\n[s]\r\nk=1\r\n", u"[s]\r\nk=1\r\n"},
+        {"lone LF stays inside a value of a CR LF file", u"[s]\r\nk=a\nb\r\nj=c\rd\r\n",
+         u"[s]\r\nj=c\rd\r\nk=a\nb\r\n"},
+        {"LF file", u"[s]\nk=1\nj=2", u"[s]\r\nj=2\r\nk=1\r\n"},
+        {"CR file", u"[s]\rk=1\rj=2\r", u"[s]\r\nj=2\r\nk=1\r\n"},
+        {"header needs both brackets", u"[s\r\n[s]\r\n[x=1\r\n]=2\r\n", u"[s]\r\n[x=1\r\n]=2\r\n"},
+        {"code-unit order: A < B < a < 中", u"[中]\r\nk=1\r\n[a]\r\nk=1\r\n[B]\r\nk=1\r\n[A]\r\nb=1\r\nB=1\r\n",
+         u"[A]\r\nB=1\r\nb=1\r\n[B]\r\nk=1\r\n[a]\r\nk=1\r\n[中]\r\nk=1\r\n"},
+        {"surrogates and U+001E kept", u"[\U0001F600]\r\n\U0001F600=\x1E\xD800\r\n",
+         u"[\U0001F600]\r\n\U0001F600=\x1E\xD800\r\n"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool withMark : {true, false}) {
+            SCOPED_TRACE(withMark ? "with mark" : "without mark");
+            QiYunNeiCunPeiZhiJiLei config;
+            openBytes(config, dir, (withMark ? "\xFF\xFE" : "") + utf16le(c.text));
+            EXPECT_BYTES_EQ(utf16le(c.expected), config.SerializedBytes());
+        }
+    }
+}
+
+TEST(ConfigStore, ValuesAndDeletion) {
+    QiYunNeiCunPeiZhiJiLei config;
+    config.SetValue(u"s", u"k", u"1");
+    config.SetValue(u"s", u"k", u"2");
+    config.SetValue(u"s", u"j", u"");
+    EXPECT_EQ(config.GetValue(u"s", u"k", u"d"), u"2");
+    EXPECT_EQ(config.GetValue(u"s", u"j", u"d"), u"");
+    EXPECT_EQ(config.GetValue(u"s", u"K", u"d"), u"d");
+    EXPECT_EQ(config.GetValue(u"S", u"k", u"d"), u"d");
+
+    EXPECT_EQ(config.DeleteValue(u"x", u"k"), QiYunNeiCunPeiZhiJiLei::NoSuchSection);
+    EXPECT_EQ(config.DeleteValue(u"s", u"x"), QiYunNeiCunPeiZhiJiLei::NoSuchKey);
+    EXPECT_EQ(config.DeleteValue(u"s", u"k"), QiYunNeiCunPeiZhiJiLei::Deleted);
+    EXPECT_EQ(config.GetValue(u"s", u"k", u"d"), u"d");
+    EXPECT_EQ(config.DeleteValue(u"s", u""), QiYunNeiCunPeiZhiJiLei::Deleted);
+    EXPECT_EQ(config.GetValue(u"s", u"j", u"d"), u"d");
+    EXPECT_EQ(config.DeleteValue(u"s", u""), QiYunNeiCunPeiZhiJiLei::NoSuchSection);
+    EXPECT_EQ(config.SerializedBytes(), "");
+}
+
+TEST(ConfigStore, ListKeysFilters) {
+    QiYunNeiCunPeiZhiJiLei config;
+    config.SetValue(u"目录树_收藏夹", u"1路径", u"/a");
+    config.SetValue(u"目录树_收藏夹", u"1名称", u"a");
+    config.SetValue(u"目录树_收藏夹", u"2名称", u"b");
+    config.SetValue(u"主界面", u"菜单总在最前", u"假");
+    config.SetValue(u"主界面", u"最近打开文件", u"");
+    struct Case {
+        const char* name;
+        std::u16string keyIn, keyNotIn, section, sectionIn, sectionNotIn;
+        std::vector<std::u16string> expected;
+    };
+    const Case cases[] = {
+        {"no filter: section order, then key order", u"", u"", u"", u"", u"",
+         {u"最近打开文件", u"菜单总在最前", u"1名称", u"1路径", u"2名称"}},
+        {"key must contain", u"名称", u"", u"", u"", u"", {u"1名称", u"2名称"}},
+        {"key must not contain", u"", u"名称", u"", u"", u"", {u"最近打开文件", u"菜单总在最前", u"1路径"}},
+        {"section name exact", u"", u"", u"主界面", u"", u"", {u"最近打开文件", u"菜单总在最前"}},
+        {"section name is not a substring test", u"", u"", u"主", u"", u"", {}},
+        {"section must contain", u"", u"", u"", u"收藏", u"", {u"1名称", u"1路径", u"2名称"}},
+        {"section must not contain", u"1", u"", u"", u"", u"收藏", {}},
+        {"all together", u"名称", u"2", u"目录树_收藏夹", u"目录", u"主", {u"1名称"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::u16string> list{u"left over"};
+        EXPECT_EQ(config.ListKeys(list, c.keyIn, c.keyNotIn, c.section, c.sectionIn, c.sectionNotIn),
+                  static_cast<int>(c.expected.size()));
+        EXPECT_EQ(list, c.expected);
+    }
+}
+
+TEST(ConfigStore, SaveWritesOnlyChangedContent) {
+    TempDir dir;
+    const auto file = dir.file("软件配置.ini");
+    QiYunNeiCunPeiZhiJiLei config;
+    EXPECT_TRUE(config.ContentDigest().empty());
+
+    // A missing file is an empty configuration, and saving it unchanged
+    // creates nothing.
+    EXPECT_TRUE(config.Open(programPath(file)));
+    EXPECT_EQ(config.ContentDigest(), Sha1::hexDigest(""));
+    EXPECT_TRUE(config.Save());
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    config.SetValue(u"s", u"k", u"v");
+    ASSERT_TRUE(config.Save());
+    EXPECT_BYTES_EQ("\xFF\xFE" + utf16le(u"[s]\r\nk=v\r\n"), readAll(file));
+    EXPECT_EQ(config.ContentDigest(), Sha1::hexDigest(utf16le(u"[s]\r\nk=v\r\n")));
+
+    // Unchanged content is not written again: a marker put into the file
+    // survives the second Save.
+    dir.write("软件配置.ini", "marker");
+    EXPECT_TRUE(config.Save());
+    EXPECT_EQ(readAll(file), "marker");
+
+    // Setting a value to what it already is changes nothing either.
+    config.SetValue(u"s", u"k", u"v");
+    EXPECT_TRUE(config.Save());
+    EXPECT_EQ(readAll(file), "marker");
+
+    config.SetValue(u"s", u"k", u"w");
+    EXPECT_TRUE(config.Save());
+    EXPECT_BYTES_EQ("\xFF\xFE" + utf16le(u"[s]\r\nk=w\r\n"), readAll(file));
+}
+
+TEST(ConfigStore, OpenedFileIsRewrittenOnlyWhenContentDiffers) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool rewritten;
+    };
+    const std::string canonical = utf16le(u"[s]\r\nk=v\r\n");
+    const Case cases[] = {
+        {"canonical file", "\xFF\xFE" + canonical, false},
+        // The digest is of the text after the mark, so an unchanged file
+        // without mark keeps its form until the content changes.
+        {"without mark", canonical, false},
+        {"LF lines", "\xFF\xFE" + utf16le(u"[s]\nk=v\n"), true},
+        {"dropped junk line", "\xFF\xFE" + utf16le(u"junk\r\n[s]\r\nk=v\r\n"), true},
+        {"odd trailing byte", "\xFF\xFE" + canonical + "x", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir.write("c.ini", c.bytes);
+        QiYunNeiCunPeiZhiJiLei config;
+        config.Open(programPath(file));
+        EXPECT_EQ(config.GetValue(u"s", u"k"), u"v");
+        EXPECT_TRUE(config.Save());
+        EXPECT_BYTES_EQ(c.rewritten ? "\xFF\xFE" + canonical : c.bytes, readAll(file));
+    }
+
+    // A file without mark gets it with the first changing Save.
+    const auto file = dir.write("c.ini", canonical);
+    QiYunNeiCunPeiZhiJiLei config;
+    config.Open(programPath(file));
+    config.SetValue(u"s", u"k", u"w");
+    EXPECT_TRUE(config.Save());
+    EXPECT_BYTES_EQ("\xFF\xFE" + utf16le(u"[s]\r\nk=w\r\n"), readAll(file));
+}
+
+TEST(ConfigStore, SaveToAnotherPathWritesThatFile) {
+    // The digest belongs to the file it was taken from: unchanged content
+    // saved under a new name must still produce that file.
+    TempDir dir;
+    const auto first = dir.write("a.ini", "\xFF\xFE" + utf16le(u"[s]\r\nk=v\r\n"));
+    QiYunNeiCunPeiZhiJiLei config;
+    config.Open(programPath(first));
+    const auto second = dir.file("b.ini");
+    EXPECT_TRUE(config.Save(programPath(second)));
+    EXPECT_EQ(readAll(second), readAll(first));
+    EXPECT_EQ(config.FilePath(), programPath(first));
+}
+
+TEST(ConfigStore, FailedSaveReportsFailureAndKeepsDigest) {
+    TempDir dir;
+    dir.write("file", "not a folder");
+    // A folder that cannot exist: its parent is a file.
+    const auto impossible = dir.file("file") / "软件配置.ini";
+    QiYunNeiCunPeiZhiJiLei config;
+    config.Open(programPath(impossible));
+    const std::string digest = config.ContentDigest();
+    config.SetValue(u"s", u"k", u"v");
+
+    std::string reason;
+    EXPECT_FALSE(config.Save({}, &reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(config.ContentDigest(), digest);
+    // The same content is tried again, not reported as already saved.
+    EXPECT_FALSE(config.Save());
+
+    // Saving elsewhere works and only then takes the new digest.
+    const auto good = dir.file("good.ini");
+    EXPECT_TRUE(config.Save(programPath(good)));
+    EXPECT_EQ(config.ContentDigest(), Sha1::hexDigest(utf16le(u"[s]\r\nk=v\r\n")));
+    EXPECT_TRUE(std::filesystem::exists(good));
+
+    QiYunNeiCunPeiZhiJiLei neverOpened;
+    neverOpened.SetValue(u"s", u"k", u"v");
+    EXPECT_FALSE(neverOpened.Save());
+    EXPECT_TRUE(neverOpened.ContentDigest().empty());
+}
+
+TEST(ConfigStore, FileThatCannotBeReadIsNotOverwritten) {
+    TempDir dir;
+    const auto path = dir.file("软件配置.ini");
+    std::filesystem::create_directory(path);
+    QiYunNeiCunPeiZhiJiLei config;
+    EXPECT_TRUE(config.Open(programPath(path)));
+    config.SetValue(u"s", u"k", u"v");
+    std::string reason;
+    EXPECT_FALSE(config.Save({}, &reason));
+    EXPECT_NE(reason.find("could not be read"), std::string::npos) << reason;
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    // Another path is still fine.
+    EXPECT_TRUE(config.Save(programPath(dir.file("other.ini"))));
+}
+
+TEST(ConfigStore, LineBreaksInsideStoredTextsCannotBreakTheFile) {
+    // A CR LF given straight to SetValue (not through WriteText) would end
+    // the line early and let the rest read as a section header.
+    QiYunNeiCunPeiZhiJiLei config;
+    config.SetValue(u"s\r\n", u"k\r\n[x]", u"v\r\n[evil]\r\na=b");
+    EXPECT_BYTES_EQ(utf16le(u"[s\x1E]\r\nk\x1E[x]=v\x1E[evil]\x1E" u"a=b\r\n"), config.SerializedBytes());
+
+    TempDir dir;
+    const auto file = dir.file("c.ini");
+    ASSERT_TRUE(config.Save(programPath(file)));
+    QiYunNeiCunPeiZhiJiLei again;
+    again.Open(programPath(file));
+    std::vector<std::u16string> keys;
+    EXPECT_EQ(again.ListKeys(keys), 1);
+    EXPECT_EQ(again.GetValue(u"s\x1E", u"k\x1E[x]"), u"v\x1E[evil]\x1E" u"a=b");
+}
+
+TEST(ConfigStore, LongValuesRoundTrip) {
+    std::u16string value;
+    for (int i = 0; i < 1 << 20; ++i) value.push_back(static_cast<char16_t>(i % 3 == 0 ? u'中' : u'a' + i % 26));
+    TempDir dir;
+    const auto file = dir.file("c.ini");
+    QiYunNeiCunPeiZhiJiLei config;
+    config.SetValue(u"s", u"k", value);
+    ASSERT_TRUE(config.Save(programPath(file)));
+    QiYunNeiCunPeiZhiJiLei again;
+    again.Open(programPath(file));
+    EXPECT_TRUE(again.GetValue(u"s", u"k") == value);
+}
+
+TEST(ConfigStore, TruncatedFileKeepsEveryCompleteLine) {
+    const std::u16string text = u"[主界面]\r\n菜单总在最前=真\r\n最近打开文件=/a|/b\r\n[查找替换面板]\r\n编辑框查找内容=x\x1Ey\r\n";
+    const std::string bytes = "\xFF\xFE" + utf16le(text);
+    struct Entry {
+        std::u16string section, key, value;
+        std::size_t lineEnd;  // byte offset just after the line's CR LF
+    };
+    const std::vector<Entry> entries = {
+        {u"主界面", u"菜单总在最前", u"真", bytes.find(utf16le(u"最近"))},
+        {u"主界面", u"最近打开文件", u"/a|/b", bytes.find(utf16le(u"[查找"))},
+        {u"查找替换面板", u"编辑框查找内容", u"x\x1Ey", bytes.size()},
+    };
+    TempDir dir;
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        QiYunNeiCunPeiZhiJiLei config;
+        openBytes(config, dir, bytes.substr(0, cut));
+        for (const Entry& e : entries) {
+            if (cut >= e.lineEnd) {
+                EXPECT_EQ(config.GetValue(e.section, e.key, u"missing"), e.value);
+            }
+        }
+    }
+}
+
+TEST(ConfigStore, PumpMayChangeTheConfigurationWhileSaving) {
+    QiYunNeiCunPeiZhiJiLei config;
+    config.SetValue(u"a", u"k", u"1");
+    config.SetValue(u"b", u"k", u"2");
+    config.SetValue(u"c", u"k", u"3");
+    int calls = 0;
+    config.SetSectionPump([&] {
+        if (++calls == 1) {
+            config.DeleteValue(u"b", u"");
+            config.SetValue(u"c", u"j", u"4");
+        }
+    });
+    TempDir dir;
+    const auto file = dir.file("c.ini");
+    ASSERT_TRUE(config.Save(programPath(file)));
+    EXPECT_EQ(calls, 3);
+    EXPECT_BYTES_EQ("\xFF\xFE" + utf16le(u"[a]\r\nk=1\r\n[c]\r\nj=4\r\nk=3\r\n"), readAll(file));
+}
+
+// Whatever the file holds, loading never fails, and what was loaded survives
+// being written out and loaded again unchanged.
+TEST(ConfigStore, ArbitraryBytesLoadAndRoundTrip) {
+    std::mt19937 random(20240601);
+    const std::u16string pieces[] = {u"[", u"]", u"=", u"\r", u"\n", u"\r\n", u"a", u"中", u"\x1E",
+                                     u"\xD800", u"\xDC00", u"\xFEFF", u"[s]\r\n", u"k=v\r\n", u""};
+    TempDir dir;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        std::string bytes;
+        if (round % 2 == 0) {
+            const int length = static_cast<int>(random() % 200);
+            for (int i = 0; i < length; ++i) bytes.push_back(static_cast<char>(random()));
+        } else {
+            std::u16string text;
+            const int count = static_cast<int>(random() % 60);
+            for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+            bytes = (random() % 2 ? "\xFF\xFE" : "") + utf16le(text);
+        }
+        QiYunNeiCunPeiZhiJiLei config;
+        openBytes(config, dir, bytes);
+        const std::string content = config.SerializedBytes();
+        QiYunNeiCunPeiZhiJiLei again;
+        openBytes(again, dir, "\xFF\xFE" + content);
+        EXPECT_BYTES_EQ(content, again.SerializedBytes());
+    }
+}
+
+}  // namespace
+}  // namespace yunjian
