@@ -291,6 +291,9 @@ TEST_F(SafeWrite, FullDiskKeepsTheOldFile) {
     const fs::path linked = dir.write("small/linked.txt", old);
     fs::create_hard_link(linked, dir.file("small/linked-too.txt"));
     fillDisk(dir.file("small"));
+    // Leave less room than the new bytes need, so the write is accepted in
+    // part before the disk is full.
+    fs::resize_file(dir.file("small/filler"), fs::file_size(dir.file("small/filler")) - 16384);
 
     struct Case {
         const char* name;
@@ -537,6 +540,7 @@ TEST_F(SafeWrite, KilledSaveLeavesOldOrNewBytesNeverAMix) {
         ASSERT_TRUE(now == a || now == b) << "the file holds " << now.size() << " bytes of neither save";
         sawB += now == b;
     }
+    RecordProperty("roundsEndingWithTheSecondBuffer", sawB);
     // The next save clears what the killed ones left.
     std::string reason;
     ASSERT_TRUE(writeFileBytes(u16(file), "after", &reason)) << reason;
