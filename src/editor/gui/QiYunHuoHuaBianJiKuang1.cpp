@@ -1,0 +1,462 @@
+#include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
+
+#include "platform/DisplayScale.h"
+#include "platform/gui/VirtualKeys.h"
+#include "util/TextUtil.h"
+
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+namespace yunjian {
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// Scintilla's find structure: the range to search, the zero-terminated text,
+// and the match range it fills in.
+struct TextToFind {
+    long cpMin;
+    long cpMax;
+    const char* text;
+    long foundMin;
+    long foundMax;
+};
+
+constexpr int kLineNumberMargin = 1;
+constexpr int kStyleLineNumber = 33;
+constexpr int kStyleDefault = 32;
+constexpr const char* kFontFace = "微软雅黑";
+constexpr int kFontPoints = 11;
+
+// Scintilla key codes: the key in the low word, its modifiers (2 Ctrl,
+// 3 Ctrl+Shift) in the high word. These keys belong to the program's own
+// shortcuts (save, save as, new page, ten new pages, find, replace, panel).
+constexpr unsigned long kProgramKeys[] = {0x20053, 0x30053, 0x2004E, 0x3004E,
+                                          0x20046, 0x20048, 0x20047};
+
+constexpr int kPerformedFlags = Sci::SC_PERFORMED_USER | Sci::SC_PERFORMED_UNDO |
+                                Sci::SC_PERFORMED_REDO | Sci::SC_MULTISTEPUNDOREDO |
+                                Sci::SC_LASTSTEPINUNDOREDO | Sci::SC_MULTILINEUNDOREDO |
+                                Sci::SC_STARTACTION;
+
+int decimalDigits(long value) {
+    int digits = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+}  // namespace
+
+// Records, for the length of one operation, the bytes it is going to insert.
+// Scopes nest: an inner scope (a handler calling back into the edit box)
+// restores the outer record when it ends.
+class QiYunHuoHuaBianJiKuang1::PendingInsertion {
+public:
+    PendingInsertion(const QiYunHuoHuaBianJiKuang1* box, std::string_view bytes, bool known)
+        : box_(const_cast<QiYunHuoHuaBianJiKuang1*>(box)),
+          savedBytes_(std::move(box_->pending_)),
+          savedKnown_(box_->pendingKnown_) {
+        box_->pending_.assign(bytes);
+        box_->pendingKnown_ = known;
+        ++box_->pendingDepth_;
+    }
+    explicit PendingInsertion(const QiYunHuoHuaBianJiKuang1* box) : PendingInsertion(box, {}, false) {}
+    ~PendingInsertion() {
+        --box_->pendingDepth_;
+        box_->pending_ = std::move(savedBytes_);
+        box_->pendingKnown_ = savedKnown_;
+    }
+    PendingInsertion(const PendingInsertion&) = delete;
+    PendingInsertion& operator=(const PendingInsertion&) = delete;
+
+private:
+    QiYunHuoHuaBianJiKuang1* box_;
+    std::string savedBytes_;
+    bool savedKnown_;
+};
+
+QiYunHuoHuaBianJiKuang1::QiYunHuoHuaBianJiKuang1(QWidget* parent) : QsciScintillaBase(parent) {
+    send(SCI_SETCODEPAGE, SC_CP_UTF8);
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &QiYunHuoHuaBianJiKuang1::onUpdateUi);
+    connect(this, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this,
+            &QiYunHuoHuaBianJiKuang1::savePointReached);
+    connect(this, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this,
+            &QiYunHuoHuaBianJiKuang1::savePointLeft);
+    connect(this, &QsciScintillaBase::SCN_CHARADDED, this, &QiYunHuoHuaBianJiKuang1::charAdded);
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char* text, int length, int, int, int, int, int,
+                   int) { onModified(position, type, text, length); });
+    applyInitialSettings();
+}
+
+QiYunHuoHuaBianJiKuang1::~QiYunHuoHuaBianJiKuang1() = default;
+
+long QiYunHuoHuaBianJiKuang1::send(unsigned int message, unsigned long wParam, long lParam) const {
+    return SendScintilla(message, wParam, lParam);
+}
+
+long QiYunHuoHuaBianJiKuang1::sendBytes(unsigned int message, unsigned long wParam,
+                                        const char* bytes) const {
+    return SendScintilla(message, static_cast<uintptr_t>(wParam), bytes);
+}
+
+long QiYunHuoHuaBianJiKuang1::sendBuffer(unsigned int message, unsigned long wParam,
+                                         char* buffer) const {
+    return SendScintilla(message, wParam, static_cast<void*>(buffer));
+}
+
+void QiYunHuoHuaBianJiKuang1::applyInitialSettings() {
+    send(SCI_SETMARGINTYPEN, kLineNumberMargin, SC_MARGIN_NUMBER);
+    send(SCI_SETMARGINBACKN, kLineNumberMargin, 0x808080);
+    send(SCI_SETMARGINMASKN, kLineNumberMargin, 1);
+
+    // Yellow numbers on grey (Scintilla colours are 0xBBGGRR).
+    send(SCI_STYLESETBACK, kStyleLineNumber, 0x808080);
+    send(SCI_STYLESETFORE, kStyleLineNumber, 0x00FFFF);
+    sendBytes(SCI_STYLESETFONT, kStyleLineNumber, kFontFace);
+    send(SCI_STYLESETSIZE, kStyleLineNumber, kFontPoints);
+
+    sendBytes(SCI_STYLESETFONT, kStyleDefault, kFontFace);
+    send(SCI_STYLESETSIZE, kStyleDefault, kFontPoints);
+
+    send(SCI_SETCARETLINEVISIBLE, 1);
+    send(SCI_SETCARETLINEBACK, 0xECECEC);
+    send(SCI_SETCARETLINEVISIBLEALWAYS, 1);
+
+    send(SCI_SETSELFORE, 1, 0xECECEC);
+    send(SCI_SETSELBACK, 1, 0xC06000);
+
+    send(SCI_SETSCROLLWIDTHTRACKING, 1);
+
+    for (unsigned long key : kProgramKeys) send(SCI_CLEARCMDKEY, key);
+    // Ctrl+Enter breaks the line like Enter does; Scintilla's Qt binding
+    // would otherwise drop it, since it types no printable character.
+    send(SCI_ASSIGNCMDKEY, SCK_RETURN | (SCMOD_CTRL << 16), SCI_NEWLINE);
+
+    // The margin fits the empty document before the first update arrives.
+    onUpdateUi(SC_UPDATE_CONTENT);
+}
+
+int QiYunHuoHuaBianJiKuang1::lineNumberMarginWidth(long lineCount, double scale) {
+    return decimalDigits(lineCount) * static_cast<int>(9 * scale) + static_cast<int>(5 * scale);
+}
+
+void QiYunHuoHuaBianJiKuang1::onUpdateUi(int updated) {
+    if (updated == SC_UPDATE_V_SCROLL || updated == SC_UPDATE_H_SCROLL) return;
+    if (updated != SC_UPDATE_SELECTION) {
+        if (scale_ == 0) scale_ = appScaleFactor();
+        const int width = lineNumberMarginWidth(getLineCount(), scale_);
+        if (width != marginWidth_) {
+            marginWidth_ = width;
+            send(SCI_SETMARGINWIDTHN, kLineNumberMargin, width);
+        }
+        emit contentUpdated();
+    }
+    emit caretUpdated();
+}
+
+void QiYunHuoHuaBianJiKuang1::onModified(int position, int modificationType, const char*,
+                                          int length) {
+    if ((modificationType & ~kPerformedFlags) != SC_MOD_INSERTCHECK) return;
+    static const std::string unknown;
+    const bool known = pendingKnown_ && pending_.size() == static_cast<size_t>(length);
+    emit insertCheck(position, length, known ? pending_ : unknown);
+}
+
+// ---- Whole text ----
+
+void QiYunHuoHuaBianJiKuang1::setText(std::u16string_view text) { setTextUtf8(utf8FromUtf16(text)); }
+
+void QiYunHuoHuaBianJiKuang1::setTextUtf8(std::string_view utf8) {
+    // Clearing and appending with a length keeps U+0000 characters; grouped,
+    // it is one undo step and leaves the caret at 0.
+    PendingInsertion scope(this, utf8, true);
+    send(SCI_BEGINUNDOACTION);
+    send(SCI_CLEARALL);
+    sendBytes(SCI_APPENDTEXT, utf8.size(), utf8.data());
+    send(SCI_ENDUNDOACTION);
+}
+
+bool QiYunHuoHuaBianJiKuang1::setTextForLoad(std::string_view utf8) {
+    if (readOnly()) return false;
+    const long eventMask = send(SCI_GETMODEVENTMASK);
+    send(SCI_SETMODEVENTMASK, 0);
+    send(SCI_SETUNDOCOLLECTION, 0);
+    send(SCI_CLEARALL);
+    sendBytes(SCI_APPENDTEXT, utf8.size(), utf8.data());
+    send(SCI_SETUNDOCOLLECTION, 1);
+    send(SCI_EMPTYUNDOBUFFER);
+    send(SCI_SETSAVEPOINT);
+    send(SCI_SETMODEVENTMASK, eventMask);
+    return true;
+}
+
+std::string_view QiYunHuoHuaBianJiKuang1::utf8View() const {
+    const long length = getTextLength();
+    if (length <= 0) return {};
+    const char* data = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    if (!data) return {};
+    return {data, static_cast<size_t>(length)};
+}
+
+std::u16string QiYunHuoHuaBianJiKuang1::getText() const { return utf16FromUtf8(utf8View()); }
+
+long QiYunHuoHuaBianJiKuang1::getTextLength() const { return send(SCI_GETTEXTLENGTH); }
+
+long QiYunHuoHuaBianJiKuang1::getLineCount() const { return send(SCI_GETLINECOUNT); }
+
+std::u16string QiYunHuoHuaBianJiKuang1::getLine(long line) const {
+    if (line < 0 || line >= getLineCount()) return {};
+    const long length = sendBuffer(SCI_GETLINE, line, nullptr);
+    if (length <= 0) return {};
+    std::string bytes(static_cast<size_t>(length) + 1, '\0');
+    const long copied = sendBuffer(SCI_GETLINE, line, bytes.data());
+    bytes.resize(static_cast<size_t>(std::clamp(copied, 0L, length)));
+    return utf16FromUtf8(bytes);
+}
+
+// ---- Selection and insertion ----
+
+void QiYunHuoHuaBianJiKuang1::replaceSelectionUtf8(std::string_view utf8) {
+    PendingInsertion scope(this, utf8, true);
+    if (utf8.find('\0') == std::string_view::npos) {
+        const std::string text(utf8);
+        sendBytes(SCI_REPLACESEL, 0, text.c_str());
+        return;
+    }
+    // SCI_REPLACESEL stops at a zero byte; clearing the selection and adding
+    // the text with its length does the same in one undo step.
+    send(SCI_BEGINUNDOACTION);
+    sendBytes(SCI_REPLACESEL, 0, "");
+    sendBytes(SCI_ADDTEXT, utf8.size(), utf8.data());
+    send(SCI_ENDUNDOACTION);
+}
+
+void QiYunHuoHuaBianJiKuang1::replaceSelection(std::u16string_view text) {
+    replaceSelectionUtf8(utf8FromUtf16(text));
+}
+
+bool QiYunHuoHuaBianJiKuang1::hasSelection() const {
+    return send(SCI_GETSELECTIONEND) > send(SCI_GETSELECTIONSTART);
+}
+
+std::u16string QiYunHuoHuaBianJiKuang1::selectedText() const {
+    const long size = sendBuffer(SCI_GETSELTEXT, 0, nullptr);
+    if (size <= 0) return {};
+    std::string bytes(static_cast<size_t>(size) + 1, '\0');
+    sendBuffer(SCI_GETSELTEXT, 0, bytes.data());
+    // This Scintilla counts the terminating zero in the size it reports.
+    bytes.resize(static_cast<size_t>(size) - 1);
+    return utf16FromUtf8(bytes);
+}
+
+std::u16string QiYunHuoHuaBianJiKuang1::selectedTextOrEmpty() const {
+    return hasSelection() ? selectedText() : std::u16string();
+}
+
+void QiYunHuoHuaBianJiKuang1::insertText(std::u16string_view text) {
+    const std::string utf8 = utf8FromUtf16(text);
+    if (hasSelection()) {
+        replaceSelectionUtf8(utf8);
+        return;
+    }
+    PendingInsertion scope(this, utf8, true);
+    const long position = currentPos();
+    if (utf8.find('\0') == std::string::npos) {
+        sendBytes(SCI_INSERTTEXT, position, utf8.c_str());
+        return;
+    }
+    // SCI_INSERTTEXT stops at a zero byte; replacing an empty target at the
+    // caret inserts the whole text and leaves the caret where it was.
+    send(SCI_SETTARGETRANGE, position, position);
+    sendBytes(SCI_REPLACETARGET, utf8.size(), utf8.data());
+}
+
+void QiYunHuoHuaBianJiKuang1::selectRange(long start, long end) {
+    const bool toEnd = end == 0;
+    if (toEnd) end = getTextLength();
+    send(SCI_SETSELECTIONSTART, start);
+    send(SCI_SETSELECTIONEND, end);
+    if (!toEnd) send(SCI_SCROLLRANGE, start, end);
+}
+
+long QiYunHuoHuaBianJiKuang1::currentPos() const { return send(SCI_GETCURRENTPOS); }
+void QiYunHuoHuaBianJiKuang1::setCurrentPos(long position) { send(SCI_SETCURRENTPOS, position); }
+long QiYunHuoHuaBianJiKuang1::selectionStart() const { return send(SCI_GETSELECTIONSTART); }
+void QiYunHuoHuaBianJiKuang1::setSelectionStart(long position) { send(SCI_SETSELECTIONSTART, position); }
+void QiYunHuoHuaBianJiKuang1::setSelectionEnd(long position) { send(SCI_SETSELECTIONEND, position); }
+long QiYunHuoHuaBianJiKuang1::currentLine() const { return send(SCI_LINEFROMPOSITION, currentPos()); }
+long QiYunHuoHuaBianJiKuang1::positionFromLine(long line) const { return send(SCI_POSITIONFROMLINE, line); }
+long QiYunHuoHuaBianJiKuang1::lineEndPosition(long line) const { return send(SCI_GETLINEENDPOSITION, line); }
+long QiYunHuoHuaBianJiKuang1::getColumn(long position) const { return send(SCI_GETCOLUMN, position); }
+
+int QiYunHuoHuaBianJiKuang1::eolMode() const { return static_cast<int>(send(SCI_GETEOLMODE)); }
+void QiYunHuoHuaBianJiKuang1::setEolMode(int mode) { send(SCI_SETEOLMODE, mode); }
+void QiYunHuoHuaBianJiKuang1::convertEols(int mode) {
+    PendingInsertion scope(this);
+    send(SCI_CONVERTEOLS, mode);
+}
+int QiYunHuoHuaBianJiKuang1::wrapMode() const { return static_cast<int>(send(SCI_GETWRAPMODE)); }
+void QiYunHuoHuaBianJiKuang1::setWrapMode(int mode) { send(SCI_SETWRAPMODE, mode); }
+void QiYunHuoHuaBianJiKuang1::setPasteConvertEndings(bool convert) {
+    send(SCI_SETPASTECONVERTENDINGS, convert ? 1 : 0);
+}
+
+void QiYunHuoHuaBianJiKuang1::setSavePoint() { send(SCI_SETSAVEPOINT); }
+void QiYunHuoHuaBianJiKuang1::emptyUndoBuffer() { send(SCI_EMPTYUNDOBUFFER); }
+
+long QiYunHuoHuaBianJiKuang1::findText(int searchFlags, long rangeStart, long rangeEnd,
+                                       std::u16string_view text, long* matchEnd) const {
+    const std::string utf8 = utf8FromUtf16(text);
+    long found = -1;
+    long end = -1;
+    if (utf8.find('\0') == std::string::npos) {
+        TextToFind find{rangeStart, rangeEnd, utf8.c_str(), -1, -1};
+        found = sendBuffer(SCI_FINDTEXT, static_cast<unsigned long>(searchFlags),
+                           reinterpret_cast<char*>(&find));
+        end = find.foundMax;
+    } else {
+        // SCI_FINDTEXT would search only for the part before the zero byte;
+        // the target search takes the text with its length.
+        send(SCI_SETTARGETRANGE, rangeStart, rangeEnd);
+        send(SCI_SETSEARCHFLAGS, searchFlags);
+        found = sendBytes(SCI_SEARCHINTARGET, utf8.size(), utf8.data());
+        end = send(SCI_GETTARGETEND);
+    }
+    if (matchEnd) *matchEnd = found < 0 ? -1 : end;
+    return found < 0 ? -1 : found;
+}
+
+bool QiYunHuoHuaBianJiKuang1::selectionEmpty() const { return send(SCI_GETSELECTIONEMPTY) != 0; }
+bool QiYunHuoHuaBianJiKuang1::readOnly() const { return send(SCI_GETREADONLY) != 0; }
+void QiYunHuoHuaBianJiKuang1::setReadOnly(bool readOnly) { send(SCI_SETREADONLY, readOnly ? 1 : 0); }
+void QiYunHuoHuaBianJiKuang1::deleteBack() {
+    PendingInsertion scope(this);
+    send(SCI_DELETEBACK);
+}
+
+void QiYunHuoHuaBianJiKuang1::changeInsertion(std::u16string_view text) {
+    changeInsertionUtf8(utf8FromUtf16(text));
+}
+
+void QiYunHuoHuaBianJiKuang1::changeInsertionUtf8(std::string_view utf8) {
+    sendBytes(SCI_CHANGEINSERTION, utf8.size(), utf8.data());
+}
+
+// Editing commands. Any text they insert is only known to Scintilla (cut and
+// clear insert nothing; paste reports its bytes through fromMimeData).
+void QiYunHuoHuaBianJiKuang1::undo() {
+    PendingInsertion scope(this);
+    send(SCI_UNDO);
+}
+void QiYunHuoHuaBianJiKuang1::cut() {
+    PendingInsertion scope(this);
+    send(SCI_CUT);
+}
+void QiYunHuoHuaBianJiKuang1::copy() { send(SCI_COPY); }
+void QiYunHuoHuaBianJiKuang1::paste() {
+    PendingInsertion scope(this);
+    send(SCI_PASTE);
+}
+void QiYunHuoHuaBianJiKuang1::clear() {
+    PendingInsertion scope(this);
+    send(SCI_CLEAR);
+}
+void QiYunHuoHuaBianJiKuang1::selectAll() { send(SCI_SELECTALL); }
+
+// ---- Window events ----
+
+void QiYunHuoHuaBianJiKuang1::keyPressEvent(QKeyEvent* event) {
+    const VirtualKeyEvent key = virtualKeyFromEvent(*event);
+    emit keyPressed(key.virtualKey, key.modifiers);
+
+    // What Scintilla is about to insert for this key, as far as it is known:
+    // a line break for Enter, a tab for Tab, or the printable text typed.
+    std::string expected;
+    bool known = false;
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        static const char* const kLineBreaks[] = {"\r\n", "\r", "\n"};
+        const int mode = eolMode();
+        expected = kLineBreaks[mode >= 0 && mode <= 2 ? mode : 0];
+        known = true;
+    } else if (event->key() == Qt::Key_Tab && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+        expected = "\t";
+        known = true;
+    } else {
+        const QString text = event->text();
+        if (!text.isEmpty() && text.at(0).isPrint()) {
+            expected = text.toStdString();
+            known = true;
+        }
+    }
+    PendingInsertion scope(this, expected, known);
+    QsciScintillaBase::keyPressEvent(event);
+}
+
+void QiYunHuoHuaBianJiKuang1::keyReleaseEvent(QKeyEvent* event) {
+    // Auto-repeat delivers a release with every repeated press; only the
+    // physical release counts, so a held shortcut acts once.
+    if (event->isAutoRepeat()) {
+        QsciScintillaBase::keyReleaseEvent(event);
+        return;
+    }
+    const VirtualKeyEvent key = virtualKeyFromEvent(*event);
+    bool handled = false;
+    emit keyReleased(key.virtualKey, key.modifiers, &handled);
+    if (handled)
+        event->accept();
+    else
+        QsciScintillaBase::keyReleaseEvent(event);
+}
+
+void QiYunHuoHuaBianJiKuang1::inputMethodEvent(QInputMethodEvent* event) {
+    // A composition in progress inserts and removes preview text; only a
+    // plain commit inserts exactly the committed text.
+    const bool plainCommit = event->preeditString().isEmpty();
+    PendingInsertion scope(this, event->commitString().toStdString(), plainCommit);
+    QsciScintillaBase::inputMethodEvent(event);
+}
+
+void QiYunHuoHuaBianJiKuang1::mousePressEvent(QMouseEvent* event) {
+    PendingInsertion scope(this);
+    QsciScintillaBase::mousePressEvent(event);
+    // After Scintilla has placed the caret, so that a menu acts where the user clicked.
+    if (event->button() == Qt::RightButton) emit rightButtonPressed();
+}
+
+void QiYunHuoHuaBianJiKuang1::mouseReleaseEvent(QMouseEvent* event) {
+    PendingInsertion scope(this);
+    QsciScintillaBase::mouseReleaseEvent(event);
+}
+
+void QiYunHuoHuaBianJiKuang1::dropEvent(QDropEvent* event) {
+    PendingInsertion scope(this);
+    QsciScintillaBase::dropEvent(event);
+}
+
+void QiYunHuoHuaBianJiKuang1::contextMenuEvent(QContextMenuEvent* event) {
+    // The program shows its own menu on rightButtonPressed; Scintilla's
+    // built-in one must not appear as well.
+    event->accept();
+}
+
+QByteArray QiYunHuoHuaBianJiKuang1::fromMimeData(const QMimeData* source, bool& rectangular) const {
+    QByteArray bytes = QsciScintillaBase::fromMimeData(source, rectangular);
+    // Paste and drop run inside a scope opened by the operation or event
+    // that started them; outside one there is nobody to clear the record.
+    if (pendingDepth_ > 0) {
+        pending_.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+        pendingKnown_ = true;
+    }
+    return bytes;
+}
+
+}  // namespace yunjian

@@ -1,0 +1,147 @@
+// 栖云火花编辑框 (Scintilla edit box): the editing surface every document
+// owns. It talks to Scintilla only through raw SCI_* messages, holds UTF-8
+// internally and hands texts in and out as UTF-16 with their full length, so
+// a U+0000 inside a text survives both ways. Scintilla's notifications leave
+// it as Qt signals, emitted synchronously in the order Scintilla issues them.
+#pragma once
+
+#include <Qsci/qsciscintillabase.h>
+
+#include <string>
+#include <string_view>
+
+namespace yunjian {
+
+class QiYunHuoHuaBianJiKuang1 : public QsciScintillaBase {
+    Q_OBJECT
+
+public:
+    explicit QiYunHuoHuaBianJiKuang1(QWidget* parent = nullptr);
+    ~QiYunHuoHuaBianJiKuang1() override;
+
+    // Whole text. setText replaces it as one undoable step with the caret at 0.
+    void setText(std::u16string_view text);
+    void setTextUtf8(std::string_view utf8);
+    std::u16string getText() const;
+    // The editor's own buffer, valid until the next change of the text.
+    std::string_view utf8View() const;
+    // Hands a freshly read file over: no undo history is collected, no
+    // modification events are raised (so no insert check can alter the file's
+    // text), and afterwards the undo buffer is empty and the save point set.
+    // False, with nothing changed, when the editor is read-only.
+    bool setTextForLoad(std::string_view utf8);
+
+    long getTextLength() const;
+    long getLineCount() const;
+    // The line's text including its line break.
+    std::u16string getLine(long line) const;
+
+    // Replaces the selection; the caret ends after the inserted text.
+    void replaceSelection(std::u16string_view text);
+    bool hasSelection() const;
+    std::u16string selectedText() const;
+    std::u16string selectedTextOrEmpty() const;
+    // Replaces a selection, or inserts at the caret without moving it.
+    void insertText(std::u16string_view text);
+    // An end of 0 selects to the end of the text and does not scroll.
+    void selectRange(long start, long end);
+
+    long currentPos() const;
+    void setCurrentPos(long position);
+    long selectionStart() const;
+    void setSelectionStart(long position);
+    void setSelectionEnd(long position);
+    long currentLine() const;
+    long positionFromLine(long line) const;
+    long lineEndPosition(long line) const;
+    long getColumn(long position) const;
+
+    // Scintilla's end-of-line modes: 0 CR LF, 1 CR, 2 LF.
+    int eolMode() const;
+    void setEolMode(int mode);
+    void convertEols(int mode);
+    // 0 no wrapping, 2 wrap at any character.
+    int wrapMode() const;
+    void setWrapMode(int mode);
+    void setPasteConvertEndings(bool convert);
+
+    void setSavePoint();
+    void emptyUndoBuffer();
+
+    // Searches [rangeStart, rangeEnd) (backwards when rangeStart > rangeEnd)
+    // with Scintilla's search flags. Returns the match position or -1;
+    // *matchEnd receives the end of the match.
+    long findText(int searchFlags, long rangeStart, long rangeEnd, std::u16string_view text,
+                  long* matchEnd = nullptr) const;
+
+    bool selectionEmpty() const;
+    bool readOnly() const;
+    void setReadOnly(bool readOnly);
+    void deleteBack();
+    // Replaces the text being inserted; only valid inside an insertCheck handler.
+    void changeInsertion(std::u16string_view text);
+    void changeInsertionUtf8(std::string_view utf8);
+
+    void undo();
+    void cut();
+    void copy();
+    void paste();
+    void clear();
+    void selectAll();
+
+    // Width of the line-number margin for a line count at a display scale.
+    static int lineNumberMarginWidth(long lineCount, double scale);
+
+signals:
+    // After an update that changed more than the selection or the scroll position.
+    void contentUpdated();
+    // After every update that is not a pure scroll.
+    void caretUpdated();
+    void savePointReached();
+    void savePointLeft();
+    void charAdded(int character);
+    // Text of `length` bytes is about to be inserted at `position`; a handler
+    // may replace it with changeInsertion. `utf8` holds the bytes when the
+    // edit box knows them (its own operations, typed and pasted or dropped
+    // text, the Tab and Enter keys, input-method commits) and is empty
+    // otherwise (Scintilla's own editing commands such as line duplication).
+    void insertCheck(long position, long length, const std::string& utf8);
+    // Key events with Windows virtual-key codes and the modifier flags
+    // 0x2000 Ctrl, 0x4000 Alt, 0x8000 Shift. keyPressed comes before Scintilla
+    // sees the key; keyReleased is raised once per physical release, and a
+    // handler sets *handled when it consumed the key.
+    void keyPressed(int virtualKey, int modifiers);
+    void keyReleased(int virtualKey, int modifiers, bool* handled);
+    void rightButtonPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
+
+private:
+    class PendingInsertion;
+
+    long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
+    long sendBytes(unsigned int message, unsigned long wParam, const char* bytes) const;
+    long sendBuffer(unsigned int message, unsigned long wParam, char* buffer) const;
+    void applyInitialSettings();
+    void replaceSelectionUtf8(std::string_view utf8);
+    void onUpdateUi(int updated);
+    void onModified(int position, int modificationType, const char* text, int length);
+
+    double scale_ = 0;  // read on the first update and kept
+    int marginWidth_ = -1;
+    // Bytes an operation in progress is inserting, so that insert checks can
+    // report them (Scintilla's Qt binding passes no text with an insert check).
+    mutable std::string pending_;
+    mutable bool pendingKnown_ = false;
+    int pendingDepth_ = 0;
+};
+
+}  // namespace yunjian

@@ -1,0 +1,28 @@
+// 虚拟键码 (virtual-key codes): translates Qt key events once into the
+// Windows virtual-key codes and modifier flags that the command-key table and
+// the menu shortcuts are written in. Punctuation keys follow the US layout
+// that the OEM codes are named after: a shifted symbol reports the key it is
+// on (":" is the ";" key, 0xBA). Keypad digits report the digits 0x30 to 0x39.
+#pragma once
+
+#include <Qt>
+
+class QKeyEvent;
+
+namespace yunjian {
+
+inline constexpr int kModifierCtrl = 0x2000;
+inline constexpr int kModifierAlt = 0x4000;
+inline constexpr int kModifierShift = 0x8000;
+
+struct VirtualKeyEvent {
+    int virtualKey = 0;  // 0 when the key has no virtual-key code
+    int modifiers = 0;   // kModifierCtrl | kModifierAlt | kModifierShift
+};
+
+// `keypad` tells a key of the numeric keypad (Qt::KeypadModifier).
+int virtualKeyFromQt(int qtKey, bool keypad);
+int modifierFlagsFromQt(Qt::KeyboardModifiers modifiers);
+VirtualKeyEvent virtualKeyFromEvent(const QKeyEvent& event);
+
+}  // namespace yunjian
