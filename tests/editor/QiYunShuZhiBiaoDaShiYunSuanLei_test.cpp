@@ -179,6 +179,28 @@ TEST(Calculator, LevelsWorkOnTheirOwn) {
     EXPECT_EQ(u"", calc.EvaluateFlat(u""));
 }
 
+// Long operands put matches across the places where the search resumes and
+// where its window ends; the result must be the same as for short ones.
+TEST(Calculator, LongOperandsGiveTheSameResults) {
+    Calc calc;
+    for (std::size_t width : {1u, 250u, 254u, 255u, 256u, 257u, 509u, 511u, 1030u}) {
+        SCOPED_TRACE(width);
+        const auto num = [&](int v) {
+            std::u16string digits = Calc::FormatNumber(v);
+            return std::u16string(width > digits.size() ? width - digits.size() : 0, u'0') + digits;
+        };
+        // 3*2 - 7*-1 + 9 - 4*2*2 + 8/2 - -1 = 6 + 7 + 9 - 16 + 4 + 1 = 11, and the
+        // same again 20 times.
+        std::u16string text;
+        for (int i = 0; i < 20; ++i) {
+            text += num(3) + u"*" + num(2) + u"-" + num(7) + u"*-" + num(1) + u"+" + num(9) + u"-" + num(4) +
+                    u"*" + num(2) + u"*" + num(2) + u"+" + num(8) + u"/" + num(2) + u"--" + num(1) + u"+";
+        }
+        text += num(0);
+        EXPECT_DOUBLE_EQ(220, calc.Calculate(text));
+    }
+}
+
 struct LineCase {
     const char* name;
     const char16_t* front;
