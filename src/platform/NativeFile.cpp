@@ -113,7 +113,8 @@ int NativeFile::writeAll(std::string_view bytes) {
 int NativeFile::reserve(std::uint64_t size) {
     if (size == 0) return 0;
     for (;;) {
-        if (::fallocate(fd_, 0, 0, static_cast<off_t>(size)) == 0) return 0;
+        // The size stays as it is; only the blocks are claimed.
+        if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return 0;
         if (errno == EINTR) continue;
         if (errno == EOPNOTSUPP || errno == ENOSYS || errno == ENODEV) return 0;
         return errno;

@@ -34,9 +34,9 @@ public:
     // Writes all bytes at the current position; for devices and pipes,
     // which have no offsets.
     int writeAll(std::string_view bytes);
-    // Makes room for size bytes before anything is overwritten, so a full
-    // disk shows before the old content is touched. A file system without
-    // the call gives 0.
+    // Claims disk room for size bytes without changing the file's size, so
+    // a full disk shows before the old content is touched. A file system
+    // that cannot claim room ahead gives 0.
     int reserve(std::uint64_t size);
     int truncate(std::uint64_t size);
     int sync();

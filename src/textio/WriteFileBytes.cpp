@@ -131,7 +131,7 @@ Failure writeBackup(const std::string& name, std::string_view oldBytes, std::str
 }
 
 // Writes bytes as the whole content of the existing file at path, in place.
-int overwrite(const std::string& path, NativeFile& file, std::string_view bytes, std::uint64_t oldSize) {
+int overwrite(NativeFile& file, std::string_view bytes, std::uint64_t oldSize) {
     int error = 0;
     // Room beyond the old size is claimed first, so a full disk shows up
     // before the first old byte is overwritten.
@@ -166,13 +166,14 @@ bool writeInPlace(const std::string& target, const std::string& name, std::strin
         NativeFile reader;
         error = reader.openForReading(target);
         if (error == 0) error = reader.readAll(oldBytes);
-        if (error != 0) return report(reason, "无法读取原文件以备份：", {error, {}});
+        if (error != 0)
+            return report(reason, "无法读取原文件以备份：", {error, error == EACCES ? "没有读取权限" : ""});
     }
     std::string backupPath;
     const Failure backup = writeBackup(name, oldBytes, backupPath);
     if (backup.error != 0 || !backup.text.empty()) return report(reason, "无法备份原文件：", backup);
 
-    error = overwrite(target, file, bytes, oldBytes.size());
+    error = overwrite(file, bytes, oldBytes.size());
     const int closed = file.close();
     if (error == 0) error = closed;
     if (error == 0) {
