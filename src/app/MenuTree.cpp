@@ -1,10 +1,10 @@
 #include "app/MenuTree.h"
 
+#include "app/DecimalField.h"
 #include "app/KeyNames.h"
 #include "util/TextUtil.h"
 
 #include <algorithm>
-#include <cstdint>
 
 namespace yunjian {
 
@@ -22,26 +22,6 @@ std::vector<std::u16string_view> splitLines(std::u16string_view text) {
         lines.push_back(text.substr(start, lf - start));
         start = lf + 1;
     }
-}
-
-// A decimal integer: an optional "-", then one or more digits, nothing else.
-// Values beyond the int range do not read.
-bool readInt(std::u16string_view s, int& out) {
-    bool negative = false;
-    size_t i = 0;
-    if (i < s.size() && s[i] == u'-') {
-        negative = true;
-        ++i;
-    }
-    if (i == s.size()) return false;
-    int64_t value = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < u'0' || s[i] > u'9') return false;
-        value = value * 10 + (s[i] - u'0');
-        if (value > INT32_MAX) return false;
-    }
-    out = static_cast<int>(negative ? -value : value);
-    return true;
 }
 
 bool readBool(std::u16string_view s, bool& out) {
@@ -83,7 +63,7 @@ struct Failure {
 std::optional<MenuTree> MenuTree::read(std::u16string_view text, std::string* reason) {
     const std::vector<std::u16string_view> lines = splitLines(text);
     int version = 0;
-    if (!readInt(lines[0], version) || (version != 1 && version != 2)) {
+    if (!readDecimalField(lines[0], version) || (version != 1 && version != 2)) {
         if (reason) *reason = "the first line is not the format version 1 or 2";
         return std::nullopt;
     }
@@ -96,11 +76,11 @@ std::optional<MenuTree> MenuTree::read(std::u16string_view text, std::string* re
     for (size_t r = 0; r < recordCount; ++r) {
         const std::u16string_view* f = &lines[1 + r * perRecord];
         MenuItem item;
-        if (!readInt(f[0], item.level) || item.level < 0)
+        if (!readDecimalField(f[0], item.level) || item.level < 0)
             return fail(r, "the level is not a number of 0 or more");
         item.caption = f[1];
         item.name = f[2];
-        if (!readInt(f[3], item.id) || item.id < 0 || item.id > 65535)
+        if (!readDecimalField(f[3], item.id) || item.id < 0 || item.id > 65535)
             return fail(r, "the id is not a number from 0 to 65535");
         item.tip = f[4];
         int keyCode = 0;
@@ -113,7 +93,7 @@ std::optional<MenuTree> MenuTree::read(std::u16string_view text, std::string* re
             !readBool(f[9], ticked) || !readBool(f[10], disabled))
             return fail(r, "a flag line is not 0 or 1");
         if (version == 2) {
-            if (!readInt(f[11], item.image) || item.image < -1)
+            if (!readDecimalField(f[11], item.image) || item.image < -1)
                 return fail(r, "the image is not a number of -1 or more");
         }
         if (!separator && (item.caption.empty() || item.id == 0))

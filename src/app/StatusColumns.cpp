@@ -1,5 +1,6 @@
 #include "app/StatusColumns.h"
 
+#include "app/DecimalField.h"
 #include "util/NumberText.h"
 #include "util/TextUtil.h"
 
@@ -10,21 +11,6 @@ namespace yunjian {
 namespace {
 
 std::u16string decimal(int64_t n) { return u16FromAscii(std::to_string(n)); }
-
-bool readInt(std::u16string_view s, int& out) {
-    size_t i = 0;
-    const bool negative = !s.empty() && s[0] == u'-';
-    if (negative) ++i;
-    if (i == s.size()) return false;
-    int64_t value = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < u'0' || s[i] > u'9') return false;
-        value = value * 10 + (s[i] - u'0');
-        if (value > INT_MAX) return false;
-    }
-    out = static_cast<int>(negative ? -value : value);
-    return true;
-}
 
 }  // namespace
 
@@ -50,7 +36,7 @@ std::optional<std::vector<StatusColumn>> parseStatusColumns(std::u16string_view 
     for (size_t c = 0; c < columns.size(); ++c) {
         const std::u16string_view* f = &lines[c * 5];
         StatusColumn& column = columns[c];
-        if (!readInt(f[0], column.width) || !readInt(f[1], column.flags) || !readInt(f[2], column.image))
+        if (!readDecimalField(f[0], column.width) || !readDecimalField(f[1], column.flags) || !readDecimalField(f[2], column.image))
             return std::nullopt;
         column.text = f[3];
         column.tip = f[4];

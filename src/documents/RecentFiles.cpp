@@ -1,6 +1,7 @@
 #include "documents/RecentFiles.h"
 
 #include "app/CommandIds.h"
+#include "settings/SettingFields.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -9,18 +10,8 @@ namespace yunjian {
 
 namespace {
 
-bool isBlank(char16_t c) { return c <= 32 || c == u'\u3000'; }
-
-std::u16string_view trimBlanks(std::u16string_view s) {
-    size_t begin = 0;
-    size_t end = s.size();
-    while (begin < end && isBlank(s[begin])) ++begin;
-    while (end > begin && isBlank(s[end - 1])) --end;
-    return s.substr(begin, end - begin);
-}
-
 bool survivesStoredForm(const std::u16string& path) {
-    return path.find(u'|') == std::u16string::npos && trimBlanks(path).size() == path.size();
+    return path.find(u'|') == std::u16string::npos && trimSettingField(path).size() == path.size();
 }
 
 // Newest first: distinct paths that pass keep(), at most kMaxRecentFiles.
@@ -72,7 +63,7 @@ std::vector<std::u16string> recentFilesFromStoredText(std::u16string_view text) 
     while (start <= text.size()) {
         size_t bar = text.find(u'|', start);
         if (bar == std::u16string_view::npos) bar = text.size();
-        const std::u16string_view item = trimBlanks(text.substr(start, bar - start));
+        const std::u16string_view item = trimSettingField(text.substr(start, bar - start));
         if (!item.empty()) paths.emplace_back(item);
         start = bar + 1;
     }
