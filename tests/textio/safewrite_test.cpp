@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -403,17 +404,16 @@ struct ChildResult {
     std::string reason;
 };
 
-// Runs one save as the user nobody in a child process. Root ignores file
-// permissions, so permission cases need another user.
-std::optional<ChildResult> saveAsNobody(const fs::path& path, std::string_view bytes) {
+// Runs one save in a child process that first applies `prepare` (which
+// returns false when it cannot).
+template <typename Prepare>
+std::optional<ChildResult> saveInChild(const fs::path& path, std::string_view bytes, Prepare prepare) {
     int fds[2];
     if (::pipe(fds) != 0) return std::nullopt;
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-            ::setresuid(65534, 65534, 65534) != 0)
-            ::_exit(3);
+        if (!prepare()) ::_exit(3);
         std::string reason;
         const bool ok = writeFileBytes(u16(path), bytes, &reason);
         const std::string message = (ok ? "1" : "0") + reason;
@@ -430,6 +430,37 @@ std::optional<ChildResult> saveAsNobody(const fs::path& path, std::string_view b
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || message.empty()) return std::nullopt;
     return ChildResult{message[0] == '1', message.substr(1)};
+}
+
+// Root ignores file permissions, so permission cases run as nobody.
+std::optional<ChildResult> saveAsNobody(const fs::path& path, std::string_view bytes) {
+    return saveInChild(path, bytes, [] {
+        return ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+               ::setresuid(65534, 65534, 65534) == 0;
+    });
+}
+
+// A file-size limit stops a write part of the way, after room was claimed:
+// the in-place write has then overwritten part of the old bytes.
+TEST_F(SafeWrite, WriteStoppedMidwayPutsTheOldBytesBack) {
+    const std::string old = pattern(20000, 10);
+    const fs::path single = dir.write("single.txt", old);
+    const fs::path linked = dir.write("linked.txt", old);
+    fs::create_hard_link(linked, dir.file("linked-too.txt"));
+    for (const fs::path& file : {single, linked}) {
+        SCOPED_TRACE(file.filename().string());
+        const auto result = saveInChild(file, pattern(60000, 11), [] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{30000, 30000};
+            return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        });
+        ASSERT_TRUE(result) << "the child could not limit its file size";
+        EXPECT_FALSE(result->ok);
+        EXPECT_EQ(result->reason, "文件过大");
+        EXPECT_BYTES_EQ(old, readAll(file));
+    }
+    EXPECT_EQ(strayEntries(dir.path(), {"single.txt", "linked.txt", "linked-too.txt"}),
+              std::vector<std::string>{});
 }
 
 class SafeWriteAsNobody : public SafeWrite {
