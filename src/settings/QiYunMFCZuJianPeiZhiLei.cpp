@@ -1,5 +1,7 @@
 #include "settings/QiYunMFCZuJianPeiZhiLei.h"
 
+#include "platform/DisplayScale.h"
+
 namespace yunjian {
 
 std::u16string QiYunMFCZuJianPeiZhiLei::controlKey(Kind kind, std::uintptr_t identity, std::u16string_view key,
@@ -45,7 +47,7 @@ bool QiYunMFCZuJianPeiZhiLei::PersistMenuCheck(int commandId, std::u16string_vie
 WindowRestore QiYunMFCZuJianPeiZhiLei::PersistWindowPosition(std::uintptr_t window, std::u16string_view key,
                                                              std::u16string_view title, WindowPosition& position,
                                                              bool ctrlHeld) {
-    const std::u16string storedKey = windowPositionKey(displayScale, controlKey(Kind::Window, window, key, title));
+    const std::u16string storedKey = windowPositionKey(displayScale.value_or(appScaleFactor()), controlKey(Kind::Window, window, key, title));
     if (mode == kWrite) {
         WriteText(storedKey, formatWindowPosition(position));
         return WindowRestore::Nothing;

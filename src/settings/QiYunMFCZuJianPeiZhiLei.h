@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,8 +33,9 @@ public:
     // kRead loads into the controls, kWrite stores from them. Every user sets
     // it before a series of Persist calls.
     std::int32_t mode = kRead;
-    // The display scale that window-position keys carry; set once at start-up.
-    double displayScale = 1.0;
+    // The display scale that window-position keys carry; unset means the
+    // process-wide factor fixed at start-up.
+    std::optional<double> displayScale;
 
     // Edit box: writes text, or reads the stored text into it (its current
     // text is the default). Key prefix "编辑框"; derived from the box's name.

@@ -27,8 +27,10 @@ ReadOutcome readWholeFile(const std::u16string& path, std::string& bytes, std::s
         reason = ec.message();
         return ReadOutcome::Unreadable;
     }
-    if (std::filesystem::is_directory(status)) {
-        reason = "the path is a folder";
+    // A folder, a pipe or a device is not a configuration file; reading a
+    // pipe could also wait forever.
+    if (!std::filesystem::is_regular_file(status)) {
+        reason = std::filesystem::is_directory(status) ? "the path is a folder" : "the path is not a regular file";
         return ReadOutcome::Unreadable;
     }
     std::ifstream in(native, std::ios::binary);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -253,17 +254,28 @@ TEST(ConfigStore, FailedSaveReportsFailureAndKeepsDigest) {
 
 TEST(ConfigStore, FileThatCannotBeReadIsNotOverwritten) {
     TempDir dir;
-    const auto path = dir.file("软件配置.ini");
-    std::filesystem::create_directory(path);
-    QiYunNeiCunPeiZhiJiLei config;
-    EXPECT_TRUE(config.Open(programPath(path)));
-    config.SetValue(u"s", u"k", u"v");
-    std::string reason;
-    EXPECT_FALSE(config.Save({}, &reason));
-    EXPECT_NE(reason.find("could not be read"), std::string::npos) << reason;
-    EXPECT_TRUE(std::filesystem::is_directory(path));
-    // Another path is still fine.
-    EXPECT_TRUE(config.Save(programPath(dir.file("other.ini"))));
+    const auto folder = dir.file("folder.ini");
+    std::filesystem::create_directory(folder);
+    // A pipe with no writer would block a plain read for ever.
+    const auto pipe = dir.file("pipe.ini");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const auto& path : {folder, pipe}) {
+        SCOPED_TRACE(path.filename().string());
+        QiYunNeiCunPeiZhiJiLei config;
+        EXPECT_TRUE(config.Open(programPath(path)));
+        config.SetValue(u"s", u"k", u"v");
+        std::string reason;
+        EXPECT_FALSE(config.Save({}, &reason));
+        EXPECT_NE(reason.find("could not be read"), std::string::npos) << reason;
+        // Another path is still fine, and a later Open of a good file lifts
+        // the guard.
+        EXPECT_TRUE(config.Save(programPath(dir.file("other.ini"))));
+        config.Open(programPath(dir.file("other.ini")));
+        config.SetValue(u"s", u"k", u"w");
+        EXPECT_TRUE(config.Save());
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
 }
 
 TEST(ConfigStore, LineBreaksInsideStoredTextsCannotBreakTheFile) {
