@@ -36,6 +36,10 @@ int printDetection(int argc, char** argv, int first) {
 
 }  // namespace
 
+bool isCommandLineTool(int argc, char** argv) {
+    return argc >= 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "--detect") == 0);
+}
+
 int runProgram(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) return printVersion();
     if (argc >= 2 && std::strcmp(argv[1], "--detect") == 0) return printDetection(argc, argv, 2);

@@ -4,7 +4,11 @@
 
 namespace yunjian {
 
-// Runs the program for the given arguments and returns the exit status.
+// True when the arguments ask for one of the terminal options.
+bool isCommandLineTool(int argc, char** argv);
+
+// Runs a terminal option and returns the exit status; other arguments get
+// the usage text and status 2.
 int runProgram(int argc, char** argv);
 
 }  // namespace yunjian

@@ -1,0 +1,396 @@
+#include "app/gui/ZhuChuangKouLei.h"
+
+#include "app/CommandIds.h"
+#include "app/CommandKeys.h"
+#include "app/MenuTexts.h"
+#include "app/StatusColumns.h"
+#include "app/gui/StatusColumnsBar.h"
+#include "app/gui/YouJiBiaoQianCaiChanLei.h"
+#include "documents/RecentFiles.h"
+#include "documents/gui/JiShiBenWenDang.h"
+#include "documents/gui/QiYunXuanZeGa2.h"
+#include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
+#include "platform/DisplayScale.h"
+#include "settings/AppConfig.h"
+#include "textio/EncodingNames.h"
+#include "textio/Paths.h"
+#include "widgets/gui/FontFromDescription.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+#include <QUrl>
+
+namespace yunjian {
+namespace {
+
+constexpr const char* kMainFont = "微软雅黑, 11, 0, 0, 0, 0, 0";
+constexpr std::u16string_view kMainSection = u"主界面";
+constexpr std::u16string_view kVersionPlaceholder = u"[版本名称]";
+constexpr std::u16string_view kVersionName = u"1.9.0.0";
+
+// Image numbers of the tab icons.
+constexpr int kIconHtml = 505;
+constexpr int kIconText = 506;
+constexpr int kIconIni = 507;
+constexpr int kIconOther = 508;
+
+QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+std::u16string u16(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
+
+int fileIconIndex(std::u16string_view path) {
+    std::u16string ext = extensionOf(path);
+    for (auto& c : ext)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    if (ext == u"html" || ext == u"htm") return kIconHtml;
+    if (ext == u"txt") return kIconText;
+    if (ext == u"ini") return kIconIni;
+    return kIconOther;
+}
+
+// Scintilla's end-of-line mode for a line-break style: Win CR LF 0, Unix LF 2, Mac CR 1.
+int eolModeForStyle(int style) { return style == 1 ? 2 : style == 2 ? 1 : 0; }
+
+bool pathExistsQ(const std::u16string& path) { return pathExists(path); }
+
+// A file (not a folder) whose attributes can be read.
+bool isOpenableFile(const std::u16string& path) {
+    QFileInfo info(qs(path));
+    return info.exists() && !info.isDir();
+}
+
+std::u16string ansiCaption() { return u"ANSI (" + systemCharset() + u")"; }
+
+}  // namespace
+
+ZhuChuangKouLei::ZhuChuangKouLei(std::vector<std::u16string> commandLineFiles, Folders folders)
+    : commandLineFiles_(std::move(commandLineFiles)),
+      folders_(std::move(folders)),
+      menu_(std::make_unique<YouJiBiaoQianCaiChanLei>(mainWindowMenuDefinition())) {
+    setWindowTitle(qs(u"栖云·云笺 v[版本名称]"));
+    setAcceptDrops(true);
+    menu_->setCaption(cmd::EncodingAnsi, ansiCaption());
+    menu_->setCaption(cmd::RereadAnsi, u"重新读入按 " + ansiCaption());
+    connect(menu_.get(), &YouJiBiaoQianCaiChanLei::commandChosen, this, &ZhuChuangKouLei::dispatchCommand);
+    createChildren();
+
+    // The design client size, centred in the work area of the screen.
+    resize(scaledRound(1200), scaledRound(720));
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+ZhuChuangKouLei::~ZhuChuangKouLei() = default;
+
+void ZhuChuangKouLei::createChildren() {
+    tabStrip_ = new QiYunXuanZeGa2(this);
+    tabStrip_->setLayoutEnabled(false);
+    tabStrip_->setTabHeight(26);
+    tabStrip_->setContentInset(5);
+    tabStrip_->setHoverBrightening(0);
+    tabStrip_->setIconTransparentColour(0);
+    tabStrip_->setFont(QString::fromUtf8(kMainFont));
+    tabStrip_->setColourStyle(2);
+    tabStrip_->setMultiRow(true);
+    tabStrip_->setGeometry(0, 0, scaledRound(1062), scaledRound(32));
+    tabStrip_->setPreciseTextWidth(true);
+    tabStrip_->setPerTabIcons(true);
+    connect(tabStrip_, &QiYunXuanZeGa2::tabClicked, this, &ZhuChuangKouLei::onTabClicked);
+    connect(tabStrip_, &QiYunXuanZeGa2::tabRightClicked, this, &ZhuChuangKouLei::onTabRightClicked);
+    connect(tabStrip_, &QiYunXuanZeGa2::doubleClicked, this, &ZhuChuangKouLei::onTabDoubleClicked);
+    connect(tabStrip_, &QiYunXuanZeGa2::heightChanged, this, &ZhuChuangKouLei::onStripHeightChanged);
+
+    statusBar_ = new StatusColumnsBar(this);
+    statusBar_->setFont(fontFromDescription(QString::fromUtf8(kMainFont)));
+    statusBar_->setColumns(mainStatusColumnDefinition());
+    statusBar_->setGeometry(0, scaledRound(691), scaledRound(1197), scaledRound(24));
+}
+
+void ZhuChuangKouLei::windowCreated() {
+    // Hand-off publication comes with the single-instance support.
+    QString title = windowTitle();
+    title.replace(qs(kVersionPlaceholder), qs(kVersionName));
+    setWindowTitle(title);
+
+    persistMainState(0);
+
+    if (commandLineFiles_.empty()) {
+        openDocument({}, false, false);
+        tabStrip_->setLayoutEnabled(true);
+        showDocument(0, false);
+    } else {
+        tabStrip_->setLayoutEnabled(true);
+        openPathList(commandLineFiles_);
+    }
+}
+
+JiShiBenWenDang* ZhuChuangKouLei::currentDocument() const {
+    if (currentIndex_ < 0 || currentIndex_ >= static_cast<int>(documents_.size())) return nullptr;
+    return documents_[static_cast<size_t>(currentIndex_)];
+}
+
+MessageAnswer ZhuChuangKouLei::message(const QString& text, const QString& caption, MessageIcon icon,
+                                       MessageButtons buttons, bool owned) {
+    MessageRequest request;
+    request.owner = owned ? this : nullptr;
+    request.text = text;
+    request.caption = caption;
+    request.icon = icon;
+    request.buttons = buttons;
+    return modalUi().message(request);
+}
+
+// ---- Document group -------------------------------------------------------
+
+int ZhuChuangKouLei::openDocument(const std::u16string& path, bool noRelayout, bool reuseUntouched) {
+    if (pathExists(path)) {
+        recentFiles_.push_back(path);
+        for (size_t i = 0; i < documents_.size(); ++i) {
+            JiShiBenWenDang& doc = *documents_[i];
+            if (doc.path != path) continue;
+            const int index = static_cast<int>(i);
+            if (doc.state == JiShiBenWenDang::Modified) {
+                if (optionTicked(cmd::AutoSaveOnReopen)) {
+                    saveDocument(doc, false, false, {});
+                    doc.state = JiShiBenWenDang::Clean;
+                } else {
+                    // The next display reads the file again; the edits are dropped.
+                    doc.state = JiShiBenWenDang::NotLoaded;
+                }
+                tabStrip_->setTab(index, qs(fileNameOf(path)), noRelayout);
+            } else {
+                doc.state = JiShiBenWenDang::NotLoaded;
+            }
+            return index;
+        }
+        JiShiBenWenDang* current = currentDocument();
+        if (reuseUntouched && current && current->state == JiShiBenWenDang::Clean && !pathExists(current->path) &&
+            current->path.find(kNativePathStyle.separator) == std::u16string::npos) {
+            // An untouched new page takes the file instead of a new tab.
+            current->state = JiShiBenWenDang::NotLoaded;
+            current->path = path;
+            tabStrip_->setTab(currentIndex_, qs(fileNameOf(path)), noRelayout, fileIconIndex(path));
+            return currentIndex_;
+        }
+        auto* doc = new JiShiBenWenDang(*this);
+        doc->path = path;
+        documents_.push_back(doc);
+        tabStrip_->addTab(qs(fileNameOf(path)), noRelayout, fileIconIndex(path));
+        return static_cast<int>(documents_.size()) - 1;
+    }
+
+    auto* doc = new JiShiBenWenDang(*this);
+    documents_.push_back(doc);
+    doc->path = path.empty() ? u"新页" + u16(QString::number(documents_.size())) : path;
+    tabStrip_->addTab(qs(doc->path), noRelayout, kIconText);
+    return static_cast<int>(documents_.size()) - 1;
+}
+
+void ZhuChuangKouLei::showDocument(int index, bool selectTab) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (index == -1) index = currentIndex_;
+    else currentIndex_ = index;
+    if (index < 0 || index >= static_cast<int>(documents_.size())) {
+        message(QStringLiteral("异常！文档组索引超出范围！索引：%1").arg(index), QStringLiteral("信息:"),
+                MessageIcon::Information, MessageButtons::Ok, false);
+        return;
+    }
+    JiShiBenWenDang& doc = *documents_[static_cast<size_t>(index)];
+    layoutEditor(doc);
+    for (JiShiBenWenDang* other : documents_)
+        if (other != &doc) other->editor()->hide();
+    if (selectTab) {
+        tabStrip_->setSelectedIndex(index);
+        tabStrip_->layoutTabs();
+    }
+    loadDocument(doc, {}, false, false);
+    emit documentDisplayed(index);
+}
+
+void ZhuChuangKouLei::setTabCaption(const std::u16string& path, int state) {
+    const int selected = tabStrip_->selectedIndex();
+    if (selected < 0 || selected >= tabStrip_->tabCount()) return;
+    std::u16string caption = fileNameOf(path);
+    if (state == JiShiBenWenDang::Modified) caption = u"*" + caption;
+    tabStrip_->setTab(selected, qs(caption));
+}
+
+void ZhuChuangKouLei::updateStatusBar(JiShiBenWenDang& doc, bool timingsOnly) {
+    statusBar_->setColumnText(6, qs(otherColumnText(doc.readMillis, doc.displayMillis, doc.path)));
+    if (timingsOnly) return;
+    statusBar_->setColumnText(0, qs(positionColumnText(doc.caretPosition, doc.caretColumn)));
+    statusBar_->setColumnText(1, qs(stateColumnText(doc.state)));
+    statusBar_->setColumnText(2, qs(lineBreakColumnText(doc.lineBreakStyle)));
+    statusBar_->setColumnText(3, qs(sizeColumnText(doc.textLength)));
+    statusBar_->setColumnText(4, qs(lineCountColumnText(doc.lineCount)));
+    statusBar_->setColumnText(5, qs(encodingColumnText(doc.encodingName, doc.hasBom, systemCharset())));
+}
+
+// ---- Layout ---------------------------------------------------------------
+
+QRect ZhuChuangKouLei::editorRect() const {
+    const int top = tabStrip_ ? tabStrip_->stripHeight() : 0;
+    const int statusHeight = statusBar_ ? statusBar_->height() : 0;
+    return QRect(0, top, width(), std::max(0, height() - statusHeight - top));
+}
+
+void ZhuChuangKouLei::layoutMainWindow() {
+    if (width() == 0 || height() == 0 || !tabStrip_->layoutEnabled()) return;
+    tabStrip_->setGeometry(0, 0, width(), tabStrip_->height());
+    if (currentIndex_ >= 0 && currentIndex_ < static_cast<int>(documents_.size()))
+        layoutEditor(*documents_[static_cast<size_t>(currentIndex_)]);
+    statusBar_->setGeometry(0, height() - statusBar_->height(), width(), statusBar_->height());
+}
+
+void ZhuChuangKouLei::layoutEditor(JiShiBenWenDang& doc) {
+    doc.editor()->setGeometry(editorRect());
+    doc.editor()->show();
+    visibleEditorDocument_ = &doc;
+}
+
+void ZhuChuangKouLei::resizeEvent(QResizeEvent*) { layoutMainWindow(); }
+
+void ZhuChuangKouLei::onStripHeightChanged() {
+    if (tabStrip_->stripHeight() != 0 && currentDocument()) layoutEditor(*currentDocument());
+}
+
+// ---- Tab strip events -----------------------------------------------------
+
+void ZhuChuangKouLei::onTabClicked(int index) { showDocument(index, false); }
+
+void ZhuChuangKouLei::onTabRightClicked(int index) {
+    const QPoint at = QCursor::pos() + QPoint(3, 3);
+    if (index >= 0) {
+        showDocument(index, false);
+        showMenu(0, at);
+    } else {
+        if (MenuTree* tree = menu_->tree()) {
+            buildRecentMenu(*tree, recentFiles_, recentMenuPaths_, pathExistsQ);
+            menu_->treeChanged();
+        }
+        showMenu(1, at);
+    }
+}
+
+void ZhuChuangKouLei::onTabDoubleClicked(int index) {
+    if (index >= 0) dispatchCommand(cmd::Close);
+    else dispatchCommand(cmd::NewPage);
+}
+
+void ZhuChuangKouLei::showMenu(int index, const QPoint& globalPos) { menu_->showPopup(index, globalPos); }
+
+// ---- Drops and paths ------------------------------------------------------
+
+void ZhuChuangKouLei::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void ZhuChuangKouLei::dropEvent(QDropEvent* event) {
+    std::vector<std::u16string> paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths.push_back(u16(url.toLocalFile()));
+    event->acceptProposedAction();
+    openPathList(paths);
+}
+
+void ZhuChuangKouLei::openPathList(const std::vector<std::u16string>& paths) {
+    int first = -1;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (!isOpenableFile(paths[i])) continue;
+        const int index = openDocument(paths[i], true, i == 0);
+        if (i == 0) first = index;
+    }
+    if (first >= 0) showDocument(first, true);
+    else tabStrip_->layoutTabs();
+    persistMainState(1);
+}
+
+// ---- Persisted state ------------------------------------------------------
+
+bool ZhuChuangKouLei::optionTicked(int id) const { return menu_->isTicked(id); }
+
+void ZhuChuangKouLei::persistMainState(int mode) {
+    QiYunMFCZuJianPeiZhiLei& config = appConfig();
+    config.currentSection = std::u16string(kMainSection);
+    config.mode = mode;
+    auto persistCheck = [&](int id) {
+        bool checked = menu_->isTicked(id);
+        if (config.PersistMenuCheck(id, {}, menu_->caption(id), checked)) menu_->setTicked(id, checked);
+    };
+    persistCheck(cmd::AlwaysOnTop);
+    if (mode == QiYunMFCZuJianPeiZhiLei::kRead) applyAlwaysOnTop();
+    persistCheck(cmd::EvaluateOnEnter);
+    persistCheck(cmd::EvaluateOnEquals);
+    const bool enterOn = menu_->isTicked(cmd::EvaluateOnEnter);
+    menu_->setDisabled(cmd::EnterAtLineEndNoBreak, !enterOn);
+    menu_->setDisabled(cmd::CtrlEnterNoEvaluate, !enterOn);
+    for (int id : {cmd::EnterAtLineEndNoBreak, cmd::CtrlEnterNoEvaluate, cmd::AskSaveOnClose, cmd::AutoSaveOnReopen,
+                   cmd::DefaultForTxt})
+        persistCheck(id);
+
+    WindowPosition position;
+    if (mode == QiYunMFCZuJianPeiZhiLei::kWrite) {
+        const QRect frame = frameGeometry();
+        position.left = frame.left();
+        position.top = frame.top();
+        position.width = width();
+        position.height = height();
+        position.showState = isMinimized() ? WindowPosition::kMinimized
+                             : isMaximized() ? WindowPosition::kMaximized
+                                             : WindowPosition::kNormal;
+    }
+    const bool ctrlHeld = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+    const WindowRestore restore = config.PersistWindowPosition(reinterpret_cast<std::uintptr_t>(this), u"主窗口",
+                                                               u16(windowTitle()), position, ctrlHeld);
+    if (mode == QiYunMFCZuJianPeiZhiLei::kRead) {
+        if (restore == WindowRestore::Maximize) {
+            setWindowState(windowState() | Qt::WindowMaximized);
+        } else if (restore == WindowRestore::Place && position.width > 0 && position.height > 0) {
+            move(position.left, position.top);
+            resize(position.width, position.height);
+        }
+    }
+
+    if (mode == QiYunMFCZuJianPeiZhiLei::kWrite) {
+        config.SetValue(kRecentFilesSection, kRecentFilesKey, recentFilesStoredText(recentFiles_, pathExistsQ));
+        config.Save();
+    } else {
+        auto stored = recentFilesFromStoredText(config.GetValue(kRecentFilesSection, kRecentFilesKey));
+        recentFiles_.insert(recentFiles_.end(), stored.begin(), stored.end());
+    }
+}
+
+void ZhuChuangKouLei::applyAlwaysOnTop() {
+    const bool onTop = menu_->isTicked(cmd::AlwaysOnTop);
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) return;
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    // Changing a window flag hides the window; show it again without activating it.
+    if (wasVisible) {
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        show();
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+}
+
+// ---- Closing --------------------------------------------------------------
+
+void ZhuChuangKouLei::closeEvent(QCloseEvent* event) {
+    persistMainState(1);
+    if (closeAllDocuments(true) == 1) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+}  // namespace yunjian

@@ -1,0 +1,129 @@
+// 主窗口类 (main window class): the program's only top-level window. From top
+// to bottom it stacks the tab strip, the editor of the current document and
+// the status bar. It owns the document group and the menu object, runs the
+// command dispatcher, lays its parts out and persists its options, placement
+// and recent files.
+#pragma once
+
+#include "platform/gui/ModalUi.h"
+
+#include <QRect>
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace yunjian {
+
+class JiShiBenWenDang;
+class QiYunXuanZeGa2;
+class StatusColumnsBar;
+class YouJiBiaoQianCaiChanLei;
+
+class ZhuChuangKouLei : public QWidget {
+    Q_OBJECT
+public:
+    // The paths the program's data lives in, decided once at start-up.
+    struct Folders {
+        std::u16string programFolder;  // ends with "/"
+        std::u16string configFile;     // "软件配置.ini" in the data folder
+    };
+
+    ZhuChuangKouLei(std::vector<std::u16string> commandLineFiles, Folders folders);
+    ~ZhuChuangKouLei() override;
+
+    // The window-created sequence: the title's version, the persisted state,
+    // then the first documents. Called once, before the window is shown.
+    void windowCreated();
+
+    // Document group.
+    const std::vector<JiShiBenWenDang*>& documents() const { return documents_; }
+    int currentIndex() const { return currentIndex_; }
+    JiShiBenWenDang* currentDocument() const;
+    int openDocument(const std::u16string& path, bool noRelayout, bool reuseUntouched);
+    void showDocument(int index, bool selectTab);
+    void setTabCaption(const std::u16string& path, int state);
+    // Reads the document's file into its editor; false only when a re-read
+    // was asked for a file that no longer exists.
+    bool loadDocument(JiShiBenWenDang& document, const std::u16string& requestedEncoding, bool reload, bool quiet);
+    void updateStatusBar(JiShiBenWenDang& document, bool timingsOnly);
+    // 0 could not be written, 1 saved or nothing to save, 2 the user cancelled.
+    int saveDocument(JiShiBenWenDang& document, bool saveAs, bool batch, const std::u16string& targetFolder);
+    // -1 cancelled, 0 closed without saving, 1 otherwise.
+    int closeDocument(int index, bool batch, bool noRelayout, bool withCancel, bool relayoutOnPrompt);
+    // 1 when the window may not close (cancelled while closing it), else 0.
+    int closeAllDocuments(bool windowClosing);
+    void reselectAfterGroupClose();
+
+    // Layout.
+    void layoutMainWindow();
+    void layoutEditor(JiShiBenWenDang& document);
+    // Where a document's editor goes: under the tab strip, above the status bar.
+    QRect editorRect() const;
+
+    // 0 = load, 1 = save: options, placement and recent files.
+    void persistMainState(int mode);
+    void openPathList(const std::vector<std::u16string>& paths);
+
+    // Commands.
+    void dispatchCommand(int id);
+    // The command-key table for a key released in an editor; true when handled.
+    bool handleCommandKey(int virtualKey, int modifiers);
+    bool optionTicked(int id) const;
+
+    QiYunXuanZeGa2& tabStrip() const { return *tabStrip_; }
+    StatusColumnsBar& statusBar() const { return *statusBar_; }
+    YouJiBiaoQianCaiChanLei& menu() const { return *menu_; }
+    const Folders& folders() const { return folders_; }
+    const std::vector<std::u16string>& recentFiles() const { return recentFiles_; }
+
+    // Shows pop-up 0 (document menu) or 1 (application menu) at a global position.
+    void showMenu(int index, const QPoint& globalPos);
+
+signals:
+    // Raised after a document has been displayed and the status bar filled.
+    void documentDisplayed(int index);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void createChildren();
+    void onTabClicked(int index);
+    void onTabRightClicked(int index);
+    void onTabDoubleClicked(int index);
+    void onStripHeightChanged();
+    void reread(int commandId);
+    // Reads the file (when it exists) into the editor; false when it could
+    // not be read, the document then stays NotLoaded.
+    bool readIntoEditor(JiShiBenWenDang& document, const std::u16string& requestedEncoding, bool exists, bool quiet);
+    void toggleOption(int id);
+    void applyAlwaysOnTop();
+    void refreshDocumentMenuChecks(const JiShiBenWenDang& document);
+    void showLoadFailure(const std::u16string& path, const std::string& reason);
+    void newPages(int count);
+    void closeGroup(int commandId);
+    int indexOf(const JiShiBenWenDang& document) const;
+    MessageAnswer message(const QString& text, const QString& caption, MessageIcon icon, MessageButtons buttons,
+                          bool owned = true);
+
+    std::vector<std::u16string> commandLineFiles_;
+    Folders folders_;
+    std::vector<JiShiBenWenDang*> documents_;
+    int currentIndex_ = -1;
+    QiYunXuanZeGa2* tabStrip_ = nullptr;
+    StatusColumnsBar* statusBar_ = nullptr;
+    std::unique_ptr<YouJiBiaoQianCaiChanLei> menu_;
+    JiShiBenWenDang* visibleEditorDocument_ = nullptr;
+    JiShiBenWenDang* reselectAfterClose_ = nullptr;
+    std::vector<std::u16string> recentFiles_;
+    std::map<int, std::u16string> recentMenuPaths_;
+};
+
+}  // namespace yunjian

@@ -1,0 +1,182 @@
+// The main window's saving and closing of documents.
+#include "app/CommandIds.h"
+#include "app/gui/YouJiBiaoQianCaiChanLei.h"
+#include "app/gui/ZhuChuangKouLei.h"
+#include "documents/gui/JiShiBenWenDang.h"
+#include "documents/gui/QiYunXuanZeGa2.h"
+#include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
+#include "textio/EditorTextLoading.h"
+#include "textio/Paths.h"
+#include "textio/TextFileWriting.h"
+#include "textio/WriteFileBytes.h"
+#include "textio/EncodingNames.h"
+#include "util/TextUtil.h"
+
+#include <QApplication>
+
+namespace yunjian {
+namespace {
+
+QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+std::u16string u16(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
+
+// Writes the editor's text in the document's encoding. UTF-8 is written
+// straight from the editor's buffer; every other encoding goes through the
+// converter.
+bool writeEditorText(QiYunHuoHuaBianJiKuang1& editor, const std::u16string& path, std::u16string& encodingName,
+                     bool hasBom, std::string& reason) {
+    const std::string_view utf8 = editor.utf8View();
+    const std::u16string upper = asciiUpper(encodingName);
+    if ((upper == u"UTF-8" || upper == u"UTF8") && isValidUtf8(utf8)) {
+        encodingName = u"UTF-8";
+        std::string bytes = byteOrderMark(encodingName, hasBom);
+        bytes.append(utf8);
+        return writeFileBytes(path, bytes, &reason);
+    }
+    TextWriteReport report;
+    const bool ok = writeTextFile(editor.getText(), path, encodingName, hasBom, {}, &report);
+    reason = report.reason;
+    return ok;
+}
+
+}  // namespace
+
+int ZhuChuangKouLei::saveDocument(JiShiBenWenDang& doc, bool saveAs, bool batch, const std::u16string& targetFolder) {
+    if (saveAs && doc.state == JiShiBenWenDang::NotLoaded) loadDocument(doc, {}, false, true);
+    if (doc.state == JiShiBenWenDang::NotLoaded) return 1;
+    if (!saveAs && doc.state == JiShiBenWenDang::Clean && pathExists(doc.path)) return 1;
+    const int index = indexOf(doc);
+
+    if (saveAs || !pathExists(doc.path)) {
+        std::u16string newPath;
+        if (!saveAs || targetFolder.empty()) {
+            if (index != currentIndex_ && index >= 0) showDocument(index, true);
+            FileDialogRequest request;
+            request.owner = this;
+            request.title = (saveAs ? QStringLiteral("另存为") : QStringLiteral("保存")) + QStringLiteral("文档：") +
+                            qs(fileNameOf(doc.path));
+            request.filter = QStringLiteral("txt文件|*.txt|html文件|*.html|全部文件|*.*");
+            request.defaultSuffix = QStringLiteral("txt");
+            request.initialPath = qs(doc.path);
+            const QString chosen = modalUi().saveFile(request);
+            if (chosen.isEmpty()) return 2;
+            newPath = u16(chosen);
+        } else {
+            std::u16string name = fileNameOf(doc.path);
+            if (name.find(u'.') == std::u16string::npos) name += u".txt";
+            newPath = targetFolder;
+            if (newPath.empty() || newPath.back() != kNativePathStyle.separator) newPath += kNativePathStyle.separator;
+            newPath += name;
+        }
+        doc.path = newPath;
+        recentFiles_.push_back(newPath);
+    }
+    if (doc.encodingName.empty()) doc.encodingName = u"ANSI";
+
+    std::string reason;
+    if (!writeEditorText(*doc.editor(), doc.path, doc.encodingName, doc.hasBom, reason)) {
+        // The edits stay in the editor and the document stays modified.
+        message(QStringLiteral("保存失败：") + qs(doc.path) + QStringLiteral("\n") + QString::fromStdString(reason),
+                QStringLiteral("信息:"), MessageIcon::Information, MessageButtons::Ok);
+        return 0;
+    }
+    if (!doc.editorVisible()) doc.state = JiShiBenWenDang::Clean;
+    if (index >= 0) tabStrip_->setTab(index, qs(fileNameOf(doc.path)), batch);
+    doc.editor()->setSavePoint();
+    return 1;
+}
+
+int ZhuChuangKouLei::closeDocument(int index, bool batch, bool noRelayout, bool withCancel, bool relayoutOnPrompt) {
+    if (index == -1) index = currentIndex_;
+    if (index < 0 || index >= static_cast<int>(documents_.size())) return 1;
+    JiShiBenWenDang* doc = documents_[static_cast<size_t>(index)];
+    int result = 1;
+    if (optionTicked(cmd::AskSaveOnClose) && doc->state == JiShiBenWenDang::Modified) {
+        if (index != currentIndex_) showDocument(index, true);
+        else if (relayoutOnPrompt) tabStrip_->layoutTabs();
+        QString text = QStringLiteral("即将关闭的文档【") + qs(fileNameOf(doc->path)) + QStringLiteral("】已修改，是否保存？");
+        if (withCancel) text += QStringLiteral("\r\n\r\n单击 [取消] 按钮的话关闭动作全部取消");
+        QWidget* focus = QApplication::focusWidget();
+        const MessageAnswer answer = message(text, QStringLiteral("关闭文档"), MessageIcon::Question,
+                                             withCancel ? MessageButtons::YesNoCancel : MessageButtons::YesNo);
+        if (focus) focus->setFocus();
+        if (answer == MessageAnswer::Cancel && withCancel) return -1;
+        if (answer == MessageAnswer::Yes) {
+            // A document whose save failed or was cancelled stays open: its
+            // edits would otherwise be lost. A group close stops there.
+            if (saveDocument(*doc, false, noRelayout, {}) != 1) return -1;
+        } else {
+            result = 0;
+        }
+    }
+
+    documents_.erase(documents_.begin() + index);
+    if (visibleEditorDocument_ == doc) visibleEditorDocument_ = nullptr;
+    if (reselectAfterClose_ == doc) reselectAfterClose_ = nullptr;
+    const bool wasCurrent = index == currentIndex_;
+    delete doc;
+    if (index < tabStrip_->tabCount()) {
+        tabStrip_->removeTab(index);
+        if (!noRelayout) tabStrip_->layoutTabs();
+    }
+    if (!batch) {
+        if (index < static_cast<int>(documents_.size())) {
+            showDocument(index, true);
+        } else if (index - 1 >= 0) {
+            showDocument(index - 1, true);
+        } else {
+            showDocument(openDocument({}, false, false), true);
+        }
+    } else if (wasCurrent || currentIndex_ >= static_cast<int>(documents_.size())) {
+        // The current document is gone; the group close selects afterwards.
+        currentIndex_ = documents_.empty() ? -1 : std::min(index, static_cast<int>(documents_.size()) - 1);
+    } else if (index < currentIndex_) {
+        --currentIndex_;
+    }
+    return result;
+}
+
+void ZhuChuangKouLei::closeGroup(int commandId) {
+    if (!currentDocument()) return;
+    reselectAfterClose_ = currentDocument();
+    const int count = static_cast<int>(documents_.size());
+    const int current = currentIndex_;
+    auto closeAt = [&](int i) { return closeDocument(i, true, true, true, false) != -1; };
+    if (commandId == cmd::CloseLeft) {
+        for (int i = current - 1; i >= 0; --i)
+            if (!closeAt(i)) break;
+    } else if (commandId == cmd::CloseRight) {
+        for (int i = count - 1; i > current; --i)
+            if (!closeAt(i)) break;
+    } else {
+        for (int i = count - 1; i >= 0; --i) {
+            if (i == current) continue;
+            if (!closeAt(i)) break;
+        }
+    }
+    reselectAfterGroupClose();
+}
+
+int ZhuChuangKouLei::closeAllDocuments(bool windowClosing) {
+    reselectAfterClose_ = currentDocument();
+    for (int i = static_cast<int>(documents_.size()) - 1; i >= 0; --i) {
+        if (closeDocument(i, true, true, true, true) == -1) {
+            if (windowClosing) return 1;
+            break;
+        }
+    }
+    if (!documents_.empty()) {
+        reselectAfterGroupClose();
+    } else {
+        showDocument(openDocument({}, false, false), true);
+    }
+    return 0;
+}
+
+void ZhuChuangKouLei::reselectAfterGroupClose() {
+    const int index = reselectAfterClose_ ? indexOf(*reselectAfterClose_) : -1;
+    if (index >= 0) showDocument(index, true);
+    else tabStrip_->layoutTabs();
+}
+
+}  // namespace yunjian

@@ -1,0 +1,217 @@
+// The main window's command dispatcher, the command-key table hook, loading
+// and the re-read commands.
+#include "app/CommandIds.h"
+#include "app/CommandKeys.h"
+#include "app/gui/YouJiBiaoQianCaiChanLei.h"
+#include "app/gui/ZhuChuangKouLei.h"
+#include "documents/RecentFiles.h"
+#include "documents/gui/JiShiBenWenDang.h"
+#include "documents/gui/QiYunXuanZeGa2.h"
+#include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
+#include "platform/TickCount.h"
+#include "textio/EditorTextLoading.h"
+#include "textio/EncodingNames.h"
+#include "textio/Paths.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace yunjian {
+namespace {
+
+// Texts above this many characters are not wrapped when they are loaded:
+// wrapping them at any character would make the first display very slow.
+constexpr std::size_t kWrapLimit = 10485760;
+
+QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+
+int eolModeForStyle(int style) { return style == 1 ? 2 : style == 2 ? 1 : 0; }
+
+constexpr int kEncodingItems[] = {kEncodingItemAnsi,      kEncodingItemUtf8,      kEncodingItemUtf8Bom,
+                                  kEncodingItemUtf16Le,   kEncodingItemUtf16LeBom, kEncodingItemUtf16Be,
+                                  kEncodingItemUtf16BeBom};
+
+}  // namespace
+
+int ZhuChuangKouLei::indexOf(const JiShiBenWenDang& document) const {
+    for (size_t i = 0; i < documents_.size(); ++i)
+        if (documents_[i] == &document) return static_cast<int>(i);
+    return -1;
+}
+
+void ZhuChuangKouLei::refreshDocumentMenuChecks(const JiShiBenWenDang& doc) {
+    for (int style = 0; style < 3; ++style) menu_->setTicked(cmd::LineBreakWin + style, doc.lineBreakStyle == style);
+    for (int id : kEncodingItems) menu_->setTicked(id, encodingItemChecked(doc.encodingName, doc.hasBom, id));
+}
+
+void ZhuChuangKouLei::showLoadFailure(const std::u16string& path, const std::string& reason) {
+    message(QStringLiteral("读取失败：") + qs(path) + QStringLiteral("\n") + QString::fromStdString(reason),
+            QStringLiteral("信息:"), MessageIcon::Information, MessageButtons::Ok);
+}
+
+bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string& requestedEncoding, bool exists,
+                                     bool quiet) {
+    QiYunHuoHuaBianJiKuang1& editor = *doc.editor();
+    doc.state = JiShiBenWenDang::NotLoaded;
+    if (exists) {
+        const std::int64_t t0 = tickCountMillis();
+        doc.encodingName = requestedEncoding;
+        EditorText text;
+        std::string reason;
+        if (!readFileForEditor(doc.path, requestedEncoding, text, reason)) {
+            // Nothing may be saved over a file that could not be read: the
+            // document stays NotLoaded behind an empty read-only editor.
+            editor.setReadOnly(false);
+            editor.setTextForLoad({});
+            editor.setReadOnly(true);
+            doc.readMillis = doc.displayMillis = -1;
+            if (!quiet) {
+                updateStatusBar(doc, false);
+                showLoadFailure(doc.path, reason);
+            }
+            return false;
+        }
+        doc.encodingName = std::move(text.encodingName);
+        doc.hasBom = text.hasBom;
+        doc.lineBreakStyle = text.lineBreakStyle;
+        editor.setEolMode(eolModeForStyle(doc.lineBreakStyle));
+        doc.readMillis = tickCountMillis() - t0;
+        if (!quiet) updateStatusBar(doc, true);
+
+        const std::int64_t t1 = tickCountMillis();
+        if (editor.wrapMode() == 2 && text.utf16Length > kWrapLimit) {
+            editor.setWrapMode(0);
+            menu_->setTicked(cmd::WordWrap, false);
+        }
+        editor.setReadOnly(false);
+        editor.setTextForLoad(text.utf8);
+        text.utf8 = std::string();
+        doc.displayMillis = tickCountMillis() - t1;
+    } else {
+        editor.setReadOnly(false);
+    }
+    doc.state = JiShiBenWenDang::Clean;
+    editor.setSavePoint();
+    editor.emptyUndoBuffer();
+    return true;
+}
+
+bool ZhuChuangKouLei::loadDocument(JiShiBenWenDang& doc, const std::u16string& requestedEncoding, bool reload,
+                                   bool quiet) {
+    QiYunHuoHuaBianJiKuang1& editor = *doc.editor();
+    if (!quiet) {
+        menu_->setTicked(cmd::WordWrap, editor.wrapMode() == 2);
+        editor.setFocus();
+    }
+    const bool exists = pathExists(doc.path);
+    if (doc.state != JiShiBenWenDang::NotLoaded && reload && !exists) return false;
+    if (doc.state == JiShiBenWenDang::NotLoaded || reload) {
+        if (!readIntoEditor(doc, requestedEncoding, exists, quiet)) return true;
+        if (reload) setTabCaption(doc.path, doc.state);
+    }
+    if (!quiet) {
+        // The editor reports counts and caret on its next update; take them
+        // now so the status bar is right at once.
+        doc.lineCount = editor.getLineCount();
+        doc.textLength = editor.getTextLength();
+        doc.caretPosition = editor.currentPos();
+        doc.caretColumn = editor.getColumn(doc.caretPosition);
+        updateStatusBar(doc, false);
+        refreshDocumentMenuChecks(doc);
+    }
+    return true;
+}
+
+void ZhuChuangKouLei::reread(int commandId) {
+    JiShiBenWenDang* doc = currentDocument();
+    if (!doc) return;
+    std::u16string requested;
+    switch (commandId) {
+    case cmd::RereadAnsi: requested = u"ANSI"; break;
+    case cmd::RereadUtf8: requested = u"UTF-8"; break;
+    case cmd::RereadUtf16Le: requested = u"UTF-16LE"; break;
+    case cmd::RereadUtf16Be: requested = u"UTF-16BE"; break;
+    default: break;
+    }
+    if (commandId == cmd::Reread) {
+        const long caret = doc->editor()->currentPos();
+        loadDocument(*doc, requested, true, false);
+        doc->editor()->selectRange(caret, caret);
+    } else {
+        loadDocument(*doc, requested, true, false);
+    }
+}
+
+void ZhuChuangKouLei::newPages(int count) {
+    int first = -1;
+    for (int i = 0; i < count; ++i) {
+        const int index = openDocument({}, count > 1, false);
+        if (first < 0) first = index;
+    }
+    showDocument(first, true);
+}
+
+void ZhuChuangKouLei::toggleOption(int id) {
+    menu_->setTicked(id, !menu_->isTicked(id));
+    persistMainState(1);
+    if (id == cmd::AlwaysOnTop) applyAlwaysOnTop();
+}
+
+bool ZhuChuangKouLei::handleCommandKey(int virtualKey, int modifiers) {
+    const KeyCommand key = commandForKey(virtualKey, modifiers, false);
+    if (key.command != 0) dispatchCommand(key.command);
+    if (key.focusEditor)
+        if (JiShiBenWenDang* doc = currentDocument()) doc->editor()->setFocus();
+    return key.handled;
+}
+
+void ZhuChuangKouLei::dispatchCommand(int id) {
+    for (int option : cmd::kOptions) {
+        if (option == id) {
+            toggleOption(id);
+            return;
+        }
+    }
+    switch (id) {
+    case cmd::NewPage: newPages(1); return;
+    case cmd::TenNewPages: newPages(10); return;
+    case cmd::Close: closeDocument(-1, false, false, false, false); return;
+    case cmd::CloseLeft:
+    case cmd::CloseRight:
+    case cmd::CloseOthers: closeGroup(id); return;
+    case cmd::CloseAll: closeAllDocuments(false); return;
+    default: break;
+    }
+    if (id >= cmd::RecentFirst && id <= cmd::RecentMoreLast) {
+        if (auto path = recentFileForCommand(recentMenuPaths_, id, [](const std::u16string& p) { return pathExists(p); }))
+            openPathList({*path});
+        return;
+    }
+
+    // The rest act on the current document, when there is one.
+    JiShiBenWenDang* doc = currentDocument();
+    if (!doc) return;
+    switch (id) {
+    case cmd::Reread:
+    case cmd::RereadAnsi:
+    case cmd::RereadUtf8:
+    case cmd::RereadUtf16Le:
+    case cmd::RereadUtf16Be: reread(id); break;
+    case cmd::WordWrap: {
+        const bool wrap = !menu_->isTicked(cmd::WordWrap);
+        menu_->setTicked(cmd::WordWrap, wrap);
+        doc->editor()->setWrapMode(wrap ? 2 : 0);
+        break;
+    }
+    case cmd::Save: saveDocument(*doc, false, false, {}); break;
+    case cmd::SaveAs: saveDocument(*doc, true, false, {}); break;
+    case cmd::CopyPath: QGuiApplication::clipboard()->setText(qs(doc->path)); break;
+    case cmd::CountCharacters:
+        message(QStringLiteral("全文字数：%1").arg(doc->editor()->getText().size()), QStringLiteral("信息:"),
+                MessageIcon::Information, MessageButtons::Ok);
+        break;
+    default: break;
+    }
+}
+
+}  // namespace yunjian

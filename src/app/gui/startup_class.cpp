@@ -1,0 +1,128 @@
+#include "app/gui/startup_class.h"
+
+#include "app/gui/ZhuChuangKouLei.h"
+#include "platform/ConfigFileLocation.h"
+#include "platform/DisplayScale.h"
+#include "platform/gui/ModalUi.h"
+#include "settings/AppConfig.h"
+#include "textio/Paths.h"
+#include "textio/WriteFileBytes.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QScreen>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdio>
+#include <exception>
+#include <system_error>
+
+namespace yunjian {
+namespace {
+
+std::u16string u16(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
+
+struct Options {
+    QString configDir;
+    QString screenshot;
+    std::vector<std::u16string> files;
+    QString error;
+};
+
+Options parseOptions(const QStringList& args) {
+    Options o;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--config-dir") || a == QLatin1String("--screenshot")) {
+            if (i + 1 >= args.size()) {
+                o.error = a + QStringLiteral(" needs a value");
+                return o;
+            }
+            (a == QLatin1String("--config-dir") ? o.configDir : o.screenshot) = args[++i];
+        } else {
+            o.files.push_back(u16(a));
+        }
+    }
+    return o;
+}
+
+// "微软雅黑" is the face every design size assumes; here it resolves to an
+// installed CJK sans-serif face.
+void substituteFonts() {
+    QFont::insertSubstitutions(QStringLiteral("微软雅黑"),
+                               {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                                QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Droid Sans Fallback")});
+}
+
+ZhuChuangKouLei::Folders decideFolders(const Options& options) {
+    ZhuChuangKouLei::Folders folders;
+    folders.programFolder = u16(QCoreApplication::applicationDirPath()) + u"/";
+    if (!options.configDir.isEmpty()) {
+        std::u16string dir = u16(options.configDir);
+        createFolderTree(dir);
+        folders.configFile = withoutTrailingSeparator(dir) + u"/" + std::u16string(kConfigFileName);
+    } else {
+        folders.configFile = chooseConfigFilePath(folders.programFolder, systemConfigEnvironment());
+    }
+    return folders;
+}
+
+int runWindow(const Options& options) {
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setAppScaleFactor(scaleFactorFromDpi(screen->logicalDotsPerInchY()));
+    substituteFonts();
+
+    const ZhuChuangKouLei::Folders folders = decideFolders(options);
+    const std::u16string dataFolder = folderOf(folders.configFile);
+    setSafeWriteBackupFolder(dataFolder + u"/backup");
+    QiYunMFCZuJianPeiZhiLei& config = appConfig();
+    config.Open(folders.configFile);
+    config.displayScale = appScaleFactor();
+
+    ZhuChuangKouLei window(options.files, folders);
+    window.windowCreated();
+    window.show();
+
+    if (!options.screenshot.isEmpty()) {
+        // The first document is displayed and its status bar filled before
+        // show() returns; let the editor paint once, then take the picture.
+        QTimer::singleShot(300, &window, [&window, &options] {
+            const bool saved = window.grab().save(options.screenshot, "PNG");
+            if (!saved) std::fprintf(stderr, "cannot write %s\n", options.screenshot.toLocal8Bit().constData());
+            window.hide();
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    }
+    return QApplication::exec();
+}
+
+}  // namespace
+
+int startup_class::run(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("栖云·云笺"));
+    const Options options = parseOptions(QCoreApplication::arguments());
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", options.error.toLocal8Bit().constData());
+        return 2;
+    }
+    try {
+        return runWindow(options);
+    } catch (const std::system_error& e) {
+        MessageRequest r;
+        r.text = QStringLiteral("俘获到异常,代码值为: %1, 描述为: %2").arg(e.code().value()).arg(QString::fromLocal8Bit(e.what()));
+        r.caption = QStringLiteral("运行时异常");
+        r.icon = MessageIcon::Error;
+        modalUi().message(r);
+    } catch (...) {
+        MessageRequest r;
+        r.text = QStringLiteral("程序在运行时抛出了未被管理的异常");
+        r.caption = QStringLiteral("运行时异常");
+        r.icon = MessageIcon::Error;
+        modalUi().message(r);
+    }
+    return -1;
+}
+
+}  // namespace yunjian

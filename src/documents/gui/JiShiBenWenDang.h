@@ -1,0 +1,59 @@
+// 记事本文档 (notepad document): one open text, a file read from disk or a
+// page never saved, with its own edit box. The fields describe what the
+// status bar shows and how the text is read and written; the handlers keep
+// them up to date from the edit box's events.
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <string>
+
+namespace yunjian {
+
+class QiYunHuoHuaBianJiKuang1;
+class ZhuChuangKouLei;
+
+class JiShiBenWenDang : public QObject {
+    Q_OBJECT
+public:
+    enum State { NotLoaded = 0, Clean = 1, Modified = 2 };
+
+    // Creates the document's edit box as a hidden child of the main window,
+    // wrapping at any character and converting the line ends of pasted text.
+    explicit JiShiBenWenDang(ZhuChuangKouLei& mainWindow);
+    ~JiShiBenWenDang() override;
+
+    std::u16string path;
+    int state = NotLoaded;
+    std::u16string encodingName = u"UTF-8";
+    bool hasBom = false;
+    std::int64_t readMillis = -1;
+    std::int64_t displayMillis = -1;
+    long caretPosition = 0;
+    long caretColumn = 0;
+    long textLength = 0;
+    long lineCount = 0;
+    int lineBreakStyle = 0;
+    bool cleanBeforeKey = false;
+    bool controlCharRemoved = false;
+    bool enterAtLineStart = false;
+
+    QiYunHuoHuaBianJiKuang1* editor() const { return editor_; }
+    bool editorVisible() const;
+
+private:
+    void onSavePointReached();
+    void onSavePointLeft();
+    void onContentUpdated();
+    void onCaretUpdated();
+    void onKeyPressed(int virtualKey, int modifiers);
+    void onKeyReleased(int virtualKey, int modifiers, bool* handled);
+    void onInsertCheck(long position, long length, const std::string& utf8);
+    void onCharAdded(int character);
+
+    ZhuChuangKouLei& main_;
+    QiYunHuoHuaBianJiKuang1* editor_;
+};
+
+}  // namespace yunjian

@@ -1,0 +1,10 @@
+#include "settings/AppConfig.h"
+
+namespace yunjian {
+
+QiYunMFCZuJianPeiZhiLei& appConfig() {
+    static QiYunMFCZuJianPeiZhiLei config;
+    return config;
+}
+
+}  // namespace yunjian

@@ -1,0 +1,132 @@
+#include "textio/EditorTextLoading.h"
+
+#include "textio/EncodingConversion.h"
+#include "textio/EncodingDetection.h"
+#include "textio/EncodingNames.h"
+#include "textio/TextFileReading.h"
+#include "util/TextUtil.h"
+
+#include <cstring>
+
+namespace yunjian {
+namespace {
+
+// The name conversion will use, as loading stores it.
+std::u16string normalisedName(std::u16string name) {
+    const std::u16string upper = asciiUpper(name);
+    if (upper == u"ANSI") return asciiUpper(systemCharset());
+    if (upper == u"UTF8") return u"UTF-8";
+    return name;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    size_t i = 0;
+    while (i < n) {
+        // Eight ASCII bytes at a time.
+        if (i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if ((w & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if (i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) return false;
+            i += 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            if (i + 2 >= n || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80) return false;
+            if (b == 0xE0 && p[i + 1] < 0xA0) return false;  // overlong
+            if (b == 0xED && p[i + 1] > 0x9F) return false;  // surrogate
+            i += 3;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            if (i + 3 >= n || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80 || (p[i + 3] & 0xC0) != 0x80)
+                return false;
+            if (b == 0xF0 && p[i + 1] < 0x90) return false;  // overlong
+            if (b == 0xF4 && p[i + 1] > 0x8F) return false;  // above U+10FFFF
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t utf16LengthOfUtf8(std::string_view s) {
+    std::size_t units = 0;
+    for (unsigned char b : s) {
+        if ((b & 0xC0) != 0x80) ++units;  // one unit per character start
+        if (b >= 0xF0) ++units;           // and a second for a surrogate pair
+    }
+    return units;
+}
+
+int detectLineBreakStyleUtf8(std::string_view text) {
+    const char* data = text.data();
+    const size_t n = text.size();
+    bool sawLf = false;
+    bool sawCr = false;
+    for (size_t i = 0; i < n; ++i) {
+        const char c = data[i];
+        if (c == '\r') {
+            if (i + 1 < n && data[i + 1] == '\n') return 0;
+            sawCr = true;
+        } else if (c == '\n') {
+            sawLf = true;
+        }
+    }
+    if (sawLf) return 1;
+    if (sawCr) return 2;
+    return 0;
+}
+
+bool readFileForEditor(const std::u16string& path, std::u16string_view requestedEncoding, EditorText& out,
+                       std::string& reason) {
+    out = EditorText{};
+    FileBytes file = readFileBytes(path);
+    if (!file.ok()) {
+        reason = file.reason;
+        return false;
+    }
+    std::string bytes = std::move(file.bytes);
+
+    std::u16string name(requestedEncoding);
+    int bomLength;
+    if (name.empty()) {
+        DetectedEncoding detected = detectEncoding(bytes, {});
+        name = std::move(detected.name);
+        bomLength = detected.bomLength;
+    } else {
+        bomLength = requestedBomLength(bytes, name);
+    }
+    name = normalisedName(std::move(name));
+    out.hasBom = bomLength != 0;
+
+    if (asciiUpper(name) == u"UTF-8" && isValidUtf8(std::string_view(bytes).substr(static_cast<size_t>(bomLength)))) {
+        // The text is already what the edit box holds.
+        bytes.erase(0, static_cast<size_t>(bomLength));
+        out.utf8 = std::move(bytes);
+    } else {
+        bool hasBom = false;
+        std::string error;
+        if (!decodeFileBytes(bytes, name, hasBom, {}, &error)) {
+            reason = error.empty() ? std::string("无法转换此编码") : error;
+            return false;
+        }
+        utf16ToUtf8(bytes);
+        out.utf8 = std::move(bytes);
+    }
+    out.encodingName = std::move(name);
+    out.lineBreakStyle = detectLineBreakStyleUtf8(out.utf8);
+    out.utf16Length = utf16LengthOfUtf8(out.utf8);
+    return true;
+}
+
+}  // namespace yunjian
