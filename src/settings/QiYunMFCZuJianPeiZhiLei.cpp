@@ -10,6 +10,17 @@ std::u16string QiYunMFCZuJianPeiZhiLei::controlKey(Kind kind, std::uintptr_t ide
     return keyCache_.try_emplace({kind, identity}, derived).first->second;
 }
 
+bool QiYunMFCZuJianPeiZhiLei::persistBool(const std::u16string& storedKey, bool& checked) {
+    if (mode == kWrite) {
+        WriteBool(storedKey, checked);
+        return false;
+    }
+    const bool stored = ReadBool(storedKey, checked);
+    const bool changed = stored != checked;
+    checked = stored;
+    return changed;
+}
+
 void QiYunMFCZuJianPeiZhiLei::PersistEditBox(std::uintptr_t box, std::u16string_view key,
                                              std::u16string_view boxName, std::u16string& text) {
     const std::u16string storedKey = u"编辑框" + controlKey(Kind::EditBox, box, key, boxName);
@@ -19,29 +30,13 @@ void QiYunMFCZuJianPeiZhiLei::PersistEditBox(std::uintptr_t box, std::u16string_
 
 bool QiYunMFCZuJianPeiZhiLei::PersistCheckBox(std::uintptr_t checkBox, std::u16string_view key,
                                               std::u16string_view caption, bool& checked) {
-    const std::u16string storedKey = u"栖云选中框" + controlKey(Kind::CheckBox, checkBox, key, caption);
-    if (mode == kWrite) {
-        WriteBool(storedKey, checked);
-        return false;
-    }
-    const bool stored = ReadBool(storedKey, checked);
-    const bool changed = stored != checked;
-    checked = stored;
-    return changed;
+    return persistBool(u"栖云选中框" + controlKey(Kind::CheckBox, checkBox, key, caption), checked);
 }
 
 bool QiYunMFCZuJianPeiZhiLei::PersistMenuCheck(int commandId, std::u16string_view key, std::u16string_view caption,
                                                bool& checked) {
-    const std::u16string storedKey =
-        u"菜单" + controlKey(Kind::MenuItem, static_cast<std::uintptr_t>(commandId), key, caption);
-    if (mode == kWrite) {
-        WriteBool(storedKey, checked);
-        return false;
-    }
-    const bool stored = ReadBool(storedKey, checked);
-    const bool changed = stored != checked;
-    checked = stored;
-    return changed;
+    return persistBool(u"菜单" + controlKey(Kind::MenuItem, static_cast<std::uintptr_t>(commandId), key, caption),
+                       checked);
 }
 
 WindowRestore QiYunMFCZuJianPeiZhiLei::PersistWindowPosition(std::uintptr_t window, std::u16string_view key,

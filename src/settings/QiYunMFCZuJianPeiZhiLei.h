@@ -69,6 +69,9 @@ private:
     std::u16string controlKey(Kind kind, std::uintptr_t identity, std::u16string_view key,
                               std::u16string_view derived);
 
+    // Writes checked, or reads into it; true when reading changed it.
+    bool persistBool(const std::u16string& storedKey, bool& checked);
+
     // Keyed by kind as well, so a command number cannot meet a control's
     // address.
     std::map<std::pair<Kind, std::uintptr_t>, std::u16string> keyCache_;
