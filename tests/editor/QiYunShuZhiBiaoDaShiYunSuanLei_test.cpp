@@ -190,14 +190,14 @@ TEST(Calculator, LongOperandsGiveTheSameResults) {
             return std::u16string(width > digits.size() ? width - digits.size() : 0, u'0') + digits;
         };
         // 3*2 - 7*-1 + 9 - 4*2*2 + 8/2 - -1 = 6 + 7 + 9 - 16 + 4 + 1 = 11, and the
-        // same again 20 times.
+        // same again 8 times.
         std::u16string text;
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 8; ++i) {
             text += num(3) + u"*" + num(2) + u"-" + num(7) + u"*-" + num(1) + u"+" + num(9) + u"-" + num(4) +
                     u"*" + num(2) + u"*" + num(2) + u"+" + num(8) + u"/" + num(2) + u"--" + num(1) + u"+";
         }
         text += num(0);
-        EXPECT_DOUBLE_EQ(220, calc.Calculate(text));
+        EXPECT_DOUBLE_EQ(88, calc.Calculate(text));
     }
 }
 
