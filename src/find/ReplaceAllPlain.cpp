@@ -2,6 +2,7 @@
 
 #include "find/QiYunKuaiSuXinZhaoWenBenLei.h"
 
+#include <cstring>
 #include <vector>
 
 namespace yunjian {
@@ -38,6 +39,15 @@ int64_t ReplaceAllPlain(std::u16string& text, std::u16string_view find, std::u16
     int64_t result = hasCaret ? caret : 0;
     if (find.empty()) return result;
 
+    // The text is rewritten in place below; a find or replacement text that
+    // is a view into it is copied first.
+    const auto inside = [&text](std::u16string_view v) {
+        return !v.empty() && v.data() >= text.data() && v.data() < text.data() + text.size();
+    };
+    std::u16string findCopy, replacementCopy;
+    if (inside(find)) find = findCopy.assign(find);
+    if (inside(replacement)) replacement = replacementCopy.assign(replacement);
+
     QiYunKuaiSuXinZhaoWenBenLei finder;
     finder.Prepare(text, matchCase ? 0 : 1);
     const int64_t first = finder.FindFrom(find, 0);
@@ -47,36 +57,69 @@ int64_t ReplaceAllPlain(std::u16string& text, std::u16string_view find, std::u16
     const int64_t replacementBytes = hasCaret ? utf8Length(replacement) : 0;
     const int64_t delta = replacementBytes - findBytes;
 
-    std::u16string out;
-    out.reserve(text.size() + (replacement.size() > find.size() ? (replacement.size() - find.size()) * 16 : 0));
-    // Caret bookkeeping: bytes of the old text in front of `counted`, and the
-    // caret is settled once a match no longer starts in front of it.
-    size_t counted = 0;
-    int64_t countedBytes = 0;
-    bool caretSettled = !hasCaret;
-
-    size_t copied = 0;
-    for (int64_t at = first; at >= 0; at = finder.FindFrom(find, at + static_cast<int64_t>(find.size()))) {
-        const size_t start = static_cast<size_t>(at);
-        if (!caretSettled) {
-            countedBytes += utf8Bytes(text, counted, start);
-            counted = start;
-            const int64_t startBytes = countedBytes;
-            if (startBytes >= caret) {
-                caretSettled = true;
-            } else if (startBytes + findBytes > caret) {
-                // The caret stood inside this match: it goes just after the
-                // replacement rather than into whatever text moved there.
-                result = startBytes + (result - caret) + replacementBytes;
-                caretSettled = true;
-            } else {
-                result += delta;
+    // The caret is worked out before the text changes: the matches in front
+    // of it move it by the difference in length, and a caret inside a match
+    // goes just after that match's replacement rather than into whatever
+    // text moved there.
+    if (hasCaret) {
+        size_t counted = 0;
+        int64_t countedBytes = 0;
+        for (int64_t at = first; at >= 0; at = finder.FindFrom(find, at + static_cast<int64_t>(find.size()))) {
+            countedBytes += utf8Bytes(text, counted, static_cast<size_t>(at));
+            counted = static_cast<size_t>(at);
+            if (countedBytes >= caret) break;
+            if (countedBytes + findBytes > caret) {
+                result = countedBytes + (result - caret) + replacementBytes;
+                break;
             }
+            result += delta;
         }
+    }
+
+    const size_t m = find.size();
+    const size_t r = replacement.size();
+    if (r <= m) {
+        // The text does not grow: compact it in place. Writing never
+        // overtakes reading, so the part still to be searched is untouched.
+        char16_t* data = text.data();
+        size_t write = static_cast<size_t>(first);
+        size_t read = write;
+        for (int64_t at = first; at >= 0; at = finder.FindFrom(find, at + static_cast<int64_t>(m))) {
+            const size_t start = static_cast<size_t>(at);
+            if (write != read) std::memmove(data + write, data + read, (start - read) * sizeof(char16_t));
+            write += start - read;
+            if (r != 0) std::memcpy(data + write, replacement.data(), r * sizeof(char16_t));
+            write += r;
+            read = start + m;
+        }
+        if (write != read) std::memmove(data + write, data + read, (text.size() - read) * sizeof(char16_t));
+        text.resize(write + (text.size() - read));
+        return result;
+    }
+
+    // The text grows: find the matches first, so the new text is allocated
+    // once at its final size. Their starts are kept (up to a bound on the
+    // memory this takes) so that the copying pass need not search again.
+    constexpr size_t kKeptStarts = size_t{1} << 20;
+    std::vector<size_t> starts;
+    size_t matches = 0;
+    for (int64_t at = first; at >= 0; at = finder.FindFrom(find, at + static_cast<int64_t>(m))) {
+        if (starts.size() < kKeptStarts) starts.push_back(static_cast<size_t>(at));
+        ++matches;
+    }
+    std::u16string out;
+    out.reserve(text.size() + matches * (r - m));
+    size_t copied = 0;
+    auto emit = [&](size_t start) {
         out.append(text, copied, start - copied);
         out.append(replacement);
-        copied = start + find.size();
-    }
+        copied = start + m;
+    };
+    for (size_t start : starts) emit(start);
+    if (matches > starts.size())
+        for (int64_t at = finder.FindFrom(find, static_cast<int64_t>(copied)); at >= 0;
+             at = finder.FindFrom(find, at + static_cast<int64_t>(m)))
+            emit(static_cast<size_t>(at));
     out.append(text, copied, std::u16string::npos);
     text.swap(out);
     return result;

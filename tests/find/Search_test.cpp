@@ -278,3 +278,33 @@ TEST(RegexReplaceAllTextTest, Cases) {
 
 }  // namespace
 }  // namespace yunjian
+
+namespace yunjian {
+namespace {
+
+TEST(ReplaceAllPlainTest, FindAndReplacementMayBeViewsIntoTheText) {
+    std::u16string text = u"abXab";
+    const std::u16string_view view(text);
+    ReplaceAllPlain(text, view.substr(0, 2), view.substr(2, 1), true, -1);
+    EXPECT_EQ(text, u"XXX");
+}
+
+}  // namespace
+}  // namespace yunjian
+
+namespace yunjian {
+namespace {
+
+TEST(ReplaceAllPlainTest, GrowingReplaceWithMoreMatchesThanKeptStarts) {
+    const size_t n = (size_t{1} << 20) + 1000;
+    std::u16string text(n, u'a');
+    text += u"z";
+    const int64_t caret = ReplaceAllPlain(text, u"a", u"bc", true, static_cast<int64_t>(n));
+    ASSERT_EQ(text.size(), 2 * n + 1);
+    EXPECT_EQ(text.find_first_not_of(u"bc"), 2 * n);
+    EXPECT_EQ(text.substr(2 * n - 4), u"bcbcz");
+    EXPECT_EQ(caret, static_cast<int64_t>(2 * n));
+}
+
+}  // namespace
+}  // namespace yunjian
