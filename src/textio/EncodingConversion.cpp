@@ -26,6 +26,12 @@ inline std::uint64_t load64(const void* p) {
     return word;
 }
 
+inline std::uint32_t load32(const void* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
 inline char16_t loadUnit(const unsigned char* p) {
     return static_cast<char16_t>(p[0] | (p[1] << 8));
 }
@@ -87,9 +93,9 @@ bool utf16ToAnsi(std::string& buffer, std::size_t* substituted) {
     return true;
 }
 
-void utf8ToUtf16(std::string& buffer) {
-    const auto* in = reinterpret_cast<const unsigned char*>(buffer.data());
-    const std::size_t n = buffer.size();
+std::string utf8ToUtf16Bytes(std::string_view utf8) {
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
     // Never more units than bytes.
     std::string result(n * 2, '\0');
     char16_t* const outStart = reinterpret_cast<char16_t*>(result.data());
@@ -98,14 +104,42 @@ void utf8ToUtf16(std::string& buffer) {
     while (i < n) {
         const unsigned char lead = in[i];
         if (lead < 0x80) {
-            // ASCII runs widen 8 bytes at a time.
-            while (i + 8 <= n && (load64(in + i) & kHighBits) == 0) {
-                for (int k = 0; k < 8; ++k) out[k] = in[i + k];
+            // ASCII widens 8 bytes at a time; a word with a non-ASCII byte is
+            // widened whole but only its ASCII prefix is kept (the output
+            // never runs ahead of the input, so the spare room is there).
+            for (;;) {
+                if (i + 8 > n) {
+                    while (i < n && in[i] < 0x80) *out++ = in[i++];
+                    break;
+                }
+                const std::uint64_t word = load64(in + i);
+                for (int k = 0; k < 8; ++k) out[k] = static_cast<unsigned char>(word >> (8 * k));
+                const std::uint64_t high = word & kHighBits;
+                if (high != 0) {
+                    const std::size_t ascii = static_cast<std::size_t>(std::countr_zero(high)) / 8;
+                    out += ascii;
+                    i += ascii;
+                    break;
+                }
                 out += 8;
                 i += 8;
             }
-            while (i < n && in[i] < 0x80) *out++ = in[i++];
             continue;
+        }
+        // Runs of three-byte sequences (most Chinese text) in one tight loop.
+        if (i + 4 <= n) {
+            std::uint32_t word = load32(in + i);
+            if ((word & 0xC0C0F0u) == 0x8080E0u) {
+                do {
+                    const char16_t unit = static_cast<char16_t>(((word & 0x0F) << 12) | ((word & 0x3F00) >> 2) |
+                                                                ((word >> 16) & 0x3F));
+                    // Overlong forms and surrogates take the careful path.
+                    if (unit < 0x800 || (unit >= 0xD800 && unit <= 0xDFFF)) break;
+                    *out++ = unit;
+                    i += 3;
+                } while (i + 4 <= n && ((word = load32(in + i)) & 0xC0C0F0u) == 0x8080E0u);
+                continue;
+            }
         }
         // Well-formed sequences only; anything else gives one U+FFFD for
         // the longest prefix that could have started a sequence.
@@ -156,15 +190,19 @@ void utf8ToUtf16(std::string& buffer) {
         i += length;
     }
     result.resize(static_cast<std::size_t>(out - outStart) * 2);
-    buffer = std::move(result);
+    return result;
 }
 
-void utf16ToUtf8(std::string& buffer) {
-    padToWholeUnits(buffer);
-    const auto* in = reinterpret_cast<const unsigned char*>(buffer.data());
-    const std::size_t units = buffer.size() / 2;
-    // At most three bytes per unit (a surrogate pair gives four for two).
-    std::string result(units * 3, '\0');
+void utf8ToUtf16(std::string& buffer) {
+    buffer = utf8ToUtf16Bytes(buffer);
+}
+
+std::string utf16ToUtf8Bytes(std::string_view utf16le) {
+    const auto* in = reinterpret_cast<const unsigned char*>(utf16le.data());
+    const std::size_t units = utf16le.size() / 2;
+    // At most three bytes per unit (a surrogate pair gives four for two),
+    // and two for an odd last byte, a unit with high byte 0.
+    std::string result(units * 3 + 2, '\0');
     auto* const outStart = reinterpret_cast<unsigned char*>(result.data());
     unsigned char* out = outStart;
     std::size_t i = 0;
@@ -210,8 +248,22 @@ void utf16ToUtf8(std::string& buffer) {
         *out++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
         ++i;
     }
+    if (utf16le.size() % 2 != 0) {
+        // An odd last byte is a unit below 0x100.
+        const unsigned char last = in[utf16le.size() - 1];
+        if (last < 0x80) {
+            *out++ = last;
+        } else {
+            *out++ = static_cast<unsigned char>(0xC0 | (last >> 6));
+            *out++ = static_cast<unsigned char>(0x80 | (last & 0x3F));
+        }
+    }
     result.resize(static_cast<std::size_t>(out - outStart));
-    buffer = std::move(result);
+    return result;
+}
+
+void utf16ToUtf8(std::string& buffer) {
+    buffer = utf16ToUtf8Bytes(buffer);
 }
 
 void swapByteOrder(std::string& buffer) {

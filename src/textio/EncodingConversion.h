@@ -31,6 +31,9 @@ void utf8ToUtf16(std::string& buffer);
 bool utf16ToAnsi(std::string& buffer, std::size_t* substituted = nullptr);
 // UTF-16LE bytes → UTF-8; an unpaired surrogate becomes U+FFFD (EF BF BD).
 void utf16ToUtf8(std::string& buffer);
+// The same two conversions from a buffer the caller keeps.
+std::string utf8ToUtf16Bytes(std::string_view utf8);
+std::string utf16ToUtf8Bytes(std::string_view utf16le);
 // Swaps the two bytes of every UTF-16 unit. A last odd byte belongs to no
 // unit and is dropped.
 void swapByteOrder(std::string& buffer);

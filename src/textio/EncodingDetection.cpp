@@ -3,11 +3,15 @@
 #include "textio/EncodingNames.h"
 #include "util/TextUtil.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace yunjian {
 namespace {
+
+// The word loads below read bytes in little-endian order.
+static_assert(std::endian::native == std::endian::little);
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
@@ -27,6 +31,12 @@ inline std::uint64_t load64(const unsigned char* p) {
     return word;
 }
 
+inline std::uint32_t load32(const unsigned char* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
 }  // namespace
@@ -34,23 +44,46 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 bool looksLikeUtf8(std::string_view text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
-    size_t ascii = 0;
+    // Every non-ASCII byte ends up in a valid sequence or counted invalid, so
+    // "some byte is not ASCII" is "valid + invalid > 0" and ASCII needs no count.
     size_t valid = 0;
     size_t invalid = 0;
     size_t i = 0;
     while (i < n) {
-        // Runs of ASCII are counted 32 and then 8 bytes at a time.
         if (bytes[i] < 0x80) {
-            const size_t runStart = i;
+            // Skip ASCII 32, then 8 bytes at a time, then straight to the
+            // first byte with its high bit set.
             while (i + 32 <= n &&
                    ((load64(bytes + i) | load64(bytes + i + 8) | load64(bytes + i + 16) | load64(bytes + i + 24)) &
                     kHighBits) == 0) {
                 i += 32;
             }
-            while (i + 8 <= n && (load64(bytes + i) & kHighBits) == 0) i += 8;
-            while (i < n && bytes[i] < 0x80) ++i;
-            ascii += i - runStart;
+            for (;;) {
+                if (i + 8 > n) {
+                    while (i < n && bytes[i] < 0x80) ++i;
+                    break;
+                }
+                const std::uint64_t high = load64(bytes + i) & kHighBits;
+                if (high != 0) {
+                    i += static_cast<size_t>(std::countr_zero(high)) / 8;
+                    break;
+                }
+                i += 8;
+            }
             continue;
+        }
+        // Runs of three-byte sequences (most Chinese text) in one tight loop:
+        // lead 1110xxxx and two 10xxxxxx bytes, read as one little-endian word.
+        if (i + 4 <= n) {
+            size_t run = 0;
+            while (i + 4 <= n && (load32(bytes + i) & 0xC0C0F0u) == 0x8080E0u) {
+                ++run;
+                i += 3;
+            }
+            if (run != 0) {
+                valid += run;
+                continue;
+            }
         }
         const unsigned char lead = bytes[i];
         if ((lead & 0xE0) == 0xC0 && i + 1 < n && isContinuation(bytes[i + 1])) {
@@ -72,7 +105,7 @@ bool looksLikeUtf8(std::string_view text) {
             ++i;
         }
     }
-    return ascii != n && valid > invalid;
+    return valid + invalid != 0 && valid > invalid;
 }
 
 DetectedEncoding detectEncoding(std::string_view bytes, std::u16string_view fallbackName) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace yunjian {
@@ -59,13 +60,30 @@ TEST_F(TextFilesTest, ReadFileBytesTellsEmptyFromUnreadable) {
     }
 }
 
+// Root reads any file, so as root the read runs in a child process that
+// has become the unprivileged user "nobody".
 TEST_F(TextFilesTest, ReadFileBytesReportsMissingPermission) {
-    if (geteuid() == 0) GTEST_SKIP() << "running as root, which reads any file regardless of its mode";
     const auto path = dir_.write("secret.txt", "x");
     std::filesystem::permissions(path, std::filesystem::perms::none);
-    const FileBytes result = readFileBytes(pathText(path));
-    EXPECT_EQ(result.failure, ReadFailure::AccessDenied);
-    EXPECT_FALSE(result.reason.empty());
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+    if (geteuid() != 0) {
+        const FileBytes result = readFileBytes(pathText(path));
+        EXPECT_EQ(result.failure, ReadFailure::AccessDenied);
+        EXPECT_FALSE(result.reason.empty());
+        return;
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+        const FileBytes result = readFileBytes(pathText(path));
+        _exit(result.reason.empty() || !result.bytes.empty() ? 101 : static_cast<int>(result.failure));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "cannot switch to the user nobody on this machine";
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(ReadFailure::AccessDenied));
 }
 
 // Files whose size the system reports as 0 still have their content read.
