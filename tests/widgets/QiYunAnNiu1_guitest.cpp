@@ -171,7 +171,7 @@ TEST(QiYunAnNiu1Test, DisabledButtonIgnoresTheMouseButPassesKeys) {
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::AltModifier);
     QApplication::sendEvent(b.get(), &key);
     ASSERT_EQ(1u, keys.size());
-    EXPECT_EQ(Qt::Key_Return, keys[0].first);
+    EXPECT_EQ(0x0D, keys[0].first) << "virtual-key code of Enter";
     EXPECT_EQ(0x4000, keys[0].second);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/DisplayScale.h"
 #include "platform/gui/IconSet.h"
+#include "platform/gui/VirtualKeys.h"
 #include "widgets/gui/FontFromDescription.h"
 #include "widgets/gui/QiYunXuanZhongKuangChanXuanLei.h"
 
@@ -81,13 +82,7 @@ QiYunAnNiu1::~QiYunAnNiu1() {
     if (group_) group_->removeMember(this);
 }
 
-int QiYunAnNiu1::modifierMask(Qt::KeyboardModifiers modifiers) {
-    int mask = 0;
-    if (modifiers & Qt::ControlModifier) mask |= 0x2000;
-    if (modifiers & Qt::AltModifier) mask |= 0x4000;
-    if (modifiers & Qt::ShiftModifier) mask |= 0x8000;
-    return mask;
-}
+int QiYunAnNiu1::modifierMask(Qt::KeyboardModifiers modifiers) { return modifierFlagsFromQt(modifiers); }
 
 void QiYunAnNiu1::setCaption(const QString& caption) {
     caption_ = caption;
@@ -381,7 +376,8 @@ void QiYunAnNiu1::leaveEvent(QEvent* e) {
 }
 
 void QiYunAnNiu1::keyPressEvent(QKeyEvent* e) {
-    emit keyPressed(e->key(), modifierMask(e->modifiers()));
+    const VirtualKeyEvent key = virtualKeyFromEvent(*e);
+    emit keyPressed(key.virtualKey, key.modifiers);
 }
 
 }  // namespace yunjian

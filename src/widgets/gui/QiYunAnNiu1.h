@@ -150,7 +150,9 @@ signals:
     void doubleClicked(int modifiers);
     // The right button came up over the button.
     void rightClicked(int modifiers);
-    void keyPressed(int key, int modifiers);
+    // A key went down while the button has the focus: its virtual-key code
+    // and the modifier mask.
+    void keyPressed(int virtualKey, int modifiers);
     void mouseMoved(int x, int y, int buttons);
 
 protected:
