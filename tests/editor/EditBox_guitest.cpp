@@ -1,4 +1,5 @@
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
+#include "editor/gui/QiYunHuoHuaBianJiKuangCanKaoLei.h"
 #include "platform/DisplayScale.h"
 
 #include <QApplication>
@@ -79,6 +80,7 @@ TEST_F(EditBoxTest, InitialSettingsReadBack) {
         {"caret line always", Sci::SCI_GETCARETLINEVISIBLEALWAYS, 0, 1},
         {"scroll width tracking", Sci::SCI_GETSCROLLWIDTHTRACKING, 0, 1},
         {"margin 1 width", Sci::SCI_GETMARGINWIDTHN, 1, 14},
+        {"line breaks CR LF", Sci::SCI_GETEOLMODE, 0, 0},
     };
     for (const Setting& s : settings) {
         SCOPED_TRACE(s.name);
@@ -202,6 +204,9 @@ TEST_F(EditBoxTest, LinesAndPositions) {
     EXPECT_EQ(u"last", box.getLine(2));
     EXPECT_EQ(u"", box.getLine(3));
     EXPECT_EQ(u"", box.getLine(-1));
+    box.setText(std::u16string(u"a\0b\nc", 5));
+    EXPECT_EQ(std::u16string(u"a\0b\n", 4), box.getLine(0));
+    box.setText(u"ab\r\n中文\r\nlast");
     EXPECT_EQ(4, box.positionFromLine(1));
     EXPECT_EQ(10, box.lineEndPosition(1));  // two 3-byte characters
     box.setCurrentPos(12);
@@ -464,6 +469,19 @@ TEST_F(EditBoxTest, RightButtonIsReportedAfterTheCaretMoved) {
     QApplication::sendEvent(box.viewport(), &press);
     EXPECT_EQ(1, count);
     EXPECT_EQ(target, caretAtSignal);
+}
+
+TEST(EditBoxReference, EmptiesWhenTheBoxIsDestroyed) {
+    QiYunHuoHuaBianJiKuangCanKaoLei reference;
+    EXPECT_FALSE(reference);
+    auto* box = new QiYunHuoHuaBianJiKuang1;
+    reference.set(box);
+    ASSERT_TRUE(reference);
+    reference->setText(u"x");
+    EXPECT_EQ(u"x", reference.get()->getText());
+    delete box;  // a closed tab
+    EXPECT_FALSE(reference);
+    EXPECT_EQ(nullptr, reference.get());
 }
 
 }  // namespace

@@ -135,6 +135,11 @@ void QiYunHuoHuaBianJiKuang1::applyInitialSettings() {
 
     send(SCI_SETSCROLLWIDTHTRACKING, 1);
 
+    // Line breaks typed into a page that was never read from a file are
+    // CR LF, matching the Win style such a document starts with (Scintilla
+    // would otherwise take the host's LF).
+    send(SCI_SETEOLMODE, SC_EOL_CRLF);
+
     for (unsigned long key : kProgramKeys) send(SCI_CLEARCMDKEY, key);
     // Ctrl+Enter breaks the line like Enter does; Scintilla's Qt binding
     // would otherwise drop it, since it types no printable character.
@@ -248,6 +253,15 @@ bool QiYunHuoHuaBianJiKuang1::hasSelection() const {
 }
 
 std::u16string QiYunHuoHuaBianJiKuang1::selectedText() const {
+    // A plain selection is read straight from the buffer: SCI_GETSELTEXT
+    // turns zero bytes into spaces.
+    if (send(SCI_GETSELECTIONS) == 1 && send(SCI_SELECTIONISRECTANGLE) == 0) {
+        const std::string_view all = utf8View();
+        const size_t start = static_cast<size_t>(std::max(0L, send(SCI_GETSELECTIONSTART)));
+        const size_t end = static_cast<size_t>(std::max(0L, send(SCI_GETSELECTIONEND)));
+        if (start >= end || end > all.size()) return {};
+        return utf16FromUtf8(all.substr(start, end - start));
+    }
     const long size = sendBuffer(SCI_GETSELTEXT, 0, nullptr);
     if (size <= 0) return {};
     std::string bytes(static_cast<size_t>(size) + 1, '\0');
@@ -428,8 +442,15 @@ void QiYunHuoHuaBianJiKuang1::inputMethodEvent(QInputMethodEvent* event) {
 void QiYunHuoHuaBianJiKuang1::mousePressEvent(QMouseEvent* event) {
     PendingInsertion scope(this);
     QsciScintillaBase::mousePressEvent(event);
-    // After Scintilla has placed the caret, so that a menu acts where the user clicked.
-    if (event->button() == Qt::RightButton) emit rightButtonPressed();
+    if (event->button() != Qt::RightButton) return;
+    // A right click outside the selection moves the caret there first, so
+    // that the menu's commands act where the user clicked.
+    const QPoint at = event->position().toPoint();
+    const long position = send(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(std::max(at.x(), 0)),
+                               std::max(at.y(), 0));
+    if (position < send(SCI_GETSELECTIONSTART) || position > send(SCI_GETSELECTIONEND))
+        send(SCI_SETEMPTYSELECTION, position);
+    emit rightButtonPressed();
 }
 
 void QiYunHuoHuaBianJiKuang1::mouseReleaseEvent(QMouseEvent* event) {
