@@ -9,7 +9,8 @@
 // Replacement texts use $0..$99, ${n} and ${name} group references; "$$" is a
 // literal dollar sign, and a reference to a group the pattern does not have
 // stays in the result as written. A text holding an unpaired surrogate is
-// matched code unit by code unit and kept whole.
+// matched code unit by code unit (case folding then covers Latin-1 only) and
+// kept whole.
 #pragma once
 
 #include <string>
