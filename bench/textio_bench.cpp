@@ -76,14 +76,10 @@ void registerAll() {
         const std::string& l = in.label;
         auto add = [&](const std::string& name, auto body) {
             auto* b = benchmark::RegisterBenchmark((name + "/" + l).c_str(), body)->Unit(benchmark::kMillisecond);
-            // One warm-up pass maps the buffers; 100 MB runs a fixed few
-            // times so the whole program stays within two minutes.
+            // A warm-up pass maps the buffers first; 100 MB runs a short
+            // while so the whole program stays within two minutes.
             b->MinWarmUpTime(0.01);
-            if (l.find("100MB") != std::string::npos) {
-                b->Iterations(3);
-            } else {
-                b->MinTime(0.2);
-            }
+            b->MinTime(l.find("100MB") != std::string::npos ? 0.05 : 0.1);
         };
         add("memcpy utf8", [input](benchmark::State& s) { copyBaseline(s, input->utf8); });
         add("memcpy utf16", [input](benchmark::State& s) { copyBaseline(s, input->utf16le); });

@@ -39,6 +39,87 @@ inline std::uint32_t load32(const unsigned char* p) {
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
+// The result of checking one block of 64 bytes at once.
+struct BlockCheck {
+    bool simple = false;  // only ASCII and complete two- and three-byte sequences
+    size_t leads = 0;     // sequences that start in the consumed part
+    size_t consumed = 0;  // bytes up to the last sequence boundary
+};
+
+// Sixteen bytes handled together (GCC and Clang vector extensions; the
+// compiler maps them to the machine's vector instructions).
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+typedef signed char Mask16 __attribute__((vector_size(16)));
+
+inline Bytes16 load16(const unsigned char* p) {
+    Bytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline Mask16 isLead2(Bytes16 b) {
+    return (b & 0xE0) == 0xC0;
+}
+inline Mask16 isLead3(Bytes16 b) {
+    return (b & 0xF0) == 0xE0;
+}
+
+// Checks 64 bytes sixteen at a time, with a mask per property. In a
+// well-formed stretch the greedy sequence count is simply the number of
+// lead bytes: every continuation byte sits where a lead expects one, and
+// every expected one is there. Anything else (a stray continuation, a
+// missing one, a four-byte or F5..FF lead) is left to the byte-by-byte rules.
+// The block starts at a sequence boundary; the two bytes before it are read
+// (so it must not be the start of the buffer) but expect nothing in it.
+BlockCheck checkBlock(const unsigned char* p) {
+    BlockCheck check;
+    const Mask16 zero = {};
+    // Lanes that a lead one or two bytes back may reach in the first part.
+    const Mask16 reach1 = {0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    const Mask16 reach2 = {0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    Mask16 mismatch = zero;
+    Mask16 longLeads = zero;
+    Mask16 leadCount = zero;  // per lane, at most 4 in a block
+    for (int part = 0; part < 4; ++part) {
+        const unsigned char* q = p + 16 * part;
+        const Bytes16 b = load16(q);
+        const Bytes16 back1 = load16(q - 1);
+        const Bytes16 back2 = load16(q - 2);
+        Mask16 expected1 = isLead2(back1) | isLead3(back1);
+        Mask16 expected2 = isLead3(back2);
+        if (part == 0) {
+            expected1 &= reach1;
+            expected2 &= reach2;
+        }
+        const Mask16 continuation = (b & 0xC0) == 0x80;
+        mismatch |= (expected1 | expected2) ^ continuation;
+        longLeads |= (Mask16)(b >= 0xF0);
+        leadCount -= (Mask16)((b & 0xC0) == 0xC0);  // masks are -1 where true
+    }
+    std::uint64_t halves[2];
+    std::memcpy(halves, &mismatch, sizeof halves);
+    std::uint64_t longHalves[2];
+    std::memcpy(longHalves, &longLeads, sizeof longHalves);
+    if ((halves[0] | halves[1] | longHalves[0] | longHalves[1]) != 0) return check;
+    std::uint64_t counts[2];
+    std::memcpy(counts, &leadCount, sizeof counts);
+    // Adds the byte lanes (each small) in one multiplication per half.
+    check.leads = static_cast<size_t>(((counts[0] * 0x0101010101010101ull) >> 56) +
+                                      ((counts[1] * 0x0101010101010101ull) >> 56));
+    check.simple = true;
+    check.consumed = 64;
+    // A block that ends inside a sequence stops before its lead, one of the
+    // last two bytes.
+    if ((p[63] & 0xC0) == 0xC0) {
+        check.consumed = 63;
+        --check.leads;
+    } else if ((p[62] & 0xF0) == 0xE0) {
+        check.consumed = 62;
+        --check.leads;
+    }
+    return check;
+}
+
 }  // namespace
 
 bool looksLikeUtf8(std::string_view text) {
@@ -49,44 +130,30 @@ bool looksLikeUtf8(std::string_view text) {
     size_t valid = 0;
     size_t invalid = 0;
     size_t i = 0;
+    // Blocks that hold anything unusual, and the last bytes, go through the
+    // byte-by-byte rules up to the end of the block.
+    size_t slowUntil = 0;
     while (i < n) {
-        if (bytes[i] < 0x80) {
-            // Skip ASCII 32, then 8 bytes at a time, then straight to the
-            // first byte with its high bit set.
-            while (i + 32 <= n &&
-                   ((load64(bytes + i) | load64(bytes + i + 8) | load64(bytes + i + 16) | load64(bytes + i + 24)) &
-                    kHighBits) == 0) {
-                i += 32;
-            }
-            for (;;) {
-                if (i + 8 > n) {
-                    while (i < n && bytes[i] < 0x80) ++i;
-                    break;
-                }
-                const std::uint64_t high = load64(bytes + i) & kHighBits;
-                if (high != 0) {
-                    i += static_cast<size_t>(std::countr_zero(high)) / 8;
-                    break;
-                }
-                i += 8;
-            }
-            continue;
-        }
-        // Runs of three-byte sequences (most Chinese text) in one tight loop:
-        // lead 1110xxxx and two 10xxxxxx bytes, read as one little-endian word.
-        if (i + 4 <= n) {
-            size_t run = 0;
-            while (i + 4 <= n && (load32(bytes + i) & 0xC0C0F0u) == 0x8080E0u) {
-                ++run;
-                i += 3;
-            }
-            if (run != 0) {
-                valid += run;
+        if (i >= slowUntil && i >= 2 && i + 64 <= n) {
+            const std::uint64_t any = load64(bytes + i) | load64(bytes + i + 8) | load64(bytes + i + 16) |
+                                      load64(bytes + i + 24) | load64(bytes + i + 32) | load64(bytes + i + 40) |
+                                      load64(bytes + i + 48) | load64(bytes + i + 56);
+            if ((any & kHighBits) == 0) {
+                i += 64;
                 continue;
             }
+            const BlockCheck check = checkBlock(bytes + i);
+            if (check.simple) {
+                valid += check.leads;
+                i += check.consumed;
+                continue;
+            }
+            slowUntil = i + 64;
         }
         const unsigned char lead = bytes[i];
-        if ((lead & 0xE0) == 0xC0 && i + 1 < n && isContinuation(bytes[i + 1])) {
+        if (lead < 0x80) {
+            ++i;
+        } else if ((lead & 0xE0) == 0xC0 && i + 1 < n && isContinuation(bytes[i + 1])) {
             ++valid;
             i += 2;
         } else if ((lead & 0xF0) == 0xE0 && i + 2 < n && isContinuation(bytes[i + 1]) &&

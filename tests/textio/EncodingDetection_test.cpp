@@ -49,6 +49,83 @@ TEST(LooksLikeUtf8, CountsValidAgainstInvalidSequences) {
     }
 }
 
+// The plain byte-by-byte rules, against which the block-wise implementation
+// is checked.
+bool referenceLooksLikeUtf8(std::string_view text) {
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t ascii = 0, valid = 0, invalid = 0, i = 0;
+    auto cont = [&](size_t k) { return (b[k] & 0xC0) == 0x80; };
+    while (i < n) {
+        if (b[i] < 0x80) {
+            ++ascii;
+            ++i;
+        } else if ((b[i] & 0xE0) == 0xC0 && i + 1 < n && cont(i + 1)) {
+            ++valid;
+            i += 2;
+        } else if ((b[i] & 0xF0) == 0xE0 && i + 2 < n && cont(i + 1) && cont(i + 2)) {
+            ++valid;
+            i += 3;
+        } else if (b[i] >= 0xF0 && b[i] <= 0xF4 && i + 3 < n && cont(i + 1) && cont(i + 2) && cont(i + 3) &&
+                   (b[i] != 0xF0 || b[i + 1] >= 0x90) && (b[i] != 0xF4 || b[i + 1] <= 0x8F)) {
+            ++valid;
+            i += 4;
+        } else {
+            ++invalid;
+            ++i;
+        }
+    }
+    return ascii != n && valid > invalid;
+}
+
+// Long texts made of pieces (ASCII words, Chinese, two-byte letters,
+// emoji, stray bytes) so that blocks end at every kind of place.
+TEST(LooksLikeUtf8, AgreesWithTheByteRulesOnLongMixedTexts) {
+    std::mt19937 random(99);
+    const std::string pieces[] = {"word ", "x", "\n", hexBytes("E4 B8 AD"), hexBytes("E6 96 87 E5 AD 97"),
+                                  hexBytes("C3 A9"), hexBytes("F0 9F 98 80"), hexBytes("80"), hexBytes("FF"),
+                                  hexBytes("E4 B8"), hexBytes("C0 80"), hexBytes("ED A0 80"), hexBytes("F4 90 80 80"),
+                                  hexBytes("D6 D0")};
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 120);
+        // Mostly well-formed pieces, so the counts often come out close.
+        const size_t kinds = round % 3 == 0 ? std::size(pieces) : 7;
+        for (int k = 0; k < count; ++k) text += pieces[random() % kinds];
+        if (round % 5 == 0 && !text.empty()) text[random() % text.size()] = static_cast<char>(random() % 256);
+        ASSERT_EQ(looksLikeUtf8(text), referenceLooksLikeUtf8(text)) << round;
+    }
+}
+
+// Well-formed text with as many stray bytes as it has sequences is not
+// UTF-8; one stray byte fewer is. This pins the count of sequences exactly,
+// wherever the blocks happen to end.
+TEST(LooksLikeUtf8, CountsEverySequenceExactly) {
+    std::mt19937 random(5);
+    struct Piece {
+        std::string bytes;
+        int sequences;
+    };
+    const Piece pieces[] = {{"word ", 0}, {"x", 0}, {hexBytes("E4 B8 AD"), 1}, {hexBytes("E6 96 87 E5 AD 97"), 2},
+                            {hexBytes("C3 A9"), 1}, {hexBytes("F0 9F 98 80"), 1}, {hexBytes("C0 80"), 1}};
+    for (int round = 0; round < 1000; ++round) {
+        std::string text;
+        int sequences = 0;
+        const int count = 1 + static_cast<int>(random() % 100);
+        for (int k = 0; k < count; ++k) {
+            const Piece& piece = pieces[random() % std::size(pieces)];
+            text += piece.bytes;
+            sequences += piece.sequences;
+        }
+        if (sequences == 0) continue;
+        // Strays spread over the front, where blocks are checked whole.
+        std::string tied = std::string(static_cast<size_t>(sequences), '\x80') + text;
+        std::string ahead = std::string(static_cast<size_t>(sequences - 1), '\x80') + text;
+        ASSERT_FALSE(looksLikeUtf8(tied)) << round;
+        ASSERT_TRUE(looksLikeUtf8(ahead)) << round;
+    }
+}
+
 class DetectEncodingTest : public ::testing::Test {
 protected:
     test::ScopedCodePage page_{936};
