@@ -1,0 +1,611 @@
+// End-to-end opening and saving benchmark: opens generated 10 MB and 100 MB
+// files (mixed Chinese UTF-8, GBK, pure ASCII) in the real main window on the
+// offscreen platform, and saves them again through the main window's own
+// save. Each case runs in a child process of its own, so its peak resident
+// memory is its own; time and memory are reported as multiples of a plain
+// read (for opening) or a plain write (for saving) of the same file, measured
+// in the same run.
+//
+//   open_bench [--quick] [--repetitions N] [--sizes 10,100] [--keep]
+//
+// --quick runs the 10 MB files once. Flags of Google Benchmark, which the
+// common bench script may pass, are ignored.
+#include "BenchInputs.h"
+
+#include "app/gui/ZhuChuangKouLei.h"
+#include "documents/gui/JiShiBenWenDang.h"
+#include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
+#include "platform/DisplayScale.h"
+#include "platform/gui/ModalUi.h"
+#include "settings/AppConfig.h"
+#include "textio/EncodingConversion.h"
+#include "textio/WriteFileBytes.h"
+#include "util/TextUtil.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFont>
+#include <QScreen>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace yunjian;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double millisSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// ---- Measuring inside a case ----------------------------------------------
+
+// A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"), -1 when missing.
+long statusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n);
+    return -1;
+}
+
+// Sets the process's resident high-water mark back to its current size, so
+// that the mark read after a step is the peak of that step alone. False
+// where the kernel does not offer it.
+bool resetPeakResident() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+// What a phase needed beyond what the process held when it began, in kB;
+// -1 when the peak could not be reset.
+class PhasePeak {
+public:
+    PhasePeak() : before_(statusKb("VmRSS:")), valid_(resetPeakResident() && before_ >= 0) {}
+    long extraKb() const { return valid_ ? std::max(0L, statusKb("VmHWM:") - before_) : -1; }
+
+private:
+    long before_;
+    bool valid_;
+};
+
+// The one line a case prints for the parent: milliseconds, the extra memory
+// of the measured phase, and up to two further numbers for the breakdown.
+void printResult(double ms, long extraKb, double a = -1, double b = -1) {
+    std::printf("RESULT %.3f %ld %.3f %.3f\n", ms, extraKb, a, b);
+    std::fflush(stdout);
+}
+
+int fail(const std::string& why) {
+    std::fprintf(stderr, "open_bench case failed: %s\n", why.c_str());
+    return 1;
+}
+
+bool readWhole(const std::string& path, std::unique_ptr<char[]>& buffer, size_t& size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+    size = static_cast<size_t>(st.st_size);
+    buffer.reset(new char[size + 1]);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, buffer.get() + done, size - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    return done == size;
+}
+
+bool writeWhole(const std::string& path, const char* data, size_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t put = ::write(fd, data + done, size - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        done += static_cast<size_t>(put);
+    }
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced && done == size;
+}
+
+// Baseline of opening: the file read into one buffer.
+int caseRead(const std::string& path) {
+    const Clock::time_point t0 = Clock::now();
+    std::unique_ptr<char[]> buffer;
+    size_t size = 0;
+    if (!readWhole(path, buffer, size)) return fail("cannot read " + path);
+    printResult(millisSince(t0), 0);
+    return 0;
+}
+
+// Baseline of saving: the same bytes written to a new file and flushed to
+// disk, as the safe writer flushes what it saves.
+int caseWrite(const std::string& path) {
+    std::unique_ptr<char[]> buffer;
+    size_t size = 0;
+    if (!readWhole(path, buffer, size)) return fail("cannot read " + path);
+    const std::string out = path + ".plain-write";
+    const PhasePeak peak;
+    const Clock::time_point t0 = Clock::now();
+    if (!writeWhole(out, buffer.get(), size)) return fail("cannot write " + out);
+    const double ms = millisSince(t0);
+    printResult(ms, peak.extraKb());
+    ::unlink(out.c_str());
+    return 0;
+}
+
+// Generates the input files into `dir`: for each size in MB, the mixed text
+// as UTF-8 and as GBK, and the pure ASCII text.
+int caseGenerate(const std::string& dir, const std::vector<int>& sizesMb) {
+    for (int mb : sizesMb) {
+        const size_t bytes = static_cast<size_t>(mb) << 20;
+        const std::string& mixed = bench::mixedChineseUtf8(bytes);
+        std::string gbk = mixed;
+        std::u16string source = u"UTF-8", target = u"GBK";
+        ConversionReport report;
+        if (!convertEncoding(gbk, source, target, 0, {}, &report) || report.substituted != 0)
+            return fail("cannot make the GBK text: " + report.error);
+        const std::string tag = std::to_string(mb);
+        if (!writeWhole(dir + "/utf8-" + tag + ".txt", mixed.data(), mixed.size()) ||
+            !writeWhole(dir + "/gbk-" + tag + ".txt", gbk.data(), gbk.size()) ||
+            !writeWhole(dir + "/ascii-" + tag + ".txt", bench::pureAscii(bytes).data(), bench::pureAscii(bytes).size()))
+            return fail("cannot write the inputs into " + dir);
+    }
+    printResult(0, 0);
+    return 0;
+}
+
+// ---- The real main window, offscreen ---------------------------------------
+
+// Answers every modal request negatively and remembers that one was made:
+// a benchmark run that meets a dialog has gone wrong.
+class RefusingModalUi : public ModalUi {
+public:
+    MessageAnswer message(const MessageRequest& r) override {
+        note("message: " + r.text);
+        return r.buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+    }
+    QStringList openFiles(const FileDialogRequest& r) override {
+        note("open dialog: " + r.title);
+        return {};
+    }
+    QString saveFile(const FileDialogRequest& r) override {
+        note("save dialog: " + r.title);
+        return {};
+    }
+    bool print(QWidget*, QPrinter&) override {
+        note(QStringLiteral("print dialog"));
+        return false;
+    }
+    QString chooseFolder(QWidget*, const QString& title, const QString&) override {
+        note("folder chooser: " + title);
+        return {};
+    }
+    void showText(const TextWindowRequest& r) override { note("text window: " + r.title); }
+
+    static inline bool asked = false;
+
+private:
+    static void note(const QString& what) {
+        asked = true;
+        std::fprintf(stderr, "unexpected %s\n", what.toUtf8().constData());
+    }
+};
+
+// Counts the paint events of one widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+std::u16string u16(const std::string& s) { return utf16FromUtf8(s); }
+
+// The process set-up of the editor's start-up, with a configuration folder
+// of its own, and the main window shown with its first empty page.
+class OffscreenEditor {
+public:
+    explicit OffscreenEditor(const std::string& scratch) : configDir_(scratch) {
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            setAppScaleFactor(scaleFactorFromDpi(screen->logicalDotsPerInchY()));
+        QFont::insertSubstitutions(QStringLiteral("微软雅黑"),
+                                   {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                                    QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Droid Sans Fallback")});
+        setModalUi(std::make_unique<RefusingModalUi>());
+        fs::create_directories(configDir_);
+        ZhuChuangKouLei::Folders folders;
+        folders.programFolder = u16(QCoreApplication::applicationDirPath().toStdString()) + u"/";
+        folders.configFile = u16(configDir_) + u"/软件配置.ini";
+        setSafeWriteBackupFolder(u16(configDir_) + u"/backup");
+        appConfig().Open(folders.configFile);
+        appConfig().displayScale = appScaleFactor();
+        window_ = std::make_unique<ZhuChuangKouLei>(std::vector<std::u16string>{}, folders);
+        window_->windowCreated();
+        window_->show();
+        QCoreApplication::processEvents();
+        window_->repaint();
+    }
+    ~OffscreenEditor() {
+        window_.reset();
+        std::error_code ignored;
+        fs::remove_all(configDir_, ignored);
+    }
+
+    ZhuChuangKouLei& window() { return *window_; }
+
+    // Opens the file as a command-line file or a drop would, shows its tab
+    // and paints the window once. Null when the file did not reach the
+    // editor or nothing was painted.
+    JiShiBenWenDang* openAndPaint(const std::string& path) {
+        const int index = window_->openDocument(u16(path), false, true);
+        if (index < 0 || index >= static_cast<int>(window_->documents().size())) return nullptr;
+        JiShiBenWenDang* doc = window_->documents()[static_cast<size_t>(index)];
+        PaintCounter counter;
+        doc->editor()->viewport()->installEventFilter(&counter);
+        window_->showDocument(index, true);
+        window_->repaint();
+        doc->editor()->viewport()->removeEventFilter(&counter);
+        if (counter.paints == 0 || doc->state != JiShiBenWenDang::Clean || doc->editor()->getTextLength() <= 0)
+            return nullptr;
+        return doc;
+    }
+
+private:
+    std::string configDir_;
+    std::unique_ptr<ZhuChuangKouLei> window_;
+};
+
+// The window shown with its empty first page: the fixed cost every GUI case
+// carries, subtracted to give the memory a file itself costs.
+int caseIdle(const std::string& scratch) {
+    OffscreenEditor editor(scratch);
+    printResult(0, 0);
+    return 0;
+}
+
+// Opening: from the open request to the window painted with the text.
+// Also reports the document's own read-and-decode and hand-over timings.
+int caseOpen(const std::string& path, const std::string& scratch) {
+    OffscreenEditor editor(scratch);
+    const PhasePeak peak;
+    const Clock::time_point t0 = Clock::now();
+    JiShiBenWenDang* doc = editor.openAndPaint(path);
+    const double ms = millisSince(t0);
+    if (!doc) return fail("the file was not shown: " + path);
+    if (RefusingModalUi::asked) return fail("a dialog was raised while opening " + path);
+    printResult(ms, peak.extraKb(), static_cast<double>(doc->readMillis), static_cast<double>(doc->displayMillis));
+    return 0;
+}
+
+// Saving: the file opened, one character typed and taken back (the text is
+// unchanged but the document is modified and the editor's gap has moved),
+// then the main window's save over the same file.
+int caseSave(const std::string& path, const std::string& scratch) {
+    OffscreenEditor editor(scratch);
+    JiShiBenWenDang* doc = editor.openAndPaint(path);
+    if (!doc) return fail("the file was not shown: " + path);
+    QiYunHuoHuaBianJiKuang1* box = doc->editor();
+    box->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "x");
+    box->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 0UL, 1L);
+    QCoreApplication::processEvents();
+    if (doc->state != JiShiBenWenDang::Modified) return fail("the edit did not modify the document");
+
+    const PhasePeak peak;
+    const Clock::time_point t0 = Clock::now();
+    const int saved = editor.window().saveDocument(*doc, false, false, {});
+    const double ms = millisSince(t0);
+    if (saved != 1) return fail("the save reported " + std::to_string(saved));
+    if (RefusingModalUi::asked) return fail("a dialog was raised while saving " + path);
+    printResult(ms, peak.extraKb());
+    return 0;
+}
+
+int runCase(int argc, char** argv) {
+    const std::string kind = argc > 2 ? argv[2] : "";
+    const std::string arg = argc > 3 ? argv[3] : "";
+    const std::string scratch = argc > 4 ? argv[4] : "";
+    if (kind == "generate") {
+        std::vector<int> sizes;
+        for (int i = 4; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+        return caseGenerate(arg, sizes);
+    }
+    if (kind == "read") return caseRead(arg);
+    if (kind == "write") return caseWrite(arg);
+
+    // A Chinese system: "ANSI" is GBK, so the GBK file is read as the
+    // system's own text.
+    setenv("YUNJIAN_ACP", "936", 0);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    if (kind == "idle") return caseIdle(arg);
+    if (kind == "open") return caseOpen(arg, scratch);
+    if (kind == "save") return caseSave(arg, scratch);
+    return fail("unknown case " + kind);
+}
+
+// ---- The parent: children, checks and the table ----------------------------
+
+struct Outcome {
+    bool ok = false;
+    double ms = 0;
+    long extraKb = -1;
+    double a = -1, b = -1;
+    long peakKb = 0;  // the child's whole-life peak resident size
+};
+
+class Runner {
+public:
+    explicit Runner(std::string dir) : dir_(std::move(dir)) {}
+
+    Outcome run(const std::vector<std::string>& args) {
+        Outcome out;
+        std::vector<std::string> all = {"/proc/self/exe", "--case"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& s : all) argv.push_back(s.data());
+        argv.push_back(nullptr);
+
+        int pipeFds[2];
+        if (::pipe2(pipeFds, O_CLOEXEC) != 0) return out;
+        const std::string log = dir_ + "/child.log";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFds[1]);
+        std::string text;
+        if (spawned == 0) {
+            char chunk[4096];
+            ssize_t got;
+            while ((got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR))
+                if (got > 0) text.append(chunk, static_cast<size_t>(got));
+        }
+        ::close(pipeFds[0]);
+        if (spawned != 0) return out;
+
+        int status = 0;
+        struct rusage usage {};
+        while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+        }
+        const size_t at = text.find("RESULT ");
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && at != std::string::npos) {
+            std::istringstream in(text.substr(at + 7));
+            in >> out.ms >> out.extraKb >> out.a >> out.b;
+            out.ok = static_cast<bool>(in);
+            out.peakKb = usage.ru_maxrss;
+        }
+        if (!out.ok) {
+            std::ifstream errors(log);
+            std::fprintf(stderr, "case '%s' failed (status %d):\n%s\n", joined(args).c_str(), status,
+                         std::string(std::istreambuf_iterator<char>(errors), {}).c_str());
+        }
+        return out;
+    }
+
+    // The median of each number over `repetitions` runs; failed when any run failed.
+    Outcome median(const std::vector<std::string>& args, int repetitions) {
+        std::vector<Outcome> runs;
+        for (int i = 0; i < repetitions; ++i) {
+            runs.push_back(run(args));
+            if (!runs.back().ok) return runs.back();
+        }
+        auto mid = [&](auto field) {
+            std::vector<double> v;
+            for (const Outcome& o : runs) v.push_back(static_cast<double>(o.*field));
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        Outcome out;
+        out.ok = true;
+        out.ms = mid(&Outcome::ms);
+        out.extraKb = static_cast<long>(mid(&Outcome::extraKb));
+        out.a = mid(&Outcome::a);
+        out.b = mid(&Outcome::b);
+        out.peakKb = static_cast<long>(mid(&Outcome::peakKb));
+        return out;
+    }
+
+private:
+    static std::string joined(const std::vector<std::string>& args) {
+        std::string s;
+        for (const std::string& a : args) s += (s.empty() ? "" : " ") + a;
+        return s;
+    }
+    std::string dir_;
+};
+
+// FNV-1a over the file in chunks, so the parent stays small: its own peak
+// would otherwise count in every child's.
+std::optional<uint64_t> fileDigest(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    uint64_t h = 1469598103934665603ULL;
+    std::vector<char> chunk(1 << 20);
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i) h = (h ^ static_cast<unsigned char>(chunk[i])) * 1099511628211ULL;
+    }
+    return h;
+}
+
+std::string ratio(double value, double base) {
+    if (base <= 0) return "-";
+    char s[32];
+    std::snprintf(s, sizeof s, "%.2fx", value / base);
+    return s;
+}
+
+struct Options {
+    std::vector<int> sizesMb = {10, 100};
+    int repetitions = 3;
+    bool keep = false;
+};
+
+struct Kind {
+    const char* tag;
+    const char* label;
+};
+constexpr Kind kKinds[] = {{"utf8", "UTF-8 mixed"}, {"gbk", "GBK mixed"}, {"ascii", "ASCII"}};
+
+int runParent(const Options& options) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/yunjian-openbench-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string dir = pattern;
+    Runner runner(dir);
+    int failures = 0;
+
+    std::vector<std::string> generate = {"generate", dir};
+    for (int mb : options.sizesMb) generate.push_back(std::to_string(mb));
+    std::printf("open_bench: generating inputs in %s ...\n", dir.c_str());
+    std::fflush(stdout);
+    if (!runner.run(generate).ok) return 1;
+
+    const Outcome idle = runner.median({"idle", dir + "/cfg-idle"}, options.repetitions);
+    if (!idle.ok) return 1;
+
+    struct Row {
+        std::string label;
+        double fileMb = 0;
+        Outcome read, open, write, save;
+        bool identical = false;
+    };
+    std::vector<Row> rows;
+    for (int mb : options.sizesMb) {
+        for (const Kind& kind : kKinds) {
+            Row row;
+            const std::string path = dir + "/" + kind.tag + "-" + std::to_string(mb) + ".txt";
+            std::error_code ec;
+            row.fileMb = static_cast<double>(fs::file_size(path, ec)) / (1 << 20);
+            row.label = std::string(kind.label) + " " + std::to_string(mb) + " MB";
+            std::printf("  %s ...\n", row.label.c_str());
+            std::fflush(stdout);
+            const std::optional<uint64_t> before = fileDigest(path);
+            row.read = runner.median({"read", path}, options.repetitions);
+            row.open = runner.median({"open", path, dir + "/cfg"}, options.repetitions);
+            row.write = runner.median({"write", path}, options.repetitions);
+            row.save = runner.median({"save", path, dir + "/cfg"}, options.repetitions);
+            row.identical = before && fileDigest(path) == before;
+            if (!row.read.ok || !row.open.ok || !row.write.ok || !row.save.ok || !row.identical) ++failures;
+            rows.push_back(row);
+        }
+    }
+
+    auto mb = [](long kb) { return static_cast<double>(kb) / 1024.0; };
+    std::printf("\nOpening: open request to the window painted with the text, against a plain read() of the file\n");
+    std::printf("(median of %d runs; peak = the child process's peak resident size; net = (peak - idle window) / file)\n",
+                options.repetitions);
+    std::printf("%-22s %8s %8s %9s %8s %9s %9s %8s %7s %11s %9s\n", "file", "size MB", "read ms", "open ms",
+                "time", "read MB", "open MB", "memory", "net", "decode ms", "hand ms");
+    for (const Row& r : rows) {
+        if (!r.read.ok || !r.open.ok) {
+            std::printf("%-22s FAILED\n", r.label.c_str());
+            continue;
+        }
+        char net[32];
+        std::snprintf(net, sizeof net, "%.2fx", (mb(r.open.peakKb) - mb(idle.peakKb)) / r.fileMb);
+        std::printf("%-22s %8.1f %8.1f %9.1f %8s %9.1f %9.1f %8s %7s %11.0f %9.0f\n", r.label.c_str(), r.fileMb,
+                    r.read.ms, r.open.ms, ratio(r.open.ms, r.read.ms).c_str(), mb(r.read.peakKb), mb(r.open.peakKb),
+                    ratio(static_cast<double>(r.open.peakKb), static_cast<double>(r.read.peakKb)).c_str(), net,
+                    r.open.a, r.open.b);
+    }
+    std::printf("\nSaving: the main window's save of the opened file, against a plain write()+fsync() of the same bytes\n");
+    std::printf("(peak as above; extra = memory the save step needed beyond what the process held, / file)\n");
+    std::printf("%-22s %8s %8s %9s %8s %9s %9s %8s %7s %10s\n", "file", "size MB", "write ms", "save ms", "time",
+                "write MB", "save MB", "memory", "extra", "bytes");
+    for (const Row& r : rows) {
+        if (!r.write.ok || !r.save.ok) {
+            std::printf("%-22s FAILED\n", r.label.c_str());
+            continue;
+        }
+        char extra[32] = "-";
+        if (r.save.extraKb >= 0) std::snprintf(extra, sizeof extra, "%.2fx", mb(r.save.extraKb) / r.fileMb);
+        std::printf("%-22s %8.1f %8.1f %9.1f %8s %9.1f %9.1f %8s %7s %10s\n", r.label.c_str(), r.fileMb, r.write.ms,
+                    r.save.ms, ratio(r.save.ms, r.write.ms).c_str(), mb(r.write.peakKb), mb(r.save.peakKb),
+                    ratio(static_cast<double>(r.save.peakKb), static_cast<double>(r.write.peakKb)).c_str(), extra,
+                    r.identical ? "identical" : "CHANGED");
+    }
+    struct rusage self {};
+    ::getrusage(RUSAGE_SELF, &self);
+    std::printf("\nidle window peak %.1f MB; this parent's peak %.1f MB (a lower bound of every child's)\n",
+                mb(idle.peakKb), mb(self.ru_maxrss));
+
+    if (!options.keep) {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    if (failures) std::printf("open_bench: %d file(s) FAILED\n", failures);
+    return failures ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--case") == 0) return runCase(argc, argv);
+
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--quick") {
+            options.sizesMb = {10};
+            options.repetitions = 1;
+        } else if (a == "--repetitions" && i + 1 < argc) {
+            options.repetitions = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--sizes" && i + 1 < argc) {
+            options.sizesMb.clear();
+            std::istringstream in(argv[++i]);
+            std::string part;
+            while (std::getline(in, part, ','))
+                if (std::atoi(part.c_str()) > 0) options.sizesMb.push_back(std::atoi(part.c_str()));
+        } else if (a == "--keep") {
+            options.keep = true;
+        } else if (a.rfind("--benchmark_", 0) != 0) {
+            std::fprintf(stderr, "usage: %s [--quick] [--repetitions N] [--sizes 10,100] [--keep]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (options.sizesMb.empty()) return 2;
+    return runParent(options);
+}
