@@ -112,14 +112,19 @@ TEST_F(EditBoxTest, MarginGrowsWithLineCount) {
         int width;
     };
     const Case cases[] = {{1, 14}, {9, 14}, {10, 23}, {99, 23}, {100, 32}, {5, 14}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.lines);
-        std::u16string text;
-        for (int i = 1; i < c.lines; ++i) text += u"x\n";
-        box.setText(text);
-        flush();
-        EXPECT_EQ(c.lines, box.getLineCount());
-        EXPECT_EQ(c.width, sci(Sci::SCI_GETMARGINWIDTHN, 1));
+    for (bool bulkLoad : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.lines << (bulkLoad ? " loaded" : " set"));
+            std::u16string text;
+            for (int i = 1; i < c.lines; ++i) text += u"x\n";
+            if (bulkLoad)
+                box.setTextForLoad(std::string(text.begin(), text.end()));
+            else
+                box.setText(text);
+            flush();
+            EXPECT_EQ(c.lines, box.getLineCount());
+            EXPECT_EQ(c.width, sci(Sci::SCI_GETMARGINWIDTHN, 1));
+        }
     }
 }
 
