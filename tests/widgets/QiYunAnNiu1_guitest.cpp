@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -322,6 +323,22 @@ TEST(QiYunAnNiu1Test, MultiLineCaptionCentresEachLine) {
     b->setCentreLines(false);
     const QImage left = shot(b.get());
     EXPECT_NEAR(inkColumns(left, 2, 50, fill).first, inkColumns(left, 50, 98, fill).first, 3);
+}
+
+TEST(QiYunAnNiu1Test, TooltipShowsTheTextInGreenAndEscaped) {
+    auto b = makeButton();
+    b->show();
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), b->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(b.get(), &help);
+    EXPECT_FALSE(QToolTip::isVisible()) << "no tooltip without a text";
+
+    b->setTooltip(QStringLiteral("替换 <b>一次</b>"));
+    QApplication::sendEvent(b.get(), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("color:#008000")));
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("margin:3px")));
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("替换 &lt;b&gt;一次&lt;/b&gt;"))) << "shown as plain text";
+    QToolTip::hideText();
 }
 
 TEST(QiYunAnNiu1Test, OptionGroupKeepsAtMostOneChecked) {

@@ -47,7 +47,6 @@ void IconSet::reset() {
     path_.clear();
     error_.clear();
     file_.clear();
-    renderers_.clear();
 }
 
 void IconSet::ensureOpened() {
@@ -67,23 +66,17 @@ bool IconSet::isLoaded() {
     return !file_.empty();
 }
 
-QSvgRenderer* IconSet::renderer(int number) {
+std::unique_ptr<QSvgRenderer> IconSet::renderer(int number) {
     ensureOpened();
-    auto it = renderers_.find(number);
-    if (it != renderers_.end()) return it->second.get();
     const std::string* svg = file_.find(number);
-    std::unique_ptr<QSvgRenderer> r;
-    if (svg) {
-        r = std::make_unique<QSvgRenderer>(QByteArray(svg->data(), static_cast<qsizetype>(svg->size())));
-        if (!r->isValid()) r.reset();
-    }
-    // Invalid and missing images are remembered as null so they are not
-    // parsed again for every paint.
-    return renderers_.emplace(number, std::move(r)).first->second.get();
+    if (!svg) return nullptr;
+    auto r = std::make_unique<QSvgRenderer>(QByteArray(svg->data(), static_cast<qsizetype>(svg->size())));
+    if (!r->isValid()) return nullptr;
+    return r;
 }
 
 QSize IconSet::naturalSize(int number) {
-    QSvgRenderer* r = renderer(number);
+    const auto r = renderer(number);
     return r ? r->defaultSize() : QSize();
 }
 
@@ -91,7 +84,7 @@ QImage IconSet::render(int number, QSize size, qreal devicePixelRatio) {
     if (size.width() <= 0 || size.height() <= 0 || size.width() > kMaxSide || size.height() > kMaxSide)
         return {};
     if (!(devicePixelRatio >= 1.0 && devicePixelRatio <= 8.0)) devicePixelRatio = 1.0;
-    QSvgRenderer* r = renderer(number);
+    const auto r = renderer(number);
     if (!r) return {};
     const QSize pixels(static_cast<int>(std::ceil(size.width() * devicePixelRatio)),
                        static_cast<int>(std::ceil(size.height() * devicePixelRatio)));

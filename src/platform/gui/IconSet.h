@@ -11,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <map>
 #include <memory>
 
 class QSvgRenderer;
@@ -55,13 +54,15 @@ public:
 
 private:
     void ensureOpened();
-    QSvgRenderer* renderer(int number);
+    // A fresh renderer for the image, or nullptr when it is missing or not
+    // valid SVG. Icons are rendered once per use site and are small, so no
+    // renderer is kept: none outlives the application object.
+    std::unique_ptr<QSvgRenderer> renderer(int number);
 
     bool opened_ = false;
     QString path_;
     QString error_;
     IconSetFile file_;
-    std::map<int, std::unique_ptr<QSvgRenderer>> renderers_;
 };
 
 }  // namespace yunjian
