@@ -158,8 +158,19 @@ void QiYunAnNiu1::setParentColour(Colour c) { parentColour_ = c; update(); }
 void QiYunAnNiu1::setCheckMode(bool on) { checkMode_ = on; update(); }
 void QiYunAnNiu1::setCheckPlacement(int placement) { checkPlacement_ = placement; update(); }
 void QiYunAnNiu1::setChecked(bool on) { checked_ = on; update(); }
-void QiYunAnNiu1::setIconTransparentColour(Colour c) { transparentColour_ = c; update(); }
-void QiYunAnNiu1::setHoverBrightening(int amount) { hoverBrightening_ = std::clamp(amount, -255, 255); update(); }
+// The tab strip brings these two up to date on every layout; only a change
+// costs a repaint.
+void QiYunAnNiu1::setIconTransparentColour(Colour c) {
+    if (c == transparentColour_) return;
+    transparentColour_ = c;
+    update();
+}
+void QiYunAnNiu1::setHoverBrightening(int amount) {
+    amount = std::clamp(amount, -255, 255);
+    if (amount == hoverBrightening_) return;
+    hoverBrightening_ = amount;
+    update();
+}
 
 void QiYunAnNiu1::setVisualState(int state) {
     visualState_ = std::clamp(state, 0, 3);
