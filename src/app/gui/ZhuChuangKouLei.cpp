@@ -55,9 +55,6 @@ int fileIconIndex(std::u16string_view path) {
     return kIconOther;
 }
 
-// Scintilla's end-of-line mode for a line-break style: Win CR LF 0, Unix LF 2, Mac CR 1.
-int eolModeForStyle(int style) { return style == 1 ? 2 : style == 2 ? 1 : 0; }
-
 bool pathExistsQ(const std::u16string& path) { return pathExists(path); }
 
 // A file (not a folder) whose attributes can be read.

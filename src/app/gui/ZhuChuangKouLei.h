@@ -101,7 +101,8 @@ private:
     void onStripHeightChanged();
     void reread(int commandId);
     // Reads the file (when it exists) into the editor; false when it could
-    // not be read, the document then stays NotLoaded.
+    // not be read: a document read before keeps its text and state, one never
+    // read stays NotLoaded behind an empty read-only editor.
     bool readIntoEditor(JiShiBenWenDang& document, const std::u16string& requestedEncoding, bool exists, bool quiet);
     void toggleOption(int id);
     void applyAlwaysOnTop();

@@ -52,6 +52,8 @@ void ZhuChuangKouLei::showLoadFailure(const std::u16string& path, const std::str
 bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string& requestedEncoding, bool exists,
                                      bool quiet) {
     QiYunHuoHuaBianJiKuang1& editor = *doc.editor();
+    const int previousState = doc.state;
+    const std::u16string previousEncoding = doc.encodingName;
     doc.state = JiShiBenWenDang::NotLoaded;
     if (exists) {
         const std::int64_t t0 = tickCountMillis();
@@ -59,6 +61,15 @@ bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string&
         EditorText text;
         std::string reason;
         if (!readFileForEditor(doc.path, requestedEncoding, text, reason)) {
+            doc.encodingName = previousEncoding;
+            if (previousState != JiShiBenWenDang::NotLoaded) {
+                // A re-read that cannot read the file has nothing to put in
+                // place of the editor's text: the text, its edits and the
+                // state stay as they were.
+                doc.state = previousState;
+                if (!quiet) showLoadFailure(doc.path, reason);
+                return false;
+            }
             // Nothing may be saved over a file that could not be read: the
             // document stays NotLoaded behind an empty read-only editor.
             editor.setReadOnly(false);

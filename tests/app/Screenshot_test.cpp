@@ -1,0 +1,84 @@
+// End-to-end: `yunjian --screenshot OUT.png` starts the editor on the
+// offscreen platform, shows the documents, writes a picture of the window
+// and exits.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace yunjian {
+namespace {
+
+using test::hexBytes;
+using test::readAll;
+
+std::string quoted(const std::string& text) {
+    std::string result = "'";
+    for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+// The exit code, or -1 when the program did not end by itself in time.
+int runScreenshot(const std::string& configDir, const std::string& out, const std::vector<std::string>& files) {
+    std::string command = "QT_QPA_PLATFORM=offscreen YUNJIAN_ACP=936 timeout 60 " + quoted(YUNJIAN_BINARY) +
+                          " --config-dir " + quoted(configDir) + " --screenshot " + quoted(out);
+    for (const std::string& f : files) command += " " + quoted(f);
+    command += " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 124) return -1;
+    return WEXITSTATUS(status);
+}
+
+std::uint32_t bigEndian32(const std::string& bytes, size_t at) {
+    std::uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+}
+
+TEST(Screenshot, WritesAPictureOfTheWindowAndExits) {
+    test::TempDir dir;
+    const std::string gbk = dir.write("gbk.txt", hexBytes("D6 D0 CE C4 0D 0A 61 62")).string();
+    const std::string bom = dir.write("bom.html", hexBytes("EF BB BF 3C 70 3E E4 B8 AD 0A")).string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        std::string out;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"two files", {gbk, bom}, (dir.path() / "two.png").string(), 0},
+        {"a new page", {}, (dir.path() / "empty.png").string(), 0},
+        {"a folder only: an empty strip", {dir.path().string()}, (dir.path() / "folder.png").string(), 0},
+        {"a picture that cannot be written", {gbk}, (dir.path() / "no" / "such" / "x.png").string(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string config = (dir.path() / ("config-" + std::string(c.name))).string();
+        ASSERT_EQ(runScreenshot(config, c.out, c.files), c.exitCode);
+        if (c.exitCode != 0) {
+            EXPECT_FALSE(std::filesystem::exists(c.out));
+            continue;
+        }
+        const std::string png = readAll(c.out);
+        ASSERT_GE(png.size(), 24u);
+        EXPECT_EQ(png.substr(0, 8), hexBytes("89 50 4E 47 0D 0A 1A 0A"));
+        EXPECT_EQ(png.substr(12, 4), "IHDR");
+        // The design client size at scale 1.
+        EXPECT_EQ(bigEndian32(png, 16), 1200u);
+        EXPECT_EQ(bigEndian32(png, 20), 720u);
+        // Opening files writes the state, into the given folder.
+        if (!c.files.empty()) {
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(config) / "软件配置.ini"));
+        }
+    }
+    EXPECT_EQ(readAll(gbk), hexBytes("D6 D0 CE C4 0D 0A 61 62")) << "showing a file never writes it";
+}
+
+}  // namespace
+}  // namespace yunjian
