@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace yunjian {
@@ -25,11 +26,13 @@ std::string quoted(const std::string& text) {
 }
 
 // The exit code, or -1 when the program did not end by itself in time.
-int runScreenshot(const std::string& configDir, const std::string& out, const std::vector<std::string>& files) {
-    std::string command = "QT_QPA_PLATFORM=offscreen YUNJIAN_ACP=936 timeout 60 " + quoted(YUNJIAN_BINARY) +
+// `runner` goes in front of the program (to run it as another user).
+int runScreenshot(const std::string& configDir, const std::string& out, const std::vector<std::string>& files,
+                  const std::string& runner = {}, const std::string& errFile = "/dev/null") {
+    std::string command = "QT_QPA_PLATFORM=offscreen YUNJIAN_ACP=936 timeout 60 " + runner + quoted(YUNJIAN_BINARY) +
                           " --config-dir " + quoted(configDir) + " --screenshot " + quoted(out);
     for (const std::string& f : files) command += " " + quoted(f);
-    command += " >/dev/null 2>&1";
+    command += " >/dev/null 2>" + quoted(errFile);
     const int status = std::system(command.c_str());
     if (!WIFEXITED(status) || WEXITSTATUS(status) == 124) return -1;
     return WEXITSTATUS(status);
@@ -78,6 +81,30 @@ TEST(Screenshot, WritesAPictureOfTheWindowAndExits) {
         }
     }
     EXPECT_EQ(readAll(gbk), hexBytes("D6 D0 CE C4 0D 0A 61 62")) << "showing a file never writes it";
+}
+
+// A message box would wait for ever without a display: the read failure goes
+// to stderr and the picture is taken all the same.
+TEST(Screenshot, AFileThatCannotBeReadDoesNotHoldThePictureUp) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    const fs::path file = dir.write("secret.txt", "keep me");
+    fs::permissions(file, fs::perms::none);
+    // Root reads every file, so as root the program runs as nobody, who
+    // must be able to write the picture and the settings here.
+    std::string runner;
+    if (::geteuid() == 0) {
+        if (std::system("setpriv --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is not installed";
+        runner = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        fs::permissions(dir.path(), fs::perms::all);
+    }
+    const std::string out = (dir.path() / "shot.png").string();
+    const std::string err = (dir.path() / "err.txt").string();
+    ASSERT_EQ(runScreenshot((dir.path() / "config").string(), out, {file.string()}, runner, err), 0);
+    EXPECT_EQ(readAll(out).substr(0, 8), hexBytes("89 50 4E 47 0D 0A 1A 0A"));
+    EXPECT_NE(readAll(err).find("读取失败：" + file.string()), std::string::npos) << readAll(err);
+    fs::permissions(file, fs::perms::owner_read);
+    EXPECT_EQ(readAll(file), "keep me");
 }
 
 }  // namespace

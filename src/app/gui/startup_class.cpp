@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <system_error>
 
 namespace yunjian {
@@ -55,6 +56,32 @@ void substituteFonts() {
                                 QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Droid Sans Fallback")});
 }
 
+// Nobody can answer a dialog while a picture is taken without a display: a
+// message goes to stderr and gets the answer that changes nothing, and a
+// file or folder dialog counts as cancelled.
+class UnattendedModalUi : public ModalUi {
+public:
+    MessageAnswer message(const MessageRequest& request) override {
+        std::fprintf(stderr, "%s %s\n", request.caption.toLocal8Bit().constData(),
+                     request.text.toLocal8Bit().constData());
+        switch (request.buttons) {
+        case MessageButtons::Ok: return MessageAnswer::Ok;
+        case MessageButtons::YesNo: return MessageAnswer::No;
+        case MessageButtons::OkCancel:
+        case MessageButtons::YesNoCancel: return MessageAnswer::Cancel;
+        }
+        return MessageAnswer::Cancel;
+    }
+    QStringList openFiles(const FileDialogRequest&) override { return {}; }
+    QString saveFile(const FileDialogRequest&) override { return {}; }
+    bool print(QWidget*, QPrinter&) override { return false; }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    void showText(const TextWindowRequest& request) override {
+        std::fprintf(stderr, "%s\n%s\n", request.title.toLocal8Bit().constData(),
+                     request.text.toLocal8Bit().constData());
+    }
+};
+
 ZhuChuangKouLei::Folders decideFolders(const Options& options) {
     ZhuChuangKouLei::Folders folders;
     folders.programFolder = u16(QCoreApplication::applicationDirPath()) + u"/";
@@ -72,6 +99,8 @@ int runWindow(const Options& options) {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         setAppScaleFactor(scaleFactorFromDpi(screen->logicalDotsPerInchY()));
     substituteFonts();
+
+    if (!options.screenshot.isEmpty()) setModalUi(std::make_unique<UnattendedModalUi>());
 
     const ZhuChuangKouLei::Folders folders = decideFolders(options);
     const std::u16string dataFolder = folderOf(folders.configFile);

@@ -9,7 +9,8 @@ class startup_class {
 public:
     // Runs the editor for the process's arguments and returns the exit code.
     // Options: --config-dir DIR (the configuration folder), --screenshot
-    // OUT.png (show the documents, write a picture of the window, exit).
+    // OUT.png (show the documents, write a picture of the window, exit; no
+    // dialog waits for an answer meanwhile: messages go to stderr).
     static int run(int argc, char** argv);
 };
 
