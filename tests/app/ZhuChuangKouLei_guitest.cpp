@@ -15,7 +15,11 @@
 #include "util/TextUtil.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
 #include <QInputMethodEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -173,6 +177,127 @@ TEST_F(MainWindowTest, DocumentCommandsWithoutADocumentTouchNothing) {
     w->dispatchCommand(cmd::NewPage);
     ASSERT_EQ(w->documents().size(), 1u);
     EXPECT_EQ(caption(*w, 0), QStringLiteral("新页1"));
+}
+
+TEST_F(MainWindowTest, DroppedPathsOpenTheirFiles) {
+    const std::u16string a = write("a.txt", "alpha");
+    const std::u16string b = write("b.htm", "beta");
+    const std::u16string folder = u16(dir_.path());
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> dropped;
+        std::vector<QString> captions;
+        QString current;
+        bool pathsAsText = false;  // file managers add the paths as plain text
+    };
+    const Case cases[] = {
+        {"two files then a folder: the first takes the untouched page and is shown", {a, b, folder},
+         {"a.txt", "b.htm"}, "a.txt"},
+        {"a folder first: the files open, the current tab stays", {folder, a, b}, {"新页1", "a.txt", "b.htm"},
+         "新页1"},
+        {"only a folder opens nothing", {folder}, {"新页1"}, "新页1"},
+        {"paths also given as text", {a}, {"a.txt"}, "a.txt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = start({});
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const std::u16string& path : c.dropped) urls.push_back(QUrl::fromLocalFile(qs(path)));
+        mime.setUrls(urls);
+        if (c.pathsAsText) mime.setText(qs(a));
+        // As the window system delivers a drop: the drag enters the widget
+        // under the pointer, the editor, and the drop goes to whoever
+        // accepted the drag.
+        QWidget* under = editorOf(*w)->viewport();
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(under, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(under, &drop);
+        ASSERT_EQ(w->tabStrip().tabCount(), static_cast<int>(c.captions.size()));
+        for (size_t i = 0; i < c.captions.size(); ++i) EXPECT_EQ(caption(*w, static_cast<int>(i)), c.captions[i]);
+        EXPECT_EQ(caption(*w, w->currentIndex()), c.current);
+        EXPECT_TRUE(editorOf(*w)->isVisible());
+        EXPECT_EQ(editorOf(*w)->getText().find(u"/"), std::u16string::npos) << "no path went into the text";
+    }
+
+    // Dragged text still goes into the editor.
+    auto w = start({});
+    QMimeData text;
+    text.setText(QStringLiteral("dragged"));
+    QWidget* under = editorOf(*w)->viewport();
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(under, &enter);
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(under, &drop);
+    EXPECT_EQ(editorOf(*w)->getText(), u"dragged");
+    EXPECT_EQ(w->documents().size(), 1u);
+}
+
+TEST_F(MainWindowTest, OpeningAnOpenFileAgain) {
+    const fs::path file = dir_.write("a.txt", "v1");
+    const std::u16string a = u16(file);
+    auto w = start({a});
+    JiShiBenWenDang& doc = *w->currentDocument();
+
+    // Clean: read again from disk, no second tab.
+    dir_.write("a.txt", "v2");
+    w->openPathList({a});
+    ASSERT_EQ(w->documents().size(), 1u);
+    EXPECT_EQ(doc.editor()->getText(), u"v2");
+
+    // Modified without automatic saving: the edits are dropped.
+    typeText(doc.editor(), "x");
+    w->openPathList({a});
+    EXPECT_EQ(doc.editor()->getText(), u"v2");
+    EXPECT_EQ(caption(*w, 0), QStringLiteral("a.txt"));
+    EXPECT_EQ(readAll(file), "v2");
+
+    // Modified with automatic saving: the edits are written first.
+    w->dispatchCommand(cmd::AutoSaveOnReopen);
+    typeText(doc.editor(), "y");
+    w->openPathList({a});
+    EXPECT_EQ(readAll(file), "yv2");
+    EXPECT_EQ(doc.editor()->getText(), u"yv2");
+    EXPECT_EQ(caption(*w, 0), QStringLiteral("a.txt"));
+    EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
+
+    // A touched new page is not taken over.
+    w->dispatchCommand(cmd::NewPage);
+    typeText(editorOf(*w), "z");
+    const std::u16string b = write("b.txt", "b");
+    w->openPathList({b});
+    ASSERT_EQ(w->documents().size(), 3u);
+    EXPECT_EQ(caption(*w, 1), QStringLiteral("*新页2"));
+    EXPECT_EQ(caption(*w, 2), QStringLiteral("b.txt"));
+    EXPECT_EQ(w->currentIndex(), 2);
+}
+
+TEST_F(MainWindowTest, DocumentMenuCommandsActOnTheCurrentDocument) {
+    const std::u16string a = write("a.txt", hexBytes("D6 D0 CE C4 0D 0A 61 62"));
+    const std::u16string b = write("b.txt", "b");
+    auto w = start({a, b});
+    auto& ui = modal_.ui();
+
+    w->dispatchCommand(cmd::CountCharacters);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, QStringLiteral("全文字数：6"));
+    EXPECT_EQ(ui.messages[0].caption, QStringLiteral("信息:"));
+
+    w->dispatchCommand(cmd::CopyPath);
+    EXPECT_EQ(QApplication::clipboard()->text(), qs(a));
+
+    // Wrapping belongs to each editor; the check mark follows the tab shown.
+    ASSERT_TRUE(w->menu().isTicked(cmd::WordWrap));
+    w->dispatchCommand(cmd::WordWrap);
+    EXPECT_FALSE(w->menu().isTicked(cmd::WordWrap));
+    EXPECT_EQ(editorOf(*w)->wrapMode(), 0);
+    click(w->tabStrip().tabButton(1));
+    EXPECT_TRUE(w->menu().isTicked(cmd::WordWrap));
+    EXPECT_EQ(editorOf(*w)->wrapMode(), 2);
+    click(w->tabStrip().tabButton(0));
+    EXPECT_FALSE(w->menu().isTicked(cmd::WordWrap));
 }
 
 TEST_F(MainWindowTest, ATabNeverShownIsNeverRead) {

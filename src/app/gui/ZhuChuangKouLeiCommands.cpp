@@ -2,6 +2,7 @@
 // and the re-read commands.
 #include "app/CommandIds.h"
 #include "app/CommandKeys.h"
+#include "app/MainMenuRules.h"
 #include "app/gui/YouJiBiaoQianCaiChanLei.h"
 #include "app/gui/ZhuChuangKouLei.h"
 #include "documents/RecentFiles.h"
@@ -193,7 +194,7 @@ void ZhuChuangKouLei::dispatchCommand(int id) {
     case cmd::CloseAll: closeAllDocuments(false); return;
     default: break;
     }
-    if (id >= cmd::RecentFirst && id <= cmd::RecentMoreLast) {
+    if (isRecentFileCommand(id)) {
         if (auto path = recentFileForCommand(recentMenuPaths_, id, [](const std::u16string& p) { return pathExists(p); }))
             openPathList({*path});
         return;

@@ -3,6 +3,10 @@
 #include "app/gui/ZhuChuangKouLei.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QUrl>
+
 namespace yunjian {
 namespace {
 
@@ -11,6 +15,13 @@ constexpr int kVkEnter = 13;
 // Control characters other than CR and LF must not enter the text: the insert
 // check turns them into a space, and the character-added step removes it.
 bool isFilteredControl(int c) { return c >= 0 && c < 0x20 && c != '\r' && c != '\n'; }
+
+bool carriesLocalFiles(const QMimeData* mime) {
+    if (mime == nullptr) return false;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -28,9 +39,20 @@ JiShiBenWenDang::JiShiBenWenDang(ZhuChuangKouLei& mainWindow)
     connect(editor_, &QiYunHuoHuaBianJiKuang1::charAdded, this, &JiShiBenWenDang::onCharAdded);
     editor_->setWrapMode(2);
     editor_->setPasteConvertEndings(true);
+    editor_->viewport()->installEventFilter(this);
 }
 
 JiShiBenWenDang::~JiShiBenWenDang() { delete editor_; }
+
+bool JiShiBenWenDang::eventFilter(QObject* watched, QEvent* event) {
+    // Refusing the drag here passes it on to the parents, up to the main
+    // window, which then also receives the drop.
+    if (event->type() == QEvent::DragEnter && carriesLocalFiles(static_cast<QDragEnterEvent*>(event)->mimeData())) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 bool JiShiBenWenDang::editorVisible() const { return editor_->isVisible(); }
 

@@ -42,6 +42,11 @@ public:
     QiYunHuoHuaBianJiKuang1* editor() const { return editor_; }
     bool editorVisible() const;
 
+protected:
+    // Files dragged over the editor belong to the main window, which opens
+    // them as tabs; the edit box would otherwise take the drag itself.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onSavePointReached();
     void onSavePointLeft();
