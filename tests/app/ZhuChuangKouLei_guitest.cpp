@@ -667,6 +667,30 @@ TEST_F(MainWindowTest, UnreadableFileStaysNotLoadedBehindAReadOnlyEditor) {
     EXPECT_EQ(readAll(file), "keep me");
 }
 
+TEST_F(MainWindowTest, AFileReadableAgainLoadsAtTheNextTry) {
+    const fs::path file = dir_.write("later.txt", "readable now");
+    fs::permissions(file, fs::perms::none);
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::others_exec);
+    auto w = start({});
+    {
+        AsUnprivileged guard;
+        if (!guard.unprivileged()) {
+            GTEST_SKIP() << "cannot take the rights away from this process";
+        }
+        w->openPathList({u16(file)});
+    }
+    JiShiBenWenDang& doc = *w->currentDocument();
+    ASSERT_EQ(doc.state, JiShiBenWenDang::NotLoaded);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::others_read);
+    key(doc.editor(), Qt::Key_F5);
+    EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
+    EXPECT_EQ(doc.editor()->getText(), u"readable now");
+    EXPECT_FALSE(doc.editor()->readOnly());
+    EXPECT_EQ(column(*w, 1), QStringLiteral("未修改"));
+    typeText(doc.editor(), "x");
+    EXPECT_EQ(doc.state, JiShiBenWenDang::Modified);
+}
+
 // A re-read that cannot read the file keeps what the editor holds.
 TEST_F(MainWindowTest, FailedRereadKeepsTheEditsAndTheState) {
     const fs::path file = dir_.write("notes.txt", "on disk");
