@@ -1,6 +1,7 @@
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuangCanKaoLei.h"
 #include "platform/DisplayScale.h"
+#include "support/PopupMenus.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -471,6 +472,7 @@ TEST_F(EditBoxTest, RightButtonIsReportedAfterTheCaretMoved) {
                     static_cast<int>(box.SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0, target)) + 2);
     QMouseEvent press(QEvent::MouseButtonPress, at, box.viewport()->mapToGlobal(at), Qt::RightButton,
                       Qt::RightButton, Qt::NoModifier);
+    test::whenPopupOpens([](QMenu*) {});  // the context menu that follows
     QApplication::sendEvent(box.viewport(), &press);
     EXPECT_EQ(1, count);
     EXPECT_EQ(target, caretAtSignal);

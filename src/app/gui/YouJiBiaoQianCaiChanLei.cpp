@@ -1,130 +1,13 @@
 #include "app/gui/YouJiBiaoQianCaiChanLei.h"
 
-#include "app/KeyNames.h"
-
-#include <QAction>
-#include <QMenu>
+#include "app/MenuTexts.h"
 
 namespace yunjian {
-namespace {
 
-QString qs(std::u16string_view s) {
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-}  // namespace
+YouJiBiaoQianCaiChanLei::YouJiBiaoQianCaiChanLei(QObject* parent)
+    : QiYunCaiChanLei(mainWindowMenuDefinition(), parent) {}
 
 YouJiBiaoQianCaiChanLei::YouJiBiaoQianCaiChanLei(std::u16string_view definition, QObject* parent)
-    : QObject(parent), tree_(MenuTree::read(definition)) {}
-
-YouJiBiaoQianCaiChanLei::~YouJiBiaoQianCaiChanLei() = default;
-
-bool YouJiBiaoQianCaiChanLei::isTicked(int id) const { return tree_ && tree_->isTicked(id); }
-
-void YouJiBiaoQianCaiChanLei::setTicked(int id, bool ticked) {
-    if (!tree_) return;
-    if (ticked) tree_->setState(id, kMenuTicked);
-    else tree_->clearState(id, kMenuTicked);
-    syncAction(id);
-}
-
-bool YouJiBiaoQianCaiChanLei::isDisabled(int id) const { return tree_ && tree_->hasState(id, kMenuDisabled); }
-
-void YouJiBiaoQianCaiChanLei::setDisabled(int id, bool disabled) {
-    if (!tree_) return;
-    if (disabled) tree_->setState(id, kMenuDisabled);
-    else tree_->clearState(id, kMenuDisabled);
-    syncAction(id);
-}
-
-std::u16string YouJiBiaoQianCaiChanLei::caption(int id) const {
-    const MenuItem* item = tree_ ? tree_->find(id) : nullptr;
-    return item ? item->caption : std::u16string();
-}
-
-void YouJiBiaoQianCaiChanLei::setCaption(int id, std::u16string caption) {
-    if (!tree_) return;
-    tree_->setCaption(id, std::move(caption));
-    syncAction(id);
-}
-
-void YouJiBiaoQianCaiChanLei::treeChanged() {
-    built_ = false;
-    actions_.clear();
-    popups_.clear();
-}
-
-QMenu* YouJiBiaoQianCaiChanLei::popupMenu(int index) {
-    build();
-    if (index < 0 || index >= static_cast<int>(popups_.size())) return nullptr;
-    return popups_[static_cast<size_t>(index)].get();
-}
-
-void YouJiBiaoQianCaiChanLei::showPopup(int index, const QPoint& globalPos) {
-    QMenu* menu = popupMenu(index);
-    if (!menu) return;
-    QAction* chosen = menu->exec(globalPos);
-    if (chosen) {
-        const int id = chosen->data().toInt();
-        if (id != 0) emit commandChosen(id);
-    }
-}
-
-QAction* YouJiBiaoQianCaiChanLei::action(int id) {
-    build();
-    auto it = actions_.find(id);
-    return it == actions_.end() ? nullptr : it->second;
-}
-
-void YouJiBiaoQianCaiChanLei::build() {
-    if (built_ || !tree_) return;
-    built_ = true;
-    for (const MenuItem& top : tree_->topRow()) {
-        auto menu = std::make_unique<QMenu>(qs(top.caption));
-        addItems(menu.get(), top.children);
-        menu->setEnabled(!top.disabled());
-        popups_.push_back(std::move(menu));
-    }
-}
-
-void YouJiBiaoQianCaiChanLei::addItems(QMenu* menu, const std::vector<MenuItem>& items) {
-    for (const MenuItem& item : items) {
-        if (item.separator()) {
-            menu->addSeparator();
-            continue;
-        }
-        if (item.popup) {
-            QMenu* sub = menu->addMenu(qs(item.caption));
-            sub->setEnabled(!item.disabled());
-            actions_[item.id] = sub->menuAction();
-            addItems(sub, item.children);
-            continue;
-        }
-        QAction* a = menu->addAction(qs(menuItemText(item.caption, item.shortcut)));
-        a->setData(item.id);
-        // Only a ticked item is checkable, so an unticked one shows no empty
-        // check box, as in a system menu.
-        a->setCheckable(item.ticked());
-        a->setChecked(item.ticked());
-        a->setEnabled(!item.disabled());
-        actions_[item.id] = a;
-    }
-}
-
-void YouJiBiaoQianCaiChanLei::syncAction(int id) {
-    if (!built_ || !tree_) return;
-    auto it = actions_.find(id);
-    const MenuItem* item = tree_->find(id);
-    if (it == actions_.end() || !item) return;
-    QAction* a = it->second;
-    if (a->menu()) {
-        a->setText(qs(item->caption));
-    } else {
-        a->setText(qs(menuItemText(item->caption, item->shortcut)));
-        a->setCheckable(item->ticked());
-        a->setChecked(item->ticked());
-    }
-    a->setEnabled(!item->disabled());
-}
+    : QiYunCaiChanLei(definition, parent) {}
 
 }  // namespace yunjian

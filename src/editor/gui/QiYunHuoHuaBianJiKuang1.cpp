@@ -1,5 +1,6 @@
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 
+#include "editor/gui/HuoHuaBianJiKuangYouJianCaiChanLei.h"
 #include "platform/DisplayScale.h"
 #include "platform/gui/VirtualKeys.h"
 #include "util/TextUtil.h"
@@ -82,7 +83,8 @@ private:
     bool savedKnown_;
 };
 
-QiYunHuoHuaBianJiKuang1::QiYunHuoHuaBianJiKuang1(QWidget* parent) : QsciScintillaBase(parent) {
+QiYunHuoHuaBianJiKuang1::QiYunHuoHuaBianJiKuang1(QWidget* parent)
+    : QsciScintillaBase(parent), contextMenu_(new HuoHuaBianJiKuangYouJianCaiChanLei(this)) {
     send(SCI_SETCODEPAGE, SC_CP_UTF8);
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &QiYunHuoHuaBianJiKuang1::onUpdateUi);
     connect(this, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this,
@@ -451,6 +453,7 @@ void QiYunHuoHuaBianJiKuang1::mousePressEvent(QMouseEvent* event) {
     if (position < send(SCI_GETSELECTIONSTART) || position > send(SCI_GETSELECTIONEND))
         send(SCI_SETEMPTYSELECTION, position);
     emit rightButtonPressed();
+    contextMenu_->popUp(event->globalPosition().toPoint());
 }
 
 void QiYunHuoHuaBianJiKuang1::mouseReleaseEvent(QMouseEvent* event) {
@@ -464,7 +467,7 @@ void QiYunHuoHuaBianJiKuang1::dropEvent(QDropEvent* event) {
 }
 
 void QiYunHuoHuaBianJiKuang1::contextMenuEvent(QContextMenuEvent* event) {
-    // The program shows its own menu on rightButtonPressed; Scintilla's
+    // The box shows its own menu on a right button press; Scintilla's
     // built-in one must not appear as well.
     event->accept();
 }

@@ -12,6 +12,8 @@
 
 namespace yunjian {
 
+class HuoHuaBianJiKuangYouJianCaiChanLei;
+
 class QiYunHuoHuaBianJiKuang1 : public QsciScintillaBase {
     Q_OBJECT
 
@@ -89,6 +91,9 @@ public:
     void clear();
     void selectAll();
 
+    // The box's own context menu, shown on a right button press.
+    HuoHuaBianJiKuangYouJianCaiChanLei* contextMenu() const { return contextMenu_; }
+
     // Width of the line-number margin for a line count at a display scale.
     static int lineNumberMarginWidth(long lineCount, double scale);
 
@@ -112,6 +117,8 @@ signals:
     // handler sets *handled when it consumed the key.
     void keyPressed(int virtualKey, int modifiers);
     void keyReleased(int virtualKey, int modifiers, bool* handled);
+    // Right button pressed, after the caret moved there and before the
+    // context menu opens.
     void rightButtonPressed();
 
 protected:
@@ -135,6 +142,7 @@ private:
     void onUpdateUi(int updated);
     void onModified(int position, int modificationType, const char* text, int length);
 
+    HuoHuaBianJiKuangYouJianCaiChanLei* contextMenu_;  // a child of the box
     double scale_ = 0;  // read on the first update and kept
     int marginWidth_ = -1;
     // Bytes an operation in progress is inserting, so that insert checks can

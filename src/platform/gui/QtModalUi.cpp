@@ -1,14 +1,11 @@
 #include "platform/gui/QtModalUi.h"
 
+#include "widgets/gui/QiYunShuRuKuangLei.h"
+
 #include <QDialog>
 #include <QFileDialog>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPrintDialog>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace yunjian {
 namespace {
@@ -77,22 +74,7 @@ QString QtModalUi::chooseFolder(QWidget* owner, const QString& title, const QStr
 }
 
 void QtModalUi::showText(const TextWindowRequest& r) {
-    QDialog dialog(r.owner);
-    dialog.setWindowTitle(r.title);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(r.prompt.isEmpty() ? QStringLiteral("信息：") : r.prompt));
-    auto* text = new QPlainTextEdit(r.text);
-    text->setReadOnly(true);
-    text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #ECECEC; }"));
-    layout->addWidget(text);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    auto* close = new QPushButton(QStringLiteral("关闭"));
-    QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
-    row->addWidget(close);
-    layout->addLayout(row);
-    dialog.resize(640, 480);
-    dialog.exec();
+    QiYunShuRuKuangLei::showText(r.owner, r.title, r.prompt, r.text);
 }
 
 }  // namespace yunjian

@@ -1,0 +1,88 @@
+#include "widgets/gui/QiYunShuRuKuangLei.h"
+
+#include "platform/DisplayScale.h"
+#include "widgets/gui/FontFromDescription.h"
+#include "widgets/gui/QiYunAnNiu1.h"
+#include "widgets/gui/QiYunChaoJiBianJiKuang1.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QVBoxLayout>
+
+namespace yunjian {
+namespace {
+
+constexpr int kVkEnter = 0x0D;
+constexpr int kVkSpace = 0x20;
+
+}  // namespace
+
+QiYunShuRuKuangLei::QiYunShuRuKuangLei(QWidget* owner)
+    : QDialog(owner),
+      prompt_(new QLabel(QString::fromUtf16(kDefaultPrompt), this)),
+      text_(new QiYunChaoJiBianJiKuang1(this)),
+      close_(new QiYunAnNiu1(this)) {
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    prompt_->setFont(fontFromDescription(std::u16string_view(QiYunChaoJiBianJiKuang1::kFontDescription)));
+    prompt_->setTextFormat(Qt::PlainText);
+
+    text_->setReadOnly(true);
+    // Keyboard selection and copying still work in the read-only text.
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QPalette palette = text_->palette();
+    const QColor grey = QColor::fromRgb(kTextBackground);
+    palette.setColor(QPalette::Base, grey);
+    palette.setColor(QPalette::Window, grey);
+    text_->setPalette(palette);
+
+    close_->setCaption(QStringLiteral("关闭"));
+    close_->setFixedSize(scaledRound(90), scaledRound(30));
+    close_->setFocusPolicy(Qt::StrongFocus);
+    connect(close_, &QiYunAnNiu1::clicked, this, &QDialog::accept);
+    connect(close_, &QiYunAnNiu1::keyPressed, this, [this](int virtualKey, int) {
+        if (virtualKey == kVkEnter || virtualKey == kVkSpace) accept();
+    });
+
+    const int margin = scaledRound(10);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(scaledRound(6));
+    layout->addWidget(prompt_);
+    layout->addWidget(text_, 1);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(close_);
+    layout->addLayout(row);
+
+    resize(scaledRound(640), scaledRound(480));
+    close_->setFocus();
+}
+
+QiYunShuRuKuangLei::~QiYunShuRuKuangLei() = default;
+
+void QiYunShuRuKuangLei::setPrompt(const QString& prompt) {
+    prompt_->setText(prompt.isEmpty() ? QString::fromUtf16(kDefaultPrompt) : prompt);
+}
+
+QString QiYunShuRuKuangLei::prompt() const { return prompt_->text(); }
+
+void QiYunShuRuKuangLei::setText(const QString& text) { text_->setPlainText(text); }
+
+QString QiYunShuRuKuangLei::text() const { return text_->toPlainText(); }
+
+void QiYunShuRuKuangLei::showModal() {
+    setWindowModality(Qt::ApplicationModal);
+    exec();
+}
+
+void QiYunShuRuKuangLei::showText(QWidget* owner, const QString& title, const QString& prompt,
+                                  const QString& text) {
+    QiYunShuRuKuangLei window(owner);
+    window.setWindowTitle(title);
+    window.setPrompt(prompt);
+    window.setText(text);
+    window.showModal();
+}
+
+}  // namespace yunjian

@@ -1,0 +1,50 @@
+// 栖云输入框类 (input box window): the read-only text viewer the program
+// shows help texts in: a title, a prompt line, the text in a read-only
+// rich-edit box on light grey, and one "关闭" button. It is modal: showModal
+// returns only once the window has been closed, by the button, by Esc or by
+// the window frame.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+
+namespace yunjian {
+
+class QiYunAnNiu1;
+class QiYunChaoJiBianJiKuang1;
+
+class QiYunShuRuKuangLei : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr const char16_t* kDefaultPrompt = u"信息：";
+    static constexpr unsigned kTextBackground = 0xECECEC;  // 0xRRGGBB
+
+    explicit QiYunShuRuKuangLei(QWidget* owner = nullptr);
+    ~QiYunShuRuKuangLei() override;
+
+    // An empty prompt shows the default "信息：".
+    void setPrompt(const QString& prompt);
+    QString prompt() const;
+    void setText(const QString& text);
+    QString text() const;
+
+    // Shows the window modal to the whole program and returns when it has
+    // been closed; events go on being processed meanwhile.
+    void showModal();
+
+    QLabel* promptLabel() const { return prompt_; }
+    QiYunChaoJiBianJiKuang1* textBox() const { return text_; }
+    QiYunAnNiu1* closeButton() const { return close_; }
+
+    // Title, prompt and text in one call, shown modally.
+    static void showText(QWidget* owner, const QString& title, const QString& prompt, const QString& text);
+
+private:
+    QLabel* prompt_;
+    QiYunChaoJiBianJiKuang1* text_;
+    QiYunAnNiu1* close_;
+};
+
+}  // namespace yunjian

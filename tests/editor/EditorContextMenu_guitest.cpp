@@ -1,0 +1,227 @@
+#include "app/CommandIds.h"
+#include "editor/gui/HuoHuaBianJiKuangYouJianCaiChanLei.h"
+#include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
+#include "platform/DisplayScale.h"
+#include "support/PopupMenus.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace yunjian {
+namespace {
+
+using Sci = QsciScintillaBase;
+
+QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+
+class EditorContextMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setAppScaleFactor(1.0);
+        box.setGeometry(50, 50, 400, 300);
+        box.show();
+        box.activateWindow();
+        QApplication::processEvents();
+        QGuiApplication::clipboard()->clear();
+    }
+
+    // The global position of a text position inside the box.
+    QPoint globalAt(long position) {
+        const QPoint at(static_cast<int>(box.SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0, position)) + 1,
+                        static_cast<int>(box.SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0, position)) + 2);
+        return box.viewport()->mapToGlobal(at);
+    }
+
+    // A right button press at a text position, as the user gives it.
+    void rightPress(long position) {
+        const QPoint global = globalAt(position);
+        const QPoint local = box.viewport()->mapFromGlobal(global);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::RightButton, Qt::RightButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(box.viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::RightButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(box.viewport(), &release);
+    }
+
+    std::u16string clipboardText() {
+        const QString t = QGuiApplication::clipboard()->text();
+        return {reinterpret_cast<const char16_t*>(t.utf16()), static_cast<size_t>(t.size())};
+    }
+
+    QiYunHuoHuaBianJiKuang1 box;
+};
+
+// The states the user sees when the menu opens, for the situations that
+// decide them: selection, read-only editor, clipboard content.
+TEST_F(EditorContextMenuTest, ItemStatesFollowSelectionReadOnlyAndClipboard) {
+    struct Case {
+        const char* name;
+        long selStart, selEnd;
+        bool readOnly;
+        const char16_t* clipboard;  // null: empty clipboard
+        bool copy, cut, del, paste;
+    } cases[] = {
+        {"no selection", 3, 3, false, u"x", false, false, false, true},
+        {"selection", 1, 4, false, u"x", true, true, true, true},
+        {"selection, read-only", 1, 4, true, u"x", true, false, false, true},
+        {"no selection, read-only", 2, 2, true, u"x", false, false, false, true},
+        {"empty clipboard", 1, 4, false, nullptr, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.setReadOnly(false);
+        box.setText(u"line one\nline two");
+        box.setReadOnly(c.readOnly);
+        box.selectRange(c.selStart, c.selEnd);
+        if (c.clipboard)
+            QGuiApplication::clipboard()->setText(qs(c.clipboard));
+        else
+            QGuiApplication::clipboard()->clear();
+
+        std::map<int, bool> enabled;
+        bool opened = false;
+        test::whenPopupOpens([&](QMenu*) {
+            opened = true;
+            for (int id = cmd::EditorUndo; id <= cmd::EditorPasteAll; ++id)
+                enabled[id] = box.contextMenu()->action(id)->isEnabled();
+        });
+        rightPress(c.selStart + 1 < c.selEnd ? c.selStart + 1 : c.selStart);
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(c.selStart, box.selectionStart()) << "a press inside the selection keeps it";
+        EXPECT_EQ(c.copy, enabled[cmd::EditorCopy]);
+        EXPECT_EQ(c.cut, enabled[cmd::EditorCut]);
+        EXPECT_EQ(c.del, enabled[cmd::EditorDelete]);
+        EXPECT_EQ(c.paste, enabled[cmd::EditorPaste]);
+        EXPECT_TRUE(enabled[cmd::EditorUndo]);
+        EXPECT_TRUE(enabled[cmd::EditorSelectAll]);
+        EXPECT_TRUE(enabled[cmd::EditorCopyAll]);
+        EXPECT_TRUE(enabled[cmd::EditorPasteAll]);
+    }
+}
+
+TEST_F(EditorContextMenuTest, OpensBesideTheCursorWithTheFocusAndRunsTheChosenItem) {
+    box.setText(u"甲乙丙\r\n第二行");
+    QWidget other;
+    other.show();
+    other.setFocus();
+    const QPoint cursor = globalAt(3);
+    QPoint shownAt;
+    bool focused = false;
+    test::whenPopupOpens([&](QMenu* menu) {
+        shownAt = menu->pos();
+        focused = box.hasFocus();
+        test::clickMenuItem(menu, box.contextMenu()->action(cmd::EditorCopyAll));
+    });
+    rightPress(3);
+    EXPECT_EQ(cursor + QPoint(3, 3), shownAt);
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(u"甲乙丙\r\n第二行", clipboardText()) << "the chosen item ran";
+    EXPECT_TRUE(box.selectionEmpty()) << "copy all leaves the selection alone";
+}
+
+TEST_F(EditorContextMenuTest, CopyAllPutsTheWholeTextAndNothingForAnEmptyText) {
+    HuoHuaBianJiKuangYouJianCaiChanLei& menu = *box.contextMenu();
+    const std::u16string text = u"first\r\n第二\tline\r\n";
+    box.setText(text);
+    box.selectRange(2, 4);
+    menu.copyAll();
+    EXPECT_EQ(text, clipboardText());
+    EXPECT_EQ(2, box.selectionStart());
+
+    box.setText(u"");
+    menu.copyAll();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    EXPECT_TRUE(data == nullptr || data->formats().isEmpty()) << "the old content is gone too";
+}
+
+TEST_F(EditorContextMenuTest, PasteAllReplacesTheTextWithLineBreaksOfTheEolMode) {
+    struct Case {
+        const char* name;
+        int eolMode;
+        const char16_t* clipboard;  // null: empty clipboard
+        bool readOnly;
+        std::u16string expected;
+    } cases[] = {
+        {"CR LF editor", 0, u"a\nb\r\nc", false, u"a\r\nb\r\nc"},
+        {"LF editor keeps the CR LF", 2, u"a\nb\r\nc", false, u"a\nb\r\nc"},
+        {"CR editor", 1, u"a\nb\r\nc\r", false, u"a\rb\r\nc\r"},
+        {"lone CRs in an LF editor", 2, u"\r\r中\r", false, u"\n\n中\n"},
+        {"empty clipboard empties", 0, nullptr, false, u""},
+        {"read-only editor keeps its text", 0, u"x\ny", true, u"old\r\ntext"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.setReadOnly(false);
+        box.setText(u"old\r\ntext");
+        box.setEolMode(c.eolMode);
+        box.setSavePoint();
+        box.setReadOnly(c.readOnly);
+        if (c.clipboard)
+            QGuiApplication::clipboard()->setText(qs(c.clipboard));
+        else
+            QGuiApplication::clipboard()->clear();
+        int left = 0;
+        auto connection = QObject::connect(&box, &QiYunHuoHuaBianJiKuang1::savePointLeft, [&] { ++left; });
+
+        EXPECT_TRUE(box.contextMenu()->runCommand(cmd::EditorPasteAll));
+        EXPECT_EQ(c.expected, box.getText());
+        QObject::disconnect(connection);
+        if (c.readOnly) {
+            EXPECT_EQ(0, left);
+            continue;
+        }
+        EXPECT_EQ(1, left) << "an ordinary edit leaves the save point";
+        box.undo();
+        EXPECT_EQ(u"old\r\ntext", box.getText()) << "one undo brings the old text back";
+    }
+}
+
+TEST_F(EditorContextMenuTest, EditingCommandsActOnTheSelection) {
+    struct Case {
+        int id;
+        std::u16string text;       // after the command
+        std::u16string clipboard;  // after the command
+        long selStart, selEnd;
+    } cases[] = {
+        {cmd::EditorCopy, u"abcdef", u"cd", 2, 4},
+        {cmd::EditorCut, u"abef", u"cd", 2, 2},
+        {cmd::EditorDelete, u"abef", u"clip", 2, 2},
+        {cmd::EditorPaste, u"abclipef", u"clip", 6, 6},
+        {cmd::EditorSelectAll, u"abcdef", u"clip", 0, 6},
+        {cmd::EditorUndo, u"abcdef", u"clip", 2, 2},  // undoes the inserted "X"
+        {7999, u"abXcdef", u"clip", 3, 3},            // not a menu command
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        box.setText(u"abcdef");
+        QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+        if (c.id == cmd::EditorUndo || c.id == 7999) {
+            box.setCurrentPos(2);
+            box.setSelectionStart(2);
+            box.setSelectionEnd(2);
+            box.insertText(u"X");
+            box.setCurrentPos(3);
+            box.setSelectionStart(3);
+        } else {
+            box.selectRange(2, 4);
+        }
+        EXPECT_EQ(c.id != 7999, box.contextMenu()->runCommand(c.id));
+        EXPECT_EQ(c.text, box.getText());
+        EXPECT_EQ(c.clipboard, clipboardText());
+        EXPECT_EQ(c.selStart, box.selectionStart());
+        EXPECT_EQ(c.selEnd, box.SendScintilla(Sci::SCI_GETSELECTIONEND));
+    }
+}
+
+}  // namespace
+}  // namespace yunjian
