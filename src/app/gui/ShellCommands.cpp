@@ -1,0 +1,98 @@
+#include "app/gui/ShellCommands.h"
+
+#include "app/CommandIds.h"
+#include "app/HelpTexts.h"
+#include "app/gui/ZhuChuangKouLei.h"
+#include "documents/gui/JiShiBenWenDang.h"
+#include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
+#include "instances/gui/OpenAddress.h"
+#include "platform/TextFileAssociation.h"
+#include "platform/gui/ModalUi.h"
+#include "platform/gui/ShowInExplorer.h"
+#include "textio/Paths.h"
+#include "textio/TextFileWriting.h"
+
+#include <QCoreApplication>
+
+namespace yunjian {
+
+namespace {
+
+QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+
+void information(QWidget* owner, const QString& text) {
+    MessageRequest request;
+    request.owner = owner;
+    request.text = text;
+    request.caption = QStringLiteral("信息:");
+    request.icon = MessageIcon::Information;
+    request.buttons = MessageButtons::Ok;
+    modalUi().message(request);
+}
+
+void showTextWindow(QWidget* owner, const QString& title, const QString& text) {
+    TextWindowRequest request;
+    request.owner = owner;
+    request.title = title;
+    request.prompt = QStringLiteral("信息：");
+    request.text = text;
+    modalUi().showText(request);
+}
+
+}  // namespace
+
+bool openDocumentFolder(const std::u16string& path) {
+    if (!pathExists(path)) {
+        information(nullptr, QStringLiteral("请先保存文件再打开所在文件夹！"));
+        return false;
+    }
+    return showInExplorer(path);
+}
+
+bool viewInBrowser(QWidget* owner, const JiShiBenWenDang& document, const std::u16string& configFile) {
+    std::u16string page = folderOf(configFile);
+    page += kNativePathStyle.separator;
+    page += u"浏览器查看.html";
+    // The document keeps its own encoding name; only the copy is normalised.
+    std::u16string encodingName = document.encodingName.empty() ? u"ANSI" : document.encodingName;
+    TextWriteReport report;
+    if (!writeTextFile(document.editor()->getText(), page, encodingName, document.hasBom, {}, &report)) {
+        // Opening the page anyway would show an older text as if it were this one.
+        information(owner, QStringLiteral("保存失败：") + qs(page) + QStringLiteral("\n") +
+                               QString::fromStdString(report.reason));
+        return false;
+    }
+    return openAddress(page);
+}
+
+bool openHomePage(const std::u16string& programFolder) { return openAddress(homePagePath(programFolder)); }
+
+void showNotes(QWidget* owner, const std::u16string& configFile) {
+    showTextWindow(owner, QStringLiteral("疑点说明"), qs(notesText(configFile)));
+}
+
+void showCalculatorHelp(QWidget* owner) {
+    showTextWindow(owner, QStringLiteral("什么是运算数值表达式？"), qs(calculatorHelpText()));
+}
+
+bool applyTextAssociationOption(bool ticked) {
+    return applyTextFileAssociation(ticked, QCoreApplication::applicationFilePath().toStdU16String());
+}
+
+bool runShellCommand(ZhuChuangKouLei& window, int id) {
+    switch (id) {
+    case cmd::OpenFolder:
+        if (JiShiBenWenDang* doc = window.currentDocument()) openDocumentFolder(doc->path);
+        return true;
+    case cmd::ViewInBrowser:
+        if (JiShiBenWenDang* doc = window.currentDocument()) viewInBrowser(&window, *doc, window.folders().configFile);
+        return true;
+    case cmd::HomePage: openHomePage(window.folders().programFolder); return true;
+    case cmd::Notes: showNotes(&window, window.folders().configFile); return true;
+    case cmd::CalculatorHelp: showCalculatorHelp(&window); return true;
+    case cmd::DefaultForTxt: applyTextAssociationOption(window.optionTicked(cmd::DefaultForTxt)); return true;
+    default: return false;
+    }
+}
+
+}  // namespace yunjian
