@@ -4,6 +4,7 @@
 #include "textio/EncodingDetection.h"
 #include "textio/EncodingNames.h"
 #include "textio/TextFileReading.h"
+#include "platform/ActiveCodePage.h"
 #include "util/TextUtil.h"
 
 #include <cstring>
@@ -17,6 +18,35 @@ std::u16string normalisedName(std::u16string name) {
     if (upper == u"ANSI") return asciiUpper(systemCharset());
     if (upper == u"UTF8") return u"UTF-8";
     return name;
+}
+
+// True when every byte is below 0x80.
+bool isAscii(std::string_view s) {
+    const char* p = s.data();
+    size_t i = 0;
+    uint64_t any = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        any |= w;
+    }
+    for (; i < s.size(); ++i) any |= static_cast<unsigned char>(p[i]);
+    return (any & 0x8080808080808080ULL) == 0;
+}
+
+// Whether ASCII text in this encoding means the same characters as in
+// UTF-8: true for the active code page when it is one of the ASCII-based
+// Windows code pages (no shift states, every byte below 0x80 is itself).
+bool asciiMapsToItself(std::u16string_view name) {
+    const std::u16string upper = asciiUpper(name);
+    if (upper != asciiUpper(systemCharset()) && upper != u"GBK") return false;
+    switch (activeCodePage()) {
+    case 874: case 932: case 936: case 949: case 950:
+    case 1250: case 1251: case 1252: case 1253: case 1254: case 1255: case 1256: case 1257: case 1258:
+        return true;
+    default:
+        return false;
+    }
 }
 
 }  // namespace
@@ -109,7 +139,10 @@ bool readFileForEditor(const std::u16string& path, std::u16string_view requested
     name = normalisedName(std::move(name));
     out.hasBom = bomLength != 0;
 
-    if (asciiUpper(name) == u"UTF-8" && isValidUtf8(std::string_view(bytes).substr(static_cast<size_t>(bomLength)))) {
+    const std::string_view content = std::string_view(bytes).substr(static_cast<size_t>(bomLength));
+    const bool sameAsUtf8 = asciiUpper(name) == u"UTF-8" ? isValidUtf8(content)
+                                                          : asciiMapsToItself(name) && isAscii(content);
+    if (sameAsUtf8) {
         // The text is already what the edit box holds.
         bytes.erase(0, static_cast<size_t>(bomLength));
         out.utf8 = std::move(bytes);
