@@ -79,7 +79,7 @@ TEST_F(RichEditBoxTest, MenuItemStatesWhenOpened) {
         bool focused = false;
         test::whenPopupOpens([&](QMenu* menu) {
             shownAt = menu->pos();
-            focused = box.hasFocus();
+            focused = box.window()->focusWidget() == &box;
             for (int id = cmd::RichEditUndo; id <= cmd::RichEditSelectAll; ++id)
                 enabled[id] = box.contextMenu()->action(id)->isEnabled();
         });
