@@ -183,6 +183,8 @@ TEST_F(MainWindowTest, DroppedPathsOpenTheirFiles) {
     const std::u16string a = write("a.txt", "alpha");
     const std::u16string b = write("b.htm", "beta");
     const std::u16string folder = u16(dir_.path());
+    const std::u16string pipe = u16(dir_.file("pipe"));
+    ASSERT_EQ(::mkfifo(dir_.file("pipe").c_str(), 0600), 0);
     struct Case {
         const char* name;
         std::vector<std::u16string> dropped;
@@ -197,6 +199,7 @@ TEST_F(MainWindowTest, DroppedPathsOpenTheirFiles) {
          "新页1"},
         {"only a folder opens nothing", {folder}, {"新页1"}, "新页1"},
         {"paths also given as text", {a}, {"a.txt"}, "a.txt", true},
+        {"a pipe and a device are skipped like folders", {pipe, u"/dev/zero", a}, {"新页1", "a.txt"}, "新页1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -57,10 +57,12 @@ int fileIconIndex(std::u16string_view path) {
 
 bool pathExistsQ(const std::u16string& path) { return pathExists(path); }
 
-// A file (not a folder) whose attributes can be read.
+// A regular file (or a link to one) whose attributes can be read. Folders
+// are skipped, and so are pipes and devices: opening a pipe waits for a
+// writer and a device may never end, either of which would freeze the window.
 bool isOpenableFile(const std::u16string& path) {
     QFileInfo info(qs(path));
-    return info.exists() && !info.isDir();
+    return info.exists() && info.isFile();
 }
 
 std::u16string ansiCaption() { return u"ANSI (" + systemCharset() + u")"; }
