@@ -7,6 +7,8 @@
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The tests expect the Chinese system code page whoever starts them.
+    if (!std::getenv("YUNJIAN_ACP")) setenv("YUNJIAN_ACP", "936", 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
