@@ -303,6 +303,33 @@ TEST_F(MainWindowTest, DocumentMenuCommandsActOnTheCurrentDocument) {
     EXPECT_FALSE(w->menu().isTicked(cmd::WordWrap));
 }
 
+// Wrapping a very long text at any character would make its first display
+// very slow, so loading switches it off above 10485760 characters.
+TEST_F(MainWindowTest, VeryLongTextsLoadWithoutWrapping) {
+    struct Case {
+        const char* name;
+        size_t characters;
+        bool wraps;
+    };
+    const Case cases[] = {
+        {"exactly the limit", 10485760, true},
+        {"one character more", 10485761, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        text.reserve(c.characters);
+        while (text.size() + 100 <= c.characters) text.append(std::string(99, 'a')).push_back('\n');
+        text.append(c.characters - text.size(), 'b');
+        const std::u16string path = write("long.txt", text);
+        auto w = start({path});
+        ASSERT_EQ(w->documents().size(), 1u);
+        EXPECT_EQ(editorOf(*w)->getTextLength(), static_cast<long>(c.characters));
+        EXPECT_EQ(editorOf(*w)->wrapMode(), c.wraps ? 2 : 0);
+        EXPECT_EQ(w->menu().isTicked(cmd::WordWrap), c.wraps);
+    }
+}
+
 TEST_F(MainWindowTest, ATabNeverShownIsNeverRead) {
     const std::u16string a = write("a.txt", "first");
     const std::u16string b = write("b.txt", "as opened");
