@@ -183,11 +183,24 @@ TEST(TextFileAssociation, UnreadableListIsNeverReplaced) {
     EXPECT_FALSE(applyTextFileAssociation(false, u"/usr/bin/yunjian", env));
     EXPECT_TRUE(fs::is_directory(dir.path() / "config" / "mimeapps.list"));
 
-    if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+    // A list without read permission; root reads anything, so the check
+    // runs as the unprivileged "nobody" then.
     fs::remove(dir.path() / "config" / "mimeapps.list");
     const fs::path list = dir.write("config/mimeapps.list", "[Default Applications]\ntext/plain=gedit.desktop;\n");
+    // Writable but not readable by whoever runs the check.
     chmod(list.c_str(), 0200);
+    if (geteuid() == 0) ASSERT_EQ(chown(list.c_str(), 65534, 65534), 0);
+    // Folders anyone may write to, so only the read guards the list.
+    fs::create_directories(dir.path() / "data");
+    chmod(dir.path().c_str(), 0755);
+    chmod((dir.path() / "data").c_str(), 0777);
+    chmod((dir.path() / "config").c_str(), 0777);
+    const bool asNobody = geteuid() == 0 && setegid(65534) == 0 && seteuid(65534) == 0;
     EXPECT_FALSE(applyTextFileAssociation(true, u"/usr/bin/yunjian", env));
+    if (asNobody) {
+        [[maybe_unused]] const int u = seteuid(0);
+        [[maybe_unused]] const int g = setegid(0);
+    }
     chmod(list.c_str(), 0600);
     EXPECT_BYTES_EQ("[Default Applications]\ntext/plain=gedit.desktop;\n", readAll(list));
 }
