@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -126,6 +127,17 @@ TEST_F(EditorContextMenuTest, OpensBesideTheCursorWithTheFocusAndRunsTheChosenIt
     EXPECT_TRUE(box.selectionEmpty()) << "copy all leaves the selection alone";
 }
 
+TEST_F(EditorContextMenuTest, MenuKeyOpensItAtTheCaret) {
+    box.setText(u"abc");
+    box.setCurrentPos(2);
+    const QPoint caret = globalAt(2);
+    QPoint shownAt;
+    test::whenPopupOpens([&](QMenu* menu) { shownAt = menu->pos(); });
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, box.viewport()->mapFromGlobal(caret), caret);
+    QApplication::sendEvent(box.viewport(), &event);
+    EXPECT_EQ(caret + QPoint(3, 3), shownAt);
+}
+
 TEST_F(EditorContextMenuTest, CopyAllPutsTheWholeTextAndNothingForAnEmptyText) {
     HuoHuaBianJiKuangYouJianCaiChanLei& menu = *box.contextMenu();
     const std::u16string text = u"first\r\n第二\tline\r\n";
@@ -186,20 +198,29 @@ TEST_F(EditorContextMenuTest, PasteAllReplacesTheTextWithLineBreaksOfTheEolMode)
 TEST_F(EditorContextMenuTest, EditingCommandsActOnTheSelection) {
     struct Case {
         int id;
+        bool readOnly;
         std::u16string text;       // after the command
         std::u16string clipboard;  // after the command
-        long selStart, selEnd;
+        long selStart, selEnd;  // -1: not checked
     } cases[] = {
-        {cmd::EditorCopy, u"abcdef", u"cd", 2, 4},
-        {cmd::EditorCut, u"abef", u"cd", 2, 2},
-        {cmd::EditorDelete, u"abef", u"clip", 2, 2},
-        {cmd::EditorPaste, u"abclipef", u"clip", 6, 6},
-        {cmd::EditorSelectAll, u"abcdef", u"clip", 0, 6},
-        {cmd::EditorUndo, u"abcdef", u"clip", 2, 2},  // undoes the inserted "X"
-        {7999, u"abXcdef", u"clip", 3, 3},            // not a menu command
+        {cmd::EditorCopy, false, u"abcdef", u"cd", 2, 4},
+        {cmd::EditorCut, false, u"abef", u"cd", 2, 2},
+        {cmd::EditorDelete, false, u"abef", u"clip", 2, 2},
+        {cmd::EditorPaste, false, u"abclipef", u"clip", 6, 6},
+        {cmd::EditorSelectAll, false, u"abcdef", u"clip", 0, 6},
+        {cmd::EditorUndo, false, u"abcdef", u"clip", 2, 2},  // undoes the inserted "X"
+        {7999, false, u"abXcdef", u"clip", 3, 3},            // not a menu command
+        // A read-only editor (a file that could not be read) stays as it is.
+        {cmd::EditorCopy, true, u"abcdef", u"cd", 2, 4},
+        {cmd::EditorCut, true, u"abcdef", u"clip", -1, -1},
+        {cmd::EditorDelete, true, u"abcdef", u"clip", -1, -1},
+        {cmd::EditorPaste, true, u"abcdef", u"clip", -1, -1},
+        {cmd::EditorUndo, true, u"abXcdef", u"clip", 3, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
+        SCOPED_TRACE(c.readOnly ? "read-only" : "writable");
+        box.setReadOnly(false);
         box.setText(u"abcdef");
         QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
         if (c.id == cmd::EditorUndo || c.id == 7999) {
@@ -212,9 +233,11 @@ TEST_F(EditorContextMenuTest, EditingCommandsActOnTheSelection) {
         } else {
             box.selectRange(2, 4);
         }
+        box.setReadOnly(c.readOnly);
         EXPECT_EQ(c.id != 7999, box.contextMenu()->runCommand(c.id));
         EXPECT_EQ(c.text, box.getText());
         EXPECT_EQ(c.clipboard, clipboardText());
+        if (c.selStart < 0) continue;
         EXPECT_EQ(c.selStart, box.selectionStart());
         EXPECT_EQ(c.selEnd, box.SendScintilla(Sci::SCI_GETSELECTIONEND));
     }

@@ -468,7 +468,9 @@ void QiYunHuoHuaBianJiKuang1::dropEvent(QDropEvent* event) {
 
 void QiYunHuoHuaBianJiKuang1::contextMenuEvent(QContextMenuEvent* event) {
     // The box shows its own menu on a right button press; Scintilla's
-    // built-in one must not appear as well.
+    // built-in one must not appear as well. The menu key and Shift+F10 open
+    // the box's menu at the caret.
+    if (event->reason() != QContextMenuEvent::Mouse) contextMenu_->popUp(event->globalPos());
     event->accept();
 }
 
