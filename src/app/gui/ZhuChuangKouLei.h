@@ -110,6 +110,18 @@ private:
     void showLoadFailure(const std::u16string& path, const std::string& reason);
     void newPages(int count);
     void closeGroup(int commandId);
+    // Document commands: encoding and line-break choices, save all, the
+    // insertions, printing and the open dialog.
+    void chooseEncoding(JiShiBenWenDang& document, int commandId);
+    void chooseLineBreak(JiShiBenWenDang& document, int commandId);
+    void saveAll();
+    void insertContent(JiShiBenWenDang& document, int commandId);
+    void printDocument(JiShiBenWenDang& document);
+    void openWithDialog();
+    // Writes the document's text to its path in its encoding: 1 written,
+    // 0 failed (reported), 2 the user declined to write characters the
+    // encoding cannot hold.
+    int writeDocument(JiShiBenWenDang& document);
     int indexOf(const JiShiBenWenDang& document) const;
     MessageAnswer message(const QString& text, const QString& caption, MessageIcon icon, MessageButtons buttons,
                           bool owned = true);

@@ -3,6 +3,7 @@
 #include "app/CommandIds.h"
 #include "app/CommandKeys.h"
 #include "app/MainMenuRules.h"
+#include "app/gui/ShellCommands.h"
 #include "app/gui/YouJiBiaoQianCaiChanLei.h"
 #include "app/gui/ZhuChuangKouLei.h"
 #include "documents/RecentFiles.h"
@@ -13,9 +14,14 @@
 #include "textio/EditorTextLoading.h"
 #include "textio/EncodingNames.h"
 #include "textio/Paths.h"
+#include "settings/FontDescription.h"
+#include "util/DateTimeText.h"
+#include "widgets/gui/FontFromDescription.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPrinter>
+#include <QTextDocument>
 
 namespace yunjian {
 namespace {
@@ -27,6 +33,22 @@ constexpr std::size_t kWrapLimit = 10485760;
 QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
 int eolModeForStyle(int style) { return style == 1 ? 2 : style == 2 ? 1 : 0; }
+
+std::u16string u16(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
+
+constexpr const char* kPrintFont = "微软雅黑, 11, 0, 0, 0, 0, 0";
+
+struct EncodingChoice {
+    int id;
+    const char16_t* name;
+    bool bom;
+};
+constexpr EncodingChoice kEncodingChoices[] = {
+    {kEncodingItemAnsi, u"ANSI", false},          {kEncodingItemUtf8, u"UTF-8", false},
+    {kEncodingItemUtf8Bom, u"UTF-8", true},       {kEncodingItemUtf16Le, u"UTF-16LE", false},
+    {kEncodingItemUtf16LeBom, u"UTF-16LE", true}, {kEncodingItemUtf16Be, u"UTF-16BE", false},
+    {kEncodingItemUtf16BeBom, u"UTF-16BE", true},
+};
 
 constexpr int kEncodingItems[] = {kEncodingItemAnsi,      kEncodingItemUtf8,      kEncodingItemUtf8Bom,
                                   kEncodingItemUtf16Le,   kEncodingItemUtf16LeBom, kEncodingItemUtf16Be,
@@ -169,6 +191,86 @@ void ZhuChuangKouLei::toggleOption(int id) {
     if (id == cmd::AlwaysOnTop) applyAlwaysOnTop();
 }
 
+void ZhuChuangKouLei::chooseEncoding(JiShiBenWenDang& doc, int commandId) {
+    // An unread document shows an empty editor; marking it modified would
+    // let a save write that emptiness over the file.
+    if (doc.state == JiShiBenWenDang::NotLoaded) return;
+    for (const EncodingChoice& choice : kEncodingChoices) {
+        if (choice.id != commandId) continue;
+        doc.encodingName = choice.name;
+        doc.hasBom = choice.bom;
+        doc.state = JiShiBenWenDang::Modified;
+        refreshDocumentMenuChecks(doc);
+        updateStatusBar(doc, false);
+        return;
+    }
+}
+
+void ZhuChuangKouLei::chooseLineBreak(JiShiBenWenDang& doc, int commandId) {
+    const int style = commandId - cmd::LineBreakWin;
+    if (doc.state == JiShiBenWenDang::NotLoaded || doc.lineBreakStyle == style) return;
+    QiYunHuoHuaBianJiKuang1& editor = *doc.editor();
+    doc.lineBreakStyle = style;
+    editor.setEolMode(eolModeForStyle(style));
+    for (int other = 0; other < 3; ++other) menu_->setTicked(cmd::LineBreakWin + other, other == style);
+    // Converting edits the text: the editor leaves its save point and the
+    // document becomes modified through its notification.
+    editor.convertEols(editor.eolMode());
+    doc.lineCount = editor.getLineCount();
+    doc.textLength = editor.getTextLength();
+    updateStatusBar(doc, false);
+}
+
+void ZhuChuangKouLei::saveAll() {
+    const std::vector<JiShiBenWenDang*> inTabOrder = documents_;
+    for (JiShiBenWenDang* doc : inTabOrder)
+        if (saveDocument(*doc, false, true, {}) == 2) break;
+    tabStrip_->layoutTabs();
+}
+
+void ZhuChuangKouLei::insertContent(JiShiBenWenDang& doc, int commandId) {
+    QiYunHuoHuaBianJiKuang1& editor = *doc.editor();
+    std::u16string text;
+    switch (commandId) {
+    case cmd::InsertDate: text = FillDateTemplate(u"[年]/[月]/[日]", 0); break;
+    case cmd::InsertTime: text = FillDateTemplate(u"[时]:[分]:[秒]", 0); break;
+    case cmd::InsertDateTime: text = FillDateTemplate(u"[年]/[月]/[日] [时]:[分]:[秒]", 0); break;
+    default: text = insertedCodeText(commandId, editor.selectedTextOrEmpty()); break;
+    }
+    if (!text.empty()) editor.insertText(text);
+}
+
+void ZhuChuangKouLei::printDocument(JiShiBenWenDang& doc) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!modalUi().print(this, printer)) return;
+    // The description's size is in points; on paper it must stay points,
+    // not the screen pixels the widgets use.
+    const std::u16string description = u16(QString::fromUtf8(kPrintFont));
+    QFont font = fontFromDescription(description);
+    const FontDescription parsed = parseFontDescription(description);
+    if (parsed.pointSize > 0) font.setPointSizeF(parsed.pointSize);
+    QTextDocument pages;
+    pages.setDefaultFont(font);
+    pages.setPlainText(qs(doc.editor()->getText()));
+    pages.print(&printer);
+    if (printer.printerState() == QPrinter::Error)
+        message(QStringLiteral("打印失败：") + qs(fileNameOf(doc.path)), QStringLiteral("信息:"),
+                MessageIcon::Information, MessageButtons::Ok);
+}
+
+void ZhuChuangKouLei::openWithDialog() {
+    FileDialogRequest request;
+    request.owner = this;
+    request.title = qs(openDialogTitle());
+    request.filter = qs(openDialogFilter());
+    request.multiple = true;
+    const QStringList chosen = modalUi().openFiles(request);
+    if (chosen.isEmpty()) return;
+    std::vector<std::u16string> paths;
+    for (const QString& path : chosen) paths.push_back(u16(path));
+    openPathList(paths);
+}
+
 bool ZhuChuangKouLei::handleCommandKey(int virtualKey, int modifiers) {
     const KeyCommand key = commandForKey(virtualKey, modifiers, false);
     if (key.command != 0) dispatchCommand(key.command);
@@ -181,6 +283,7 @@ void ZhuChuangKouLei::dispatchCommand(int id) {
     for (int option : cmd::kOptions) {
         if (option == id) {
             toggleOption(id);
+            if (id == cmd::DefaultForTxt) runShellCommand(*this, id);
             return;
         }
     }
@@ -192,6 +295,13 @@ void ZhuChuangKouLei::dispatchCommand(int id) {
     case cmd::CloseRight:
     case cmd::CloseOthers: closeGroup(id); return;
     case cmd::CloseAll: closeAllDocuments(false); return;
+    case cmd::SaveAll: saveAll(); return;
+    case cmd::Open: openWithDialog(); return;
+    case cmd::OpenFolder:
+    case cmd::ViewInBrowser:
+    case cmd::HomePage:
+    case cmd::Notes:
+    case cmd::CalculatorHelp: runShellCommand(*this, id); return;
     default: break;
     }
     if (isRecentFileCommand(id)) {
@@ -217,6 +327,24 @@ void ZhuChuangKouLei::dispatchCommand(int id) {
     }
     case cmd::Save: saveDocument(*doc, false, false, {}); break;
     case cmd::SaveAs: saveDocument(*doc, true, false, {}); break;
+    case cmd::EncodingAnsi:
+    case cmd::EncodingUtf8:
+    case cmd::EncodingUtf8Bom:
+    case cmd::EncodingUtf16Le:
+    case cmd::EncodingUtf16LeBom:
+    case cmd::EncodingUtf16Be:
+    case cmd::EncodingUtf16BeBom: chooseEncoding(*doc, id); break;
+    case cmd::LineBreakWin:
+    case cmd::LineBreakUnix:
+    case cmd::LineBreakMac: chooseLineBreak(*doc, id); break;
+    case cmd::InsertDate:
+    case cmd::InsertTime:
+    case cmd::InsertDateTime:
+    case cmd::InsertImageCode:
+    case cmd::InsertLinkCode:
+    case cmd::InsertParagraphCode:
+    case cmd::InsertLineBreakCode: insertContent(*doc, id); break;
+    case cmd::Print: printDocument(*doc); break;
     case cmd::CopyPath: QGuiApplication::clipboard()->setText(qs(doc->path)); break;
     case cmd::CountCharacters:
         message(QStringLiteral("全文字数：%1").arg(doc->editor()->getText().size()), QStringLiteral("信息:"),

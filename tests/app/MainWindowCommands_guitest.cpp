@@ -1,0 +1,244 @@
+// The application-menu commands on the real window: closing with save
+// prompts, recent files, the open dialog, insertions, printing and the
+// text windows, with scripted dialogs.
+#include "app/CommandIds.h"
+#include "app/gui/YouJiBiaoQianCaiChanLei.h"
+#include "app/gui/ZhuChuangKouLei.h"
+#include "documents/RecentFiles.h"
+#include "documents/gui/JiShiBenWenDang.h"
+#include "documents/gui/QiYunXuanZeGa2.h"
+#include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
+#include "platform/DisplayScale.h"
+#include "settings/AppConfig.h"
+#include "support/PopupMenus.h"
+#include "support/ScriptedModalUi.h"
+#include "support/TestSupport.h"
+#include "util/TextUtil.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPrinter>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace yunjian {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readAll;
+using test::ScriptedModalUiGuard;
+using test::TempDir;
+
+std::u16string u16(const fs::path& p) { return utf16FromUtf8(p.string()); }
+QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+
+void flush(ZhuChuangKouLei& w) {
+    QApplication::processEvents();
+    if (JiShiBenWenDang* doc = w.currentDocument()) doc->editor()->viewport()->repaint();
+    QApplication::processEvents();
+}
+
+void typeText(QWidget* target, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+class MainWindowCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setAppScaleFactor(1.0);
+        configFile_ = u16(dir_.file("软件配置.ini"));
+        appConfig().Open(configFile_);
+        appConfig().displayScale = 1.0;
+    }
+
+    std::unique_ptr<ZhuChuangKouLei> start(std::vector<std::u16string> files) {
+        ZhuChuangKouLei::Folders folders{u16(dir_.path()) + u"/", configFile_};
+        auto w = std::make_unique<ZhuChuangKouLei>(std::move(files), folders);
+        w->windowCreated();
+        w->show();
+        flush(*w);
+        return w;
+    }
+
+    // The application menu as a right press on the strip's background shows it.
+    static void showApplicationMenu(ZhuChuangKouLei& w) {
+        test::whenPopupOpens([](QMenu*) {});
+        emit w.tabStrip().tabRightClicked(-1);
+        QApplication::processEvents();
+    }
+
+    static QiYunHuoHuaBianJiKuang1& editorOf(ZhuChuangKouLei& w) { return *w.currentDocument()->editor(); }
+
+    TempDir dir_;
+    std::u16string configFile_;
+    ScriptedModalUiGuard modal_;
+};
+
+TEST_F(MainWindowCommandsTest, WindowCloseAsksFromTheLastTabAndCancelKeepsTheRest) {
+    std::vector<fs::path> files;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) files.push_back(dir_.write(name, "x"));
+    auto w = start({u16(files[0]), u16(files[1]), u16(files[2])});
+    for (int i = 0; i < 3; ++i) {
+        w->showDocument(i, true);
+        typeText(&editorOf(*w), QString(QChar(u'1' + i)));
+    }
+    auto& ui = modal_.ui();
+    ui.messageAnswers = {MessageAnswer::Yes, MessageAnswer::Cancel};
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(ui.messages.size(), 2u);
+    const QString note = QStringLiteral("\r\n\r\n单击 [取消] 按钮的话关闭动作全部取消");
+    EXPECT_EQ(ui.messages[0].text, QStringLiteral("即将关闭的文档【c.txt】已修改，是否保存？") + note);
+    EXPECT_EQ(ui.messages[1].text, QStringLiteral("即将关闭的文档【b.txt】已修改，是否保存？") + note);
+    EXPECT_EQ(ui.messages[1].buttons, MessageButtons::YesNoCancel);
+    EXPECT_EQ(readAll(files[2]), "3x") << "Yes saved c before it closed";
+    ASSERT_EQ(w->documents().size(), 2u);
+    EXPECT_EQ(w->tabStrip().tabCount(), 2);
+    EXPECT_EQ(w->documents()[1]->state, JiShiBenWenDang::Modified) << "b keeps its edits";
+    EXPECT_EQ(readAll(files[1]), "x");
+
+    // Close all with No to both drops the edits and leaves a new page.
+    ui.messageAnswers = {MessageAnswer::No, MessageAnswer::No};
+    w->dispatchCommand(cmd::CloseAll);
+    ASSERT_EQ(ui.messages.size(), 4u);
+    EXPECT_TRUE(ui.messages[2].text.contains(QStringLiteral("【b.txt】")));
+    EXPECT_TRUE(ui.messages[3].text.contains(QStringLiteral("【a.txt】")));
+    ASSERT_EQ(w->documents().size(), 1u);
+    EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("新页1"));
+    EXPECT_EQ(readAll(files[0]), "x");
+    EXPECT_EQ(readAll(files[1]), "x");
+}
+
+TEST_F(MainWindowCommandsTest, RecentFilesKeepTheNewestThirtyExistingPaths) {
+    std::vector<std::u16string> paths;
+    for (int i = 0; i < 35; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%02d.txt", i);
+        paths.push_back(u16(dir_.write(name, name)));
+    }
+    auto w = start({});
+    for (const auto& path : paths) w->openPathList({path});
+
+    showApplicationMenu(*w);
+    EXPECT_EQ(w->menu().caption(cmd::RecentFirst), paths[34]);
+    EXPECT_FALSE(w->menu().isDisabled(cmd::RecentFirst));
+    for (int i = 0; i < 29; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w->menu().caption(cmd::RecentMoreFirst + i), paths[33 - i]);
+    }
+    // The stored list holds the same thirty, oldest first.
+    const auto stored = recentFilesFromStoredText(appConfig().GetValue(kRecentFilesSection, kRecentFilesKey));
+    EXPECT_EQ(stored, std::vector<std::u16string>(paths.begin() + 5, paths.end()));
+
+    // An item opens its file; a deleted file leaves the list.
+    w->dispatchCommand(cmd::RecentMoreFirst + 4);
+    EXPECT_EQ(w->currentDocument()->path, paths[29]);
+    fs::remove(utf8FromUtf16(paths[34]));
+    w->dispatchCommand(cmd::RecentFirst);
+    EXPECT_EQ(w->currentDocument()->path, paths[29]) << "the deleted file is not opened";
+    showApplicationMenu(*w);
+    EXPECT_EQ(w->menu().caption(cmd::RecentFirst), paths[29]) << "the reopened file is now the newest";
+    EXPECT_EQ(w->menu().caption(cmd::RecentMoreFirst), paths[33]);
+}
+
+TEST_F(MainWindowCommandsTest, OpenDialogOpensEveryChosenFile) {
+    const std::u16string a = u16(dir_.write("a.txt", "A"));
+    const std::u16string b = u16(dir_.write("b.ini", "B"));
+    auto w = start({});
+    auto& ui = modal_.ui();
+
+    w->dispatchCommand(cmd::Open);  // cancelled
+    ASSERT_EQ(ui.openRequests.size(), 1u);
+    EXPECT_EQ(ui.openRequests[0].title, QStringLiteral("打开文件，可选多个："));
+    EXPECT_TRUE(ui.openRequests[0].filter.startsWith(QStringLiteral("常见文件(*.htm;*.html;*.txt;*.ini;*.css;*.js)|")));
+    EXPECT_TRUE(ui.openRequests[0].multiple);
+    EXPECT_EQ(w->documents().size(), 1u);
+
+    ui.openAnswers = {QStringList{qs(a), qs(b)}};
+    w->dispatchCommand(cmd::Open);
+    ASSERT_EQ(w->documents().size(), 2u) << "the untouched new page takes the first file";
+    EXPECT_EQ(w->currentDocument()->path, a);
+    EXPECT_EQ(editorOf(*w).getText(), u"A");
+    EXPECT_EQ(w->documents()[1]->path, b);
+}
+
+TEST_F(MainWindowCommandsTest, InsertionsReplaceTheSelectionOrGoInFrontOfTheCaret) {
+    struct Case {
+        int id;
+        bool select;  // "hello" selected, else the caret after "he"
+        QString pattern;
+    };
+    const Case cases[] = {
+        {cmd::InsertImageCode, true, QStringLiteral("^<img src=\"hello\"  alt=\"\"  title=\"\">$")},
+        {cmd::InsertImageCode, false, QStringLiteral("^he<img src=\"\"  alt=\"\"  title=\"\">llo$")},
+        {cmd::InsertLinkCode, true, QStringLiteral("^<a href=\"\"  target=\"_blank\">hello</a>$")},
+        {cmd::InsertParagraphCode, false, QStringLiteral("^he<p></p>llo$")},
+        {cmd::InsertLineBreakCode, true, QStringLiteral("^<br>$")},
+        {cmd::InsertDate, false, QStringLiteral("^he\\d{4}/\\d\\d/\\d\\dllo$")},
+        {cmd::InsertTime, true, QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")},
+        {cmd::InsertDateTime, false, QStringLiteral("^he\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\dllo$")},
+    };
+    const std::u16string file = u16(dir_.write("ins.txt", "hello"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern.toStdString());
+        auto w = start({file});
+        QiYunHuoHuaBianJiKuang1& editor = editorOf(*w);
+        if (c.select) editor.selectRange(0, 5);
+        else editor.selectRange(2, 2);
+        w->dispatchCommand(c.id);
+        flush(*w);
+        const QString text = qs(editor.getText());
+        EXPECT_TRUE(QRegularExpression(c.pattern).match(text).hasMatch()) << text.toStdString();
+        if (!c.select) EXPECT_EQ(editor.currentPos(), 2) << "the caret stays in front of the insertion";
+        EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Modified);
+    }
+}
+
+TEST_F(MainWindowCommandsTest, PrintWritesTheWholeTextThroughThePrintDialog) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "第" + std::to_string(i) + "行 line\r\n";
+    auto w = start({u16(dir_.write("p.txt", text))});
+    auto& ui = modal_.ui();
+    const fs::path pdf = dir_.file("out.pdf");
+
+    w->dispatchCommand(cmd::Print);  // cancelled
+    EXPECT_FALSE(fs::exists(pdf));
+
+    ui.printAnswer = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    };
+    w->dispatchCommand(cmd::Print);
+    ASSERT_TRUE(fs::exists(pdf));
+    const std::string bytes = readAll(pdf);
+    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+    // Two hundred lines in an 11-point font need several pages.
+    const auto pages = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                           .count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")));
+    EXPECT_GT(pages, 2);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(MainWindowCommandsTest, NotesAndCalculatorHelpOpenTextWindows) {
+    auto w = start({});
+    w->dispatchCommand(cmd::Notes);
+    w->dispatchCommand(cmd::CalculatorHelp);
+    const auto& windows = modal_.ui().textWindows;
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0].title, QStringLiteral("疑点说明"));
+    EXPECT_FALSE(windows[1].text.isEmpty());
+}
+
+}  // namespace
+}  // namespace yunjian

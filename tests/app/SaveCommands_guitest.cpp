@@ -1,0 +1,427 @@
+// The encoding, line-break and save commands on the real window: what each
+// choice writes to disk, byte for byte, the question before characters the
+// encoding cannot hold are lost, saving new pages and several tabs, and
+// saves that cannot write.
+#include "app/CommandIds.h"
+#include "app/gui/StatusColumnsBar.h"
+#include "app/gui/YouJiBiaoQianCaiChanLei.h"
+#include "app/gui/ZhuChuangKouLei.h"
+#include "documents/gui/JiShiBenWenDang.h"
+#include "documents/gui/QiYunXuanZeGa2.h"
+#include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
+#include "platform/DisplayScale.h"
+#include "settings/AppConfig.h"
+#include "support/ScriptedModalUi.h"
+#include "support/TestSupport.h"
+#include "util/TextUtil.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace yunjian {
+namespace {
+
+namespace fs = std::filesystem;
+using test::hexBytes;
+using test::readAll;
+using test::ScriptedModalUiGuard;
+using test::TempDir;
+
+std::u16string u16(const fs::path& p) { return utf16FromUtf8(p.string()); }
+QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+
+void flush(ZhuChuangKouLei& w) {
+    QApplication::processEvents();
+    if (JiShiBenWenDang* doc = w.currentDocument()) doc->editor()->viewport()->repaint();
+    QApplication::processEvents();
+}
+
+void typeText(QWidget* target, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+constexpr int kEncodingIds[] = {cmd::EncodingAnsi,       cmd::EncodingUtf8,    cmd::EncodingUtf8Bom,
+                                cmd::EncodingUtf16Le,    cmd::EncodingUtf16LeBom, cmd::EncodingUtf16Be,
+                                cmd::EncodingUtf16BeBom};
+
+// Runs its body with the effective user "nobody", so that permissions hold
+// even when the tests run as root.
+class AsUnprivileged {
+public:
+    AsUnprivileged() : switched_(::geteuid() == 0 && ::setegid(65534) == 0 && ::seteuid(65534) == 0) {}
+    ~AsUnprivileged() {
+        if (switched_) {
+            [[maybe_unused]] const int a = ::seteuid(0);
+            [[maybe_unused]] const int b = ::setegid(0);
+        }
+    }
+    bool unprivileged() const { return switched_ || ::geteuid() != 0; }
+
+private:
+    bool switched_;
+};
+
+class SaveCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setAppScaleFactor(1.0);
+        configFile_ = u16(dir_.file("软件配置.ini"));
+        appConfig().Open(configFile_);
+        appConfig().displayScale = 1.0;
+    }
+
+    std::unique_ptr<ZhuChuangKouLei> start(std::vector<std::u16string> files) {
+        ZhuChuangKouLei::Folders folders{u16(dir_.path()) + u"/", configFile_};
+        auto w = std::make_unique<ZhuChuangKouLei>(std::move(files), folders);
+        w->windowCreated();
+        w->show();
+        flush(*w);
+        return w;
+    }
+
+    static QiYunHuoHuaBianJiKuang1& editorOf(ZhuChuangKouLei& w) { return *w.currentDocument()->editor(); }
+    static std::vector<int> tickedEncodings(ZhuChuangKouLei& w) {
+        std::vector<int> ticked;
+        for (int id : kEncodingIds)
+            if (w.menu().isTicked(id)) ticked.push_back(id);
+        return ticked;
+    }
+
+    TempDir dir_;
+    std::u16string configFile_;
+    ScriptedModalUiGuard modal_;
+};
+
+TEST_F(SaveCommandsTest, EachEncodingChoiceWritesItsBytes) {
+    // "a" CR LF "中文" read as UTF-8 without BOM; the tests run on code page 936.
+    const std::string original = "a\r\n\xE4\xB8\xAD\xE6\x96\x87";
+    struct Case {
+        int id;
+        std::string bytes;
+        const char16_t* nameAfterSave;
+    };
+    const Case cases[] = {
+        {cmd::EncodingAnsi, "a\r\n\xD6\xD0\xCE\xC4", u"GBK"},
+        {cmd::EncodingUtf8, original, u"UTF-8"},
+        {cmd::EncodingUtf8Bom, "\xEF\xBB\xBF" + original, u"UTF-8"},
+        {cmd::EncodingUtf16Le, std::string("a\0\r\0\n\0\x2D\x4E\x87\x65", 10), u"UTF-16LE"},
+        {cmd::EncodingUtf16LeBom, std::string("\xFF\xFE" "a\0\r\0\n\0\x2D\x4E\x87\x65", 12), u"UTF-16LE"},
+        {cmd::EncodingUtf16Be, std::string("\0a\0\r\0\n\x4E\x2D\x65\x87", 10), u"UTF-16BE"},
+        {cmd::EncodingUtf16BeBom, std::string("\xFE\xFF\0a\0\r\0\n\x4E\x2D\x65\x87", 12), u"UTF-16BE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const fs::path file = dir_.write("enc.txt", original);
+        auto w = start({u16(file)});
+        JiShiBenWenDang& doc = *w->currentDocument();
+        ASSERT_EQ(doc.state, JiShiBenWenDang::Clean);
+
+        // The choice only marks the document; the text, its tab caption and
+        // the file stay as they were until the save.
+        w->dispatchCommand(c.id);
+        EXPECT_EQ(doc.state, JiShiBenWenDang::Modified) << "even when the choice equals the current encoding";
+        EXPECT_EQ(tickedEncodings(*w), std::vector<int>{c.id});
+        EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("enc.txt"));
+        EXPECT_EQ(w->statusBar().columnText(1), QStringLiteral("已修改"));
+        EXPECT_EQ(readAll(file), original);
+
+        w->dispatchCommand(cmd::Save);
+        flush(*w);
+        EXPECT_BYTES_EQ(readAll(file), c.bytes);
+        EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
+        EXPECT_EQ(doc.encodingName, c.nameAfterSave);
+        EXPECT_EQ(tickedEncodings(*w), std::vector<int>{c.id}) << "the ANSI item stays ticked for GBK";
+        EXPECT_TRUE(modal_.ui().messages.empty());
+        w.reset();
+    }
+}
+
+TEST_F(SaveCommandsTest, LineBreakChoicesConvertTheTextAndAreSaved) {
+    struct Case {
+        const char* name;
+        std::string original;
+        int id;
+        std::string saved;  // empty: nothing happens
+    };
+    const Case cases[] = {
+        {"Win to Unix", "a\r\nb\r\nc", cmd::LineBreakUnix, "a\nb\nc"},
+        {"Win to Mac", "a\r\nb\r\nc", cmd::LineBreakMac, "a\rb\rc"},
+        {"Unix to Win", "a\nb\nc", cmd::LineBreakWin, "a\r\nb\r\nc"},
+        {"Mac to Unix", "a\rb\rc", cmd::LineBreakUnix, "a\nb\nc"},
+        {"same style, mixed breaks kept", "a\r\nb\nc\r\n", cmd::LineBreakWin, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir_.write("lb.txt", c.original);
+        auto w = start({u16(file)});
+        JiShiBenWenDang& doc = *w->currentDocument();
+        w->dispatchCommand(c.id);
+        flush(*w);
+        for (int id : {cmd::LineBreakWin, cmd::LineBreakUnix, cmd::LineBreakMac})
+            EXPECT_EQ(w->menu().isTicked(id), id == c.id) << id;
+        if (c.saved.empty()) {
+            EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
+            EXPECT_EQ(utf8FromUtf16(editorOf(*w).getText()), c.original);
+            continue;
+        }
+        EXPECT_EQ(doc.state, JiShiBenWenDang::Modified);
+        EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("*lb.txt"));
+        EXPECT_EQ(doc.lineBreakStyle, c.id - cmd::LineBreakWin);
+        EXPECT_EQ(editorOf(*w).eolMode(), c.id == cmd::LineBreakWin ? 0 : c.id == cmd::LineBreakUnix ? 2 : 1);
+        w->dispatchCommand(cmd::Save);
+        flush(*w);
+        EXPECT_BYTES_EQ(readAll(file), c.saved);
+        EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
+        EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("lb.txt"));
+    }
+}
+
+TEST_F(SaveCommandsTest, UnreadDocumentIgnoresEncodingAndLineBreakChoices) {
+    const fs::path file = dir_.write("locked.txt", "keep me");
+    fs::permissions(file, fs::perms::none);
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::others_exec);
+    auto w = start({});
+    {
+        AsUnprivileged nobody;
+        if (!nobody.unprivileged()) GTEST_SKIP() << "cannot drop privileges, so the file stays readable";
+        modal_.ui().messageAnswers = {MessageAnswer::Ok};
+        w->openPathList({u16(file)});
+    }
+    JiShiBenWenDang& doc = *w->currentDocument();
+    ASSERT_EQ(doc.state, JiShiBenWenDang::NotLoaded);
+    // Marked modified, the empty editor would be written over the file.
+    for (int id : {cmd::EncodingUtf16Le, cmd::LineBreakUnix}) w->dispatchCommand(id);
+    EXPECT_EQ(doc.state, JiShiBenWenDang::NotLoaded);
+    w->dispatchCommand(cmd::SaveAll);
+    w->dispatchCommand(cmd::Save);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readAll(file), "keep me");
+}
+
+TEST_F(SaveCommandsTest, OtherCharsetsAreWrittenThroughTheirConverter) {
+    struct Case {
+        const char16_t* charset;
+        std::string utf8;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {u"koi8-r", "\xD0\x9F\xD1\x80\xD0\xB8\n", "\xF0\xD2\xC9\n"},     // "При"
+        {u"big5", "\xE4\xB8\xAD\xE6\x96\x87\n", "\xA4\xA4\xA4\xE5\n"},  // "中文"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8FromUtf16(c.charset));
+        const fs::path file = dir_.write("cs.txt", c.utf8);
+        auto w = start({u16(file)});
+        JiShiBenWenDang& doc = *w->currentDocument();
+        // As a detection of that charset would have left it.
+        doc.encodingName = c.charset;
+        doc.state = JiShiBenWenDang::Modified;
+        w->dispatchCommand(cmd::Save);
+        EXPECT_BYTES_EQ(readAll(file), c.bytes);
+        EXPECT_EQ(doc.encodingName, c.charset);
+        EXPECT_TRUE(modal_.ui().messages.empty());
+    }
+}
+
+TEST_F(SaveCommandsTest, CharactersTheEncodingCannotHoldAreWrittenOnlyAfterAsking) {
+    // "a" LF "b😀c" LF "😀": the first emoji is on line 2; GBK has none.
+    const std::string original = "a\nb\xF0\x9F\x98\x80" "c\n\xF0\x9F\x98\x80";
+    struct Case {
+        const char* name;
+        MessageAnswer answer;
+        std::string bytes;
+        const char16_t* encoding;
+        int state;
+    };
+    const Case cases[] = {
+        {"yes writes question marks", MessageAnswer::Yes, "a\nb?c\n?", u"GBK", JiShiBenWenDang::Clean},
+        {"no writes UTF-8", MessageAnswer::No, original, u"UTF-8", JiShiBenWenDang::Clean},
+        {"cancel writes nothing", MessageAnswer::Cancel, "old", u"ANSI", JiShiBenWenDang::Modified},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir_.write("emoji.txt", original);
+        auto w = start({u16(file)});
+        JiShiBenWenDang& doc = *w->currentDocument();
+        dir_.write("emoji.txt", "old");
+        auto& ui = modal_.ui();
+        ui.messages.clear();
+        ui.messageAnswers = {c.answer};
+        w->dispatchCommand(cmd::EncodingAnsi);
+        EXPECT_EQ(w->saveDocument(doc, false, false, {}), c.answer == MessageAnswer::Cancel ? 2 : 1);
+        flush(*w);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        const MessageRequest& m = ui.messages[0];
+        EXPECT_EQ(m.caption, QStringLiteral("信息:"));
+        EXPECT_EQ(m.buttons, MessageButtons::YesNoCancel);
+        EXPECT_TRUE(m.text.contains(QStringLiteral("2 个字符"))) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QStringLiteral("GBK"))) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QStringLiteral("第 2 行的“😀”（U+1F600）"))) << m.text.toStdString();
+        EXPECT_BYTES_EQ(readAll(file), c.bytes);
+        EXPECT_EQ(doc.encodingName, c.encoding);
+        EXPECT_EQ(doc.state, c.state);
+        if (c.answer == MessageAnswer::No) {
+            EXPECT_EQ(tickedEncodings(*w), std::vector<int>{cmd::EncodingUtf8});
+            EXPECT_FALSE(doc.hasBom);
+        }
+    }
+}
+
+TEST_F(SaveCommandsTest, FirstUnwritableCharacterIsFoundPastLongRepresentableText) {
+    // Chinese in windows-1252, after more text than one encoding block.
+    std::string text(5000, 'x');
+    text += "\n\xC3\xA9\n\n\xE4\xB8\xAD";  // é, then 中 on line 4
+    const fs::path file = dir_.write("w.txt", text);
+    auto w = start({u16(file)});
+    JiShiBenWenDang& doc = *w->currentDocument();
+    doc.encodingName = u"windows-1252";
+    doc.state = JiShiBenWenDang::Modified;
+    auto& ui = modal_.ui();
+    ui.messageAnswers = {MessageAnswer::Yes};
+    EXPECT_EQ(w->saveDocument(doc, false, false, {}), 1);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].text.contains(QStringLiteral("1 个字符"))) << ui.messages[0].text.toStdString();
+    EXPECT_TRUE(ui.messages[0].text.contains(QStringLiteral("第 4 行的“中”（U+4E2D）"))) << ui.messages[0].text.toStdString();
+    EXPECT_BYTES_EQ(readAll(file), std::string(5000, 'x') + "\n\xE9\n\n?");
+}
+
+TEST_F(SaveCommandsTest, NewPageIsSavedThroughTheSaveDialog) {
+    auto w = start({});
+    typeText(&editorOf(*w), "hi");
+    auto& ui = modal_.ui();
+
+    // Cancelled: nothing changes.
+    EXPECT_EQ(w->saveDocument(*w->currentDocument(), false, false, {}), 2);
+    ASSERT_EQ(ui.saveRequests.size(), 1u);
+    EXPECT_EQ(ui.saveRequests[0].title, QStringLiteral("保存文档：新页1"));
+    EXPECT_EQ(ui.saveRequests[0].initialPath, QStringLiteral("新页1"));
+    EXPECT_EQ(ui.saveRequests[0].filter, QStringLiteral("txt文件|*.txt|html文件|*.html|全部文件|*.*"));
+    EXPECT_EQ(ui.saveRequests[0].defaultSuffix, QStringLiteral("txt"));
+    EXPECT_EQ(w->currentDocument()->path, u"新页1");
+    EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Modified);
+
+    // Chosen: written under the new name, which becomes the caption and a recent file.
+    const std::u16string target = u16(dir_.file("sub/dir/new.txt"));
+    ui.saveAnswers = {qs(target)};
+    w->dispatchCommand(cmd::Save);
+    flush(*w);
+    EXPECT_BYTES_EQ(readAll(dir_.file("sub/dir/new.txt")), "hi");
+    EXPECT_EQ(w->currentDocument()->path, target);
+    EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Clean);
+    EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("new.txt"));
+    ASSERT_FALSE(w->recentFiles().empty());
+    EXPECT_EQ(w->recentFiles().back(), target);
+
+    // Save as asks again, titled "另存为", and writes the new file only.
+    const std::u16string copy = u16(dir_.file("copy.txt"));
+    ui.saveAnswers = {qs(copy)};
+    typeText(&editorOf(*w), "!");
+    w->dispatchCommand(cmd::SaveAs);
+    ASSERT_EQ(ui.saveRequests.size(), 3u);
+    EXPECT_EQ(ui.saveRequests[2].title, QStringLiteral("另存为文档：new.txt"));
+    EXPECT_EQ(ui.saveRequests[2].initialPath, qs(target));
+    EXPECT_BYTES_EQ(readAll(dir_.file("copy.txt")), "hi!");
+    EXPECT_BYTES_EQ(readAll(dir_.file("sub/dir/new.txt")), "hi");
+}
+
+TEST_F(SaveCommandsTest, SaveAsOfATabNeverShownReadsItFirst) {
+    const fs::path a = dir_.write("a.txt", "alpha");
+    const fs::path b = dir_.write("b.txt", std::string_view("\xFF\xFE" "b\0e\0", 6));
+    auto w = start({u16(a), u16(b)});
+    JiShiBenWenDang& never = *w->documents()[1];
+    ASSERT_EQ(never.state, JiShiBenWenDang::NotLoaded);
+    modal_.ui().saveAnswers = {qs(u16(dir_.file("b2.txt")))};
+    EXPECT_EQ(w->saveDocument(never, true, false, {}), 1);
+    EXPECT_EQ(w->currentDocument(), &never) << "the dialog is shown over its tab";
+    EXPECT_BYTES_EQ(readAll(dir_.file("b2.txt")), std::string("\xFF\xFE" "b\0e\0", 6));
+}
+
+TEST_F(SaveCommandsTest, SaveAllWritesEveryModifiedTabInOrderAndStopsAtACancel) {
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled at the new page" : "all saved");
+        const fs::path a = dir_.write("a.txt", "A");
+        const fs::path b = dir_.write("b.txt", "B");
+        const fs::path c = dir_.write("c.txt", "C");
+        auto w = start({u16(a), u16(b)});
+        w->dispatchCommand(cmd::NewPage);  // 新页3, between b and c
+        typeText(&editorOf(*w), "n");
+        w->openPathList({u16(c)});
+        typeText(&editorOf(*w), "c");
+        w->showDocument(0, true);
+        typeText(&editorOf(*w), "a");
+        ASSERT_EQ(w->documents()[1]->state, JiShiBenWenDang::NotLoaded) << "b is never shown";
+
+        auto& ui = modal_.ui();
+        ui.saveRequests.clear();
+        if (!cancel) ui.saveAnswers = {qs(u16(dir_.file("n.txt")))};
+        w->dispatchCommand(cmd::SaveAll);
+        flush(*w);
+        EXPECT_BYTES_EQ(readAll(a), "aA");
+        EXPECT_BYTES_EQ(readAll(b), "B");
+        ASSERT_EQ(ui.saveRequests.size(), 1u);
+        EXPECT_EQ(ui.saveRequests[0].title, QStringLiteral("保存文档：新页3"));
+        EXPECT_EQ(w->documents()[0]->state, JiShiBenWenDang::Clean);
+        EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("a.txt"));
+        if (cancel) {
+            EXPECT_BYTES_EQ(readAll(c), "C");
+            EXPECT_EQ(w->documents()[3]->state, JiShiBenWenDang::Modified);
+            EXPECT_EQ(w->tabStrip().tabCaption(3), QStringLiteral("*c.txt"));
+        } else {
+            EXPECT_BYTES_EQ(readAll(dir_.file("n.txt")), "n");
+            EXPECT_BYTES_EQ(readAll(c), "cC");
+            EXPECT_EQ(w->documents()[3]->state, JiShiBenWenDang::Clean);
+            EXPECT_EQ(w->tabStrip().tabCaption(2), QStringLiteral("n.txt"));
+            EXPECT_EQ(w->tabStrip().tabCaption(3), QStringLiteral("c.txt"));
+        }
+        w.reset();
+        fs::remove(dir_.file("n.txt"));
+    }
+}
+
+TEST_F(SaveCommandsTest, UnwritableTargetKeepsTheFileAndTheEdits) {
+    // A read-only file in a read-only folder: neither a replacement nor an
+    // in-place write is allowed.
+    const fs::path folder = dir_.file("ro");
+    fs::create_directory(folder);
+    const fs::path file = folder / "keep.txt";
+    dir_.write("ro/keep.txt", "original");
+    auto w = start({u16(file)});
+    typeText(&editorOf(*w), "edit ");
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::others_exec);
+    ::chmod(file.c_str(), 0444);
+    ::chmod(folder.c_str(), 0555);
+    auto& ui = modal_.ui();
+    ui.messageAnswers = {MessageAnswer::Ok};
+    {
+        AsUnprivileged nobody;
+        if (!nobody.unprivileged()) GTEST_SKIP() << "cannot drop privileges, so the folder stays writable";
+        EXPECT_EQ(w->saveDocument(*w->currentDocument(), false, false, {}), 0);
+    }
+    ::chmod(folder.c_str(), 0755);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("保存失败：") + qs(u16(file))))
+        << ui.messages[0].text.toStdString();
+    EXPECT_EQ(ui.messages[0].caption, QStringLiteral("信息:"));
+    EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Modified);
+    EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("*keep.txt"));
+    EXPECT_EQ(editorOf(*w).getText(), u"edit original");
+    EXPECT_BYTES_EQ(readAll(file), "original");
+}
+
+}  // namespace
+}  // namespace yunjian
