@@ -85,6 +85,14 @@ private:
 
 QiYunHuoHuaBianJiKuang1::QiYunHuoHuaBianJiKuang1(QWidget* parent)
     : QsciScintillaBase(parent), contextMenu_(new HuoHuaBianJiKuangYouJianCaiChanLei(this)) {
+    // All text is drawn in the default style, so the document keeps no style
+    // byte per character: large files need a third less memory and hand over
+    // faster. Code page and line-break mode belong to the document, so they
+    // are set after the swap.
+    if (const long document = send(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE)) {
+        send(SCI_SETDOCPOINTER, 0, document);
+        send(SCI_RELEASEDOCUMENT, 0, document);
+    }
     send(SCI_SETCODEPAGE, SC_CP_UTF8);
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &QiYunHuoHuaBianJiKuang1::onUpdateUi);
     connect(this, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this,
