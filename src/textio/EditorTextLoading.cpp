@@ -20,6 +20,8 @@ std::u16string normalisedName(std::u16string name) {
     return name;
 }
 
+}  // namespace
+
 // True when every byte is below 0x80.
 bool isAscii(std::string_view s) {
     const char* p = s.data();
@@ -48,8 +50,6 @@ bool asciiMapsToItself(std::u16string_view name) {
         return false;
     }
 }
-
-}  // namespace
 
 bool isValidUtf8(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());

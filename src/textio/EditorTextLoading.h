@@ -29,6 +29,14 @@ bool readFileForEditor(const std::u16string& path, std::u16string_view requested
 // or values above U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
 
+// True when every byte is below 0x80.
+bool isAscii(std::string_view bytes);
+
+// Whether ASCII text in this encoding is the same bytes as in UTF-8: true for
+// the system charset (or "GBK") when the active code page is one of the
+// ASCII-based Windows code pages.
+bool asciiMapsToItself(std::u16string_view encodingName);
+
 // The number of UTF-16 code units of well-formed UTF-8 text.
 std::size_t utf16LengthOfUtf8(std::string_view utf8);
 

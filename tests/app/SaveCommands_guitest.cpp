@@ -151,6 +151,34 @@ TEST_F(SaveCommandsTest, EachEncodingChoiceWritesItsBytes) {
     }
 }
 
+TEST_F(SaveCommandsTest, AsciiTextInTheCodePageIsWrittenAsItIs) {
+    // Read as GBK, and chosen as ANSI: the bytes stay the same.
+    const std::string ascii = "x\ty\r\n~z";
+    struct Case {
+        const char* name;
+        const char16_t* encoding;
+        int command;  // 0: keep the encoding
+        const char16_t* nameAfterSave;
+    };
+    const Case cases[] = {
+        {"kept gbk", u"gbk", 0, u"gbk"},
+        {"chosen ANSI", u"UTF-8", cmd::EncodingAnsi, u"GBK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir_.write("ascii.txt", ascii);
+        auto w = start({u16(file)});
+        JiShiBenWenDang& doc = *w->currentDocument();
+        doc.encodingName = c.encoding;
+        doc.state = JiShiBenWenDang::Modified;
+        if (c.command) w->dispatchCommand(c.command);
+        dir_.write("ascii.txt", "old");
+        EXPECT_EQ(w->saveDocument(doc, false, false, {}), 1);
+        EXPECT_BYTES_EQ(readAll(file), ascii);
+        EXPECT_EQ(doc.encodingName, c.nameAfterSave);
+    }
+}
+
 TEST_F(SaveCommandsTest, LineBreakChoicesConvertTheTextAndAreSaved) {
     struct Case {
         const char* name;

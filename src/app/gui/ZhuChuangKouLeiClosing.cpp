@@ -157,6 +157,16 @@ int ZhuChuangKouLei::writeDocument(JiShiBenWenDang& doc) {
 
     if (isUtf8Name(doc.encodingName) && isValidUtf8(editor.utf8View())) return writeUtf8(doc.hasBom);
 
+    // Pure ASCII in an ASCII-based code page is the editor's bytes as they
+    // are: no conversion and no copy.
+    const std::u16string codePageName =
+        asciiUpper(doc.encodingName) == u"ANSI" ? asciiUpper(systemCharset()) : doc.encodingName;
+    if (!codePageName.empty() && asciiMapsToItself(codePageName) && isAscii(editor.utf8View())) {
+        if (!writeFileBytes(doc.path, editor.utf8View(), &reason)) return failed();
+        doc.encodingName = codePageName;
+        return 1;
+    }
+
     const std::u16string text = editor.getText();
     std::u16string name = doc.encodingName;
     std::string bytes;
