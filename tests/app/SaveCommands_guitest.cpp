@@ -130,6 +130,8 @@ TEST_F(SaveCommandsTest, EachEncodingChoiceWritesItsBytes) {
         auto w = start({u16(file)});
         JiShiBenWenDang& doc = *w->currentDocument();
         ASSERT_EQ(doc.state, JiShiBenWenDang::Clean);
+        EXPECT_EQ(w->menu().caption(cmd::EncodingAnsi), u"ANSI (gbk)");
+        EXPECT_EQ(w->menu().caption(cmd::RereadAnsi), u"重新读入按 ANSI (gbk)");
 
         // The choice only marks the document; the text, its tab caption and
         // the file stay as they were until the save.
