@@ -153,6 +153,30 @@ TEST_F(SaveCommandsTest, EachEncodingChoiceWritesItsBytes) {
     }
 }
 
+TEST_F(SaveCommandsTest, UndoingAnEditKeepsAnUnsavedEncodingChoice) {
+    const fs::path file = dir_.write("u.txt", "ab");
+    auto w = start({u16(file)});
+    JiShiBenWenDang& doc = *w->currentDocument();
+    w->dispatchCommand(cmd::EncodingUtf16BeBom);
+    typeText(&editorOf(*w), "x");
+    flush(*w);
+    editorOf(*w).undo();
+    flush(*w);
+    EXPECT_EQ(doc.state, JiShiBenWenDang::Modified) << "back at the save point, the choice is still unsaved";
+    w->dispatchCommand(cmd::Save);
+    flush(*w);
+    EXPECT_BYTES_EQ(readAll(file), std::string("\xFE\xFF\0a\0b", 6));
+    EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
+    EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("u.txt"));
+
+    // After the save, returning to the save point makes it clean again.
+    typeText(&editorOf(*w), "y");
+    flush(*w);
+    editorOf(*w).undo();
+    flush(*w);
+    EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
+}
+
 TEST_F(SaveCommandsTest, AsciiTextInTheCodePageIsWrittenAsItIs) {
     // Read as GBK, and chosen as ANSI: the bytes stay the same.
     const std::string ascii = "x\ty\r\n~z";

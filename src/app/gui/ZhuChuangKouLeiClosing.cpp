@@ -122,6 +122,7 @@ int ZhuChuangKouLei::saveDocument(JiShiBenWenDang& doc, bool saveAs, bool batch,
 
     const int written = writeDocument(doc);
     if (written != 1) return written;
+    doc.encodingChoicePending = false;
     if (!doc.editorVisible()) doc.state = JiShiBenWenDang::Clean;
     if (index >= 0) tabStrip_->setTab(index, qs(fileNameOf(doc.path)), batch);
     doc.editor()->setSavePoint();

@@ -125,6 +125,7 @@ bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string&
         editor.setReadOnly(false);
     }
     doc.state = JiShiBenWenDang::Clean;
+    doc.encodingChoicePending = false;
     editor.setSavePoint();
     editor.emptyUndoBuffer();
     return true;
@@ -200,6 +201,7 @@ void ZhuChuangKouLei::chooseEncoding(JiShiBenWenDang& doc, int commandId) {
         doc.encodingName = choice.name;
         doc.hasBom = choice.bom;
         doc.state = JiShiBenWenDang::Modified;
+        doc.encodingChoicePending = true;
         refreshDocumentMenuChecks(doc);
         updateStatusBar(doc, false);
         return;

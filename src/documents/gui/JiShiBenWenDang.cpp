@@ -57,7 +57,7 @@ bool JiShiBenWenDang::eventFilter(QObject* watched, QEvent* event) {
 bool JiShiBenWenDang::editorVisible() const { return editor_->isVisible(); }
 
 void JiShiBenWenDang::onSavePointReached() {
-    if (state == NotLoaded || !editorVisible() || state != Modified) return;
+    if (state == NotLoaded || !editorVisible() || state != Modified || encodingChoicePending) return;
     state = Clean;
     main_.setTabCaption(path, state);
     main_.updateStatusBar(*this, false);

@@ -38,6 +38,10 @@ public:
     bool cleanBeforeKey = false;
     bool controlCharRemoved = false;
     bool enterAtLineStart = false;
+    // An encoding was chosen and not yet saved. The edit box knows nothing of
+    // it, so returning to its save point (an undo) must not make the document
+    // clean and drop the choice.
+    bool encodingChoicePending = false;
 
     QiYunHuoHuaBianJiKuang1* editor() const { return editor_; }
     bool editorVisible() const;
