@@ -1,4 +1,5 @@
 #include "app/gui/ShellCommands.h"
+#include "platform/gui/QtText.h"
 
 #include "app/CommandIds.h"
 #include "app/HelpTexts.h"
@@ -18,7 +19,6 @@ namespace yunjian {
 
 namespace {
 
-QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
 void information(QWidget* owner, const QString& text) {
     MessageRequest request;
@@ -58,7 +58,7 @@ bool viewInBrowser(QWidget* owner, const JiShiBenWenDang& document, const std::u
     TextWriteReport report;
     if (!writeTextFile(document.editor()->getText(), page, encodingName, document.hasBom, {}, &report)) {
         // Opening the page anyway would show an older text as if it were this one.
-        information(owner, QStringLiteral("保存失败：") + qs(page) + QStringLiteral("\n") +
+        information(owner, QStringLiteral("保存失败：") + qStringFromU16(page) + QStringLiteral("\n") +
                                QString::fromStdString(report.reason));
         return false;
     }
@@ -68,11 +68,11 @@ bool viewInBrowser(QWidget* owner, const JiShiBenWenDang& document, const std::u
 bool openHomePage(const std::u16string& programFolder) { return openAddress(homePagePath(programFolder)); }
 
 void showNotes(QWidget* owner, const std::u16string& configFile) {
-    showTextWindow(owner, QStringLiteral("疑点说明"), qs(notesText(configFile)));
+    showTextWindow(owner, QStringLiteral("疑点说明"), qStringFromU16(notesText(configFile)));
 }
 
 void showCalculatorHelp(QWidget* owner) {
-    showTextWindow(owner, QStringLiteral("什么是运算数值表达式？"), qs(calculatorHelpText()));
+    showTextWindow(owner, QStringLiteral("什么是运算数值表达式？"), qStringFromU16(calculatorHelpText()));
 }
 
 bool applyTextAssociationOption(bool ticked) {

@@ -1,13 +1,11 @@
 #include "app/gui/StatusColumnsBar.h"
+#include "platform/gui/QtText.h"
 
 #include <QLabel>
 
 namespace yunjian {
 namespace {
 
-QString qs(std::u16string_view s) {
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QLabel* makeLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -31,8 +29,8 @@ void StatusColumnsBar::setColumns(std::u16string_view definition) {
     } else {
         for (const StatusColumn& c : columns_) {
             QLabel* label = makeLabel(this);
-            label->setText(qs(c.text));
-            if (!c.tip.empty()) label->setToolTip(qs(c.tip));
+            label->setText(qStringFromU16(c.text));
+            if (!c.tip.empty()) label->setToolTip(qStringFromU16(c.tip));
             labels_.push_back(label);
         }
     }

@@ -1,4 +1,5 @@
 #include "app/gui/startup_class.h"
+#include "platform/gui/QtText.h"
 
 #include "app/gui/ZhuChuangKouLei.h"
 #include "platform/ConfigFileLocation.h"
@@ -22,7 +23,6 @@
 namespace yunjian {
 namespace {
 
-std::u16string u16(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
 
 struct Options {
     QString configDir;
@@ -42,7 +42,7 @@ Options parseOptions(const QStringList& args) {
             }
             (a == QLatin1String("--config-dir") ? o.configDir : o.screenshot) = args[++i];
         } else {
-            o.files.push_back(u16(a));
+            o.files.push_back(u16FromQString(a));
         }
     }
     return o;
@@ -84,9 +84,9 @@ public:
 
 ZhuChuangKouLei::Folders decideFolders(const Options& options) {
     ZhuChuangKouLei::Folders folders;
-    folders.programFolder = u16(QCoreApplication::applicationDirPath()) + u"/";
+    folders.programFolder = u16FromQString(QCoreApplication::applicationDirPath()) + u"/";
     if (!options.configDir.isEmpty()) {
-        std::u16string dir = u16(options.configDir);
+        std::u16string dir = u16FromQString(options.configDir);
         createFolderTree(dir);
         folders.configFile = withoutTrailingSeparator(dir) + u"/" + std::u16string(kConfigFileName);
     } else {

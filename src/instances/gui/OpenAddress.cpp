@@ -1,4 +1,5 @@
 #include "instances/gui/OpenAddress.h"
+#include "platform/gui/QtText.h"
 
 #include "platform/DetachedLaunch.h"
 #include "platform/gui/ModalUi.h"
@@ -27,7 +28,6 @@ WebOpener& webOpener() {
 // this time.
 int openerWaitMillis = 1500;
 
-QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
 bool launch(const QString& program, const QStringList& arguments, int waitMillis) {
     std::vector<std::string> args;
@@ -67,9 +67,9 @@ bool runProgram(const QString& address, const QString& parameters) {
 }  // namespace
 
 bool openAddress(const std::u16string& address, const std::u16string& parameters) {
-    const QString text = qs(address);
+    const QString text = qStringFromU16(address);
     if (text.contains(QStringLiteral("://"))) return openWeb(text);
-    const bool opened = parameters.empty() ? openPath(text) : runProgram(text, qs(parameters));
+    const bool opened = parameters.empty() ? openPath(text) : runProgram(text, qStringFromU16(parameters));
     if (opened) return true;
 
     QGuiApplication::clipboard()->setText(text);

@@ -1,4 +1,5 @@
 #include "widgets/gui/QiYunCaiChanLei.h"
+#include "platform/gui/QtText.h"
 
 #include "app/KeyNames.h"
 
@@ -9,9 +10,6 @@
 namespace yunjian {
 namespace {
 
-QString qs(std::u16string_view s) {
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 }  // namespace
 
@@ -84,7 +82,7 @@ void QiYunCaiChanLei::build() {
     if (built_ || !tree_) return;
     built_ = true;
     for (const MenuItem& top : tree_->topRow()) {
-        auto menu = std::make_unique<QMenu>(qs(top.caption));
+        auto menu = std::make_unique<QMenu>(qStringFromU16(top.caption));
         addItems(menu.get(), top.children);
         menu->setEnabled(!top.disabled());
         popups_.push_back(std::move(menu));
@@ -98,13 +96,13 @@ void QiYunCaiChanLei::addItems(QMenu* menu, const std::vector<MenuItem>& items) 
             continue;
         }
         if (item.popup) {
-            QMenu* sub = menu->addMenu(qs(item.caption));
+            QMenu* sub = menu->addMenu(qStringFromU16(item.caption));
             sub->setEnabled(!item.disabled());
             actions_[item.id] = sub->menuAction();
             addItems(sub, item.children);
             continue;
         }
-        QAction* a = menu->addAction(qs(menuItemText(item.caption, item.shortcut)));
+        QAction* a = menu->addAction(qStringFromU16(menuItemText(item.caption, item.shortcut)));
         a->setData(item.id);
         // Only a ticked item is checkable, so an unticked one shows no empty
         // check box, as in a system menu.
@@ -122,9 +120,9 @@ void QiYunCaiChanLei::syncAction(int id) {
     if (it == actions_.end() || !item) return;
     QAction* a = it->second;
     if (a->menu()) {
-        a->setText(qs(item->caption));
+        a->setText(qStringFromU16(item->caption));
     } else {
-        a->setText(qs(menuItemText(item->caption, item->shortcut)));
+        a->setText(qStringFromU16(menuItemText(item->caption, item->shortcut)));
         a->setCheckable(item->ticked());
         a->setChecked(item->ticked());
     }
