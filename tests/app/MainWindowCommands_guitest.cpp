@@ -228,6 +228,16 @@ TEST_F(MainWindowCommandsTest, PrintWritesTheWholeTextThroughThePrintDialog) {
                            .count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")));
     EXPECT_GT(pages, 2);
     EXPECT_TRUE(ui.messages.empty());
+
+    // A printer that cannot print is reported, not taken for success.
+    ui.printAnswer = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString((dir_.path() / "missing/folder/out.pdf").string()));
+    };
+    ui.messageAnswers = {MessageAnswer::Ok};
+    w->dispatchCommand(cmd::Print);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, QStringLiteral("打印失败：p.txt"));
 }
 
 TEST_F(MainWindowCommandsTest, NotesAndCalculatorHelpOpenTextWindows) {
