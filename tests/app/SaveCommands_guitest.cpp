@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -475,6 +476,45 @@ TEST_F(SaveCommandsTest, UnwritableTargetKeepsTheFileAndTheEdits) {
     EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("*keep.txt"));
     EXPECT_EQ(editorOf(*w).getText(), u"edit original");
     EXPECT_BYTES_EQ(readAll(file), "original");
+}
+
+// A 16 KiB tmpfs mounted for the lifetime of the guard, when this process may
+// mount one.
+class SmallDisk {
+public:
+    explicit SmallDisk(const fs::path& at) : at_(at) {
+        fs::create_directory(at_);
+        mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=16k") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount(at_.c_str());
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+TEST_F(SaveCommandsTest, FullDiskKeepsTheFileAndTheEdits) {
+    SmallDisk disk(dir_.file("disk"));
+    if (!disk.mounted()) GTEST_SKIP() << "no permission to mount a small tmpfs here";
+    const fs::path file = dir_.write("disk/full.txt", "original");
+    auto w = start({u16(file)});
+    // More text than the disk holds.
+    editorOf(*w).insertText(std::u16string(64 * 1024, u'x'));
+    flush(*w);
+    ASSERT_EQ(w->currentDocument()->state, JiShiBenWenDang::Modified);
+    auto& ui = modal_.ui();
+    ui.messageAnswers = {MessageAnswer::Ok};
+    EXPECT_EQ(w->saveDocument(*w->currentDocument(), false, false, {}), 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("保存失败：") + qs(u16(file))))
+        << ui.messages[0].text.toStdString();
+    EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Modified);
+    EXPECT_EQ(editorOf(*w).getTextLength(), 64 * 1024 + 8);
+    EXPECT_BYTES_EQ(readAll(file), "original");
+    w.reset();
 }
 
 }  // namespace
