@@ -337,6 +337,36 @@ TEST_F(SaveCommandsTest, CharactersTheEncodingCannotHoldAreWrittenOnlyAfterAskin
     }
 }
 
+TEST_F(SaveCommandsTest, ReopeningWithAutoSaveKeepsTheEditsWhenTheSaveIsDeclined) {
+    const fs::path file = dir_.write("re.txt", "ab");
+    auto w = start({u16(file)});
+    w->dispatchCommand(cmd::AutoSaveOnReopen);
+    ASSERT_TRUE(w->optionTicked(cmd::AutoSaveOnReopen));
+    JiShiBenWenDang& doc = *w->currentDocument();
+    doc.encodingName = u"GBK";
+    editorOf(*w).insertText(u"\U0001F600");
+    flush(*w);
+    ASSERT_EQ(doc.state, JiShiBenWenDang::Modified);
+
+    // Cancel at the question about the emoji: nothing is written or lost.
+    modal_.ui().messageAnswers = {MessageAnswer::Cancel};
+    w->openPathList({u16(file)});
+    flush(*w);
+    ASSERT_EQ(modal_.ui().messages.size(), 1u);
+    EXPECT_EQ(doc.state, JiShiBenWenDang::Modified);
+    EXPECT_EQ(editorOf(*w).getText(), u"\U0001F600ab");
+    EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("*re.txt"));
+    EXPECT_BYTES_EQ(readAll(file), "ab");
+
+    // Yes writes it and marks the document clean.
+    modal_.ui().messageAnswers = {MessageAnswer::Yes};
+    w->openPathList({u16(file)});
+    flush(*w);
+    EXPECT_BYTES_EQ(readAll(file), "?ab");
+    EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
+    EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("re.txt"));
+}
+
 TEST_F(SaveCommandsTest, FirstUnwritableCharacterIsFoundPastLongRepresentableText) {
     // Chinese in windows-1252, after more text than one encoding block.
     std::string text(5000, 'x');

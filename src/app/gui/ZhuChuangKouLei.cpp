@@ -159,7 +159,9 @@ int ZhuChuangKouLei::openDocument(const std::u16string& path, bool noRelayout, b
             const int index = static_cast<int>(i);
             if (doc.state == JiShiBenWenDang::Modified) {
                 if (optionTicked(cmd::AutoSaveOnReopen)) {
-                    saveDocument(doc, false, false, {});
+                    // A save that failed or was declined keeps the edits and
+                    // the modified mark: nothing else holds them.
+                    if (saveDocument(doc, false, false, {}) != 1) return index;
                     doc.state = JiShiBenWenDang::Clean;
                 } else {
                     // The next display reads the file again; the edits are dropped.
