@@ -11,6 +11,7 @@
 #include "documents/gui/QiYunXuanZeGa2.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "platform/DisplayScale.h"
+#include "platform/gui/QtText.h"
 #include "settings/AppConfig.h"
 #include "textio/EncodingNames.h"
 #include "textio/Paths.h"
@@ -42,9 +43,6 @@ constexpr int kIconText = 506;
 constexpr int kIconIni = 507;
 constexpr int kIconOther = 508;
 
-QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-std::u16string u16(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
-
 int fileIconIndex(std::u16string_view path) {
     std::u16string ext = extensionOf(path);
     for (auto& c : ext)
@@ -61,7 +59,7 @@ bool pathExistsQ(const std::u16string& path) { return pathExists(path); }
 // are skipped, and so are pipes and devices: opening a pipe waits for a
 // writer and a device may never end, either of which would freeze the window.
 bool isOpenableFile(const std::u16string& path) {
-    QFileInfo info(qs(path));
+    QFileInfo info(qStringFromU16(path));
     return info.exists() && info.isFile();
 }
 
@@ -73,7 +71,7 @@ ZhuChuangKouLei::ZhuChuangKouLei(std::vector<std::u16string> commandLineFiles, F
     : commandLineFiles_(std::move(commandLineFiles)),
       folders_(std::move(folders)),
       menu_(std::make_unique<YouJiBiaoQianCaiChanLei>(mainWindowMenuDefinition())) {
-    setWindowTitle(qs(u"栖云·云笺 v[版本名称]"));
+    setWindowTitle(qStringFromU16(u"栖云·云笺 v[版本名称]"));
     setAcceptDrops(true);
     menu_->setCaption(cmd::EncodingAnsi, ansiCaption());
     menu_->setCaption(cmd::RereadAnsi, u"重新读入按 " + ansiCaption());
@@ -117,7 +115,7 @@ void ZhuChuangKouLei::createChildren() {
 void ZhuChuangKouLei::windowCreated() {
     // Hand-off publication comes with the single-instance support.
     QString title = windowTitle();
-    title.replace(qs(kVersionPlaceholder), qs(kVersionName));
+    title.replace(qStringFromU16(kVersionPlaceholder), qStringFromU16(kVersionName));
     setWindowTitle(title);
 
     persistMainState(0);
@@ -167,7 +165,7 @@ int ZhuChuangKouLei::openDocument(const std::u16string& path, bool noRelayout, b
                     // The next display reads the file again; the edits are dropped.
                     doc.state = JiShiBenWenDang::NotLoaded;
                 }
-                tabStrip_->setTab(index, qs(fileNameOf(path)), noRelayout);
+                tabStrip_->setTab(index, qStringFromU16(fileNameOf(path)), noRelayout);
             } else {
                 doc.state = JiShiBenWenDang::NotLoaded;
             }
@@ -179,20 +177,20 @@ int ZhuChuangKouLei::openDocument(const std::u16string& path, bool noRelayout, b
             // An untouched new page takes the file instead of a new tab.
             current->state = JiShiBenWenDang::NotLoaded;
             current->path = path;
-            tabStrip_->setTab(currentIndex_, qs(fileNameOf(path)), noRelayout, fileIconIndex(path));
+            tabStrip_->setTab(currentIndex_, qStringFromU16(fileNameOf(path)), noRelayout, fileIconIndex(path));
             return currentIndex_;
         }
         auto* doc = new JiShiBenWenDang(*this);
         doc->path = path;
         documents_.push_back(doc);
-        tabStrip_->addTab(qs(fileNameOf(path)), noRelayout, fileIconIndex(path));
+        tabStrip_->addTab(qStringFromU16(fileNameOf(path)), noRelayout, fileIconIndex(path));
         return static_cast<int>(documents_.size()) - 1;
     }
 
     auto* doc = new JiShiBenWenDang(*this);
     documents_.push_back(doc);
-    doc->path = path.empty() ? u"新页" + u16(QString::number(documents_.size())) : path;
-    tabStrip_->addTab(qs(doc->path), noRelayout, kIconText);
+    doc->path = path.empty() ? u"新页" + u16FromQString(QString::number(documents_.size())) : path;
+    tabStrip_->addTab(qStringFromU16(doc->path), noRelayout, kIconText);
     return static_cast<int>(documents_.size()) - 1;
 }
 
@@ -222,18 +220,18 @@ void ZhuChuangKouLei::setTabCaption(const std::u16string& path, int state) {
     if (selected < 0 || selected >= tabStrip_->tabCount()) return;
     std::u16string caption = fileNameOf(path);
     if (state == JiShiBenWenDang::Modified) caption = u"*" + caption;
-    tabStrip_->setTab(selected, qs(caption));
+    tabStrip_->setTab(selected, qStringFromU16(caption));
 }
 
 void ZhuChuangKouLei::updateStatusBar(JiShiBenWenDang& doc, bool timingsOnly) {
-    statusBar_->setColumnText(6, qs(otherColumnText(doc.readMillis, doc.displayMillis, doc.path)));
+    statusBar_->setColumnText(6, qStringFromU16(otherColumnText(doc.readMillis, doc.displayMillis, doc.path)));
     if (timingsOnly) return;
-    statusBar_->setColumnText(0, qs(positionColumnText(doc.caretPosition, doc.caretColumn)));
-    statusBar_->setColumnText(1, qs(stateColumnText(doc.state)));
-    statusBar_->setColumnText(2, qs(lineBreakColumnText(doc.lineBreakStyle)));
-    statusBar_->setColumnText(3, qs(sizeColumnText(doc.textLength)));
-    statusBar_->setColumnText(4, qs(lineCountColumnText(doc.lineCount)));
-    statusBar_->setColumnText(5, qs(encodingColumnText(doc.encodingName, doc.hasBom, systemCharset())));
+    statusBar_->setColumnText(0, qStringFromU16(positionColumnText(doc.caretPosition, doc.caretColumn)));
+    statusBar_->setColumnText(1, qStringFromU16(stateColumnText(doc.state)));
+    statusBar_->setColumnText(2, qStringFromU16(lineBreakColumnText(doc.lineBreakStyle)));
+    statusBar_->setColumnText(3, qStringFromU16(sizeColumnText(doc.textLength)));
+    statusBar_->setColumnText(4, qStringFromU16(lineCountColumnText(doc.lineCount)));
+    statusBar_->setColumnText(5, qStringFromU16(encodingColumnText(doc.encodingName, doc.hasBom, systemCharset())));
 }
 
 // ---- Layout ---------------------------------------------------------------
@@ -298,7 +296,7 @@ void ZhuChuangKouLei::dragEnterEvent(QDragEnterEvent* event) {
 void ZhuChuangKouLei::dropEvent(QDropEvent* event) {
     std::vector<std::u16string> paths;
     for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) paths.push_back(u16(url.toLocalFile()));
+        if (url.isLocalFile()) paths.push_back(u16FromQString(url.toLocalFile()));
     event->acceptProposedAction();
     openPathList(paths);
 }
@@ -351,7 +349,7 @@ void ZhuChuangKouLei::persistMainState(int mode) {
     }
     const bool ctrlHeld = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
     const WindowRestore restore = config.PersistWindowPosition(reinterpret_cast<std::uintptr_t>(this), u"主窗口",
-                                                               u16(windowTitle()), position, ctrlHeld);
+                                                               u16FromQString(windowTitle()), position, ctrlHeld);
     if (mode == QiYunMFCZuJianPeiZhiLei::kRead) {
         if (restore == WindowRestore::Maximize) {
             setWindowState(windowState() | Qt::WindowMaximized);

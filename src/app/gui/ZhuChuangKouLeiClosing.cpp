@@ -5,11 +5,12 @@
 #include "documents/gui/JiShiBenWenDang.h"
 #include "documents/gui/QiYunXuanZeGa2.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
+#include "platform/gui/QtText.h"
 #include "textio/EditorTextLoading.h"
+#include "textio/EncodingNames.h"
 #include "textio/Paths.h"
 #include "textio/TextFileWriting.h"
 #include "textio/WriteFileBytes.h"
-#include "textio/EncodingNames.h"
 #include "util/TextUtil.h"
 
 #include <QApplication>
@@ -18,9 +19,6 @@
 
 namespace yunjian {
 namespace {
-
-QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-std::u16string u16(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
 
 bool isUtf8Name(std::u16string_view name) {
     const std::u16string upper = asciiUpper(name);
@@ -69,9 +67,9 @@ std::size_t lineOfPosition(std::u16string_view text, std::size_t position) {
 
 QString unrepresentableMessage(std::u16string_view text, const std::u16string& encodingName,
                                const std::u16string& path, std::size_t count) {
-    QString message = QStringLiteral("文档【") + qs(fileNameOf(path)) + QStringLiteral("】中有 %1 个字符无法用 ")
+    QString message = QStringLiteral("文档【") + qStringFromU16(fileNameOf(path)) + QStringLiteral("】中有 %1 个字符无法用 ")
                           .arg(count) +
-                      qs(encodingName) + QStringLiteral(" 编码写入");
+                      qStringFromU16(encodingName) + QStringLiteral(" 编码写入");
     const std::size_t first = firstUnrepresentable(text, encodingName);
     if (first != std::u16string_view::npos) {
         const std::size_t length = first + 1 < text.size() && isHighSurrogate(text[first]) ? 2 : 1;
@@ -79,7 +77,7 @@ QString unrepresentableMessage(std::u16string_view text, const std::u16string& e
             length == 2 ? 0x10000 + ((char32_t(text[first]) - 0xD800) << 10) + (char32_t(text[first + 1]) - 0xDC00)
                         : char32_t(text[first]);
         message += QStringLiteral("，第一个是第 %1 行的“").arg(lineOfPosition(text, first)) +
-                   qs(text.substr(first, length)) +
+                   qStringFromU16(text.substr(first, length)) +
                    QStringLiteral("”（U+%1）").arg(static_cast<uint>(codePoint), 4, 16, QLatin1Char('0')).toUpper();
     }
     message += QStringLiteral("。\r\n\r\n是：仍然保存，这些字符写成“?”\r\n否：改用 UTF-8 保存\r\n取消：不保存");
@@ -101,13 +99,13 @@ int ZhuChuangKouLei::saveDocument(JiShiBenWenDang& doc, bool saveAs, bool batch,
             FileDialogRequest request;
             request.owner = this;
             request.title = (saveAs ? QStringLiteral("另存为") : QStringLiteral("保存")) + QStringLiteral("文档：") +
-                            qs(fileNameOf(doc.path));
+                            qStringFromU16(fileNameOf(doc.path));
             request.filter = QStringLiteral("txt文件|*.txt|html文件|*.html|全部文件|*.*");
             request.defaultSuffix = QStringLiteral("txt");
-            request.initialPath = qs(doc.path);
+            request.initialPath = qStringFromU16(doc.path);
             const QString chosen = modalUi().saveFile(request);
             if (chosen.isEmpty()) return 2;
-            newPath = u16(chosen);
+            newPath = u16FromQString(chosen);
         } else {
             std::u16string name = fileNameOf(doc.path);
             if (name.find(u'.') == std::u16string::npos) name += u".txt";
@@ -124,7 +122,7 @@ int ZhuChuangKouLei::saveDocument(JiShiBenWenDang& doc, bool saveAs, bool batch,
     if (written != 1) return written;
     doc.encodingChoicePending = false;
     if (!doc.editorVisible()) doc.state = JiShiBenWenDang::Clean;
-    if (index >= 0) tabStrip_->setTab(index, qs(fileNameOf(doc.path)), batch);
+    if (index >= 0) tabStrip_->setTab(index, qStringFromU16(fileNameOf(doc.path)), batch);
     doc.editor()->setSavePoint();
     return 1;
 }
@@ -134,7 +132,7 @@ int ZhuChuangKouLei::writeDocument(JiShiBenWenDang& doc) {
     std::string reason;
     auto failed = [&] {
         // The edits stay in the editor and the document stays modified.
-        message(QStringLiteral("保存失败：") + qs(doc.path) + QStringLiteral("\n") + QString::fromStdString(reason),
+        message(QStringLiteral("保存失败：") + qStringFromU16(doc.path) + QStringLiteral("\n") + QString::fromStdString(reason),
                 QStringLiteral("信息:"), MessageIcon::Information, MessageButtons::Ok);
         return 0;
     };
@@ -208,7 +206,7 @@ int ZhuChuangKouLei::closeDocument(int index, bool batch, bool noRelayout, bool 
     if (optionTicked(cmd::AskSaveOnClose) && doc->state == JiShiBenWenDang::Modified) {
         if (index != currentIndex_) showDocument(index, true);
         else if (relayoutOnPrompt) tabStrip_->layoutTabs();
-        QString text = QStringLiteral("即将关闭的文档【") + qs(fileNameOf(doc->path)) + QStringLiteral("】已修改，是否保存？");
+        QString text = QStringLiteral("即将关闭的文档【") + qStringFromU16(fileNameOf(doc->path)) + QStringLiteral("】已修改，是否保存？");
         if (withCancel) text += QStringLiteral("\r\n\r\n单击 [取消] 按钮的话关闭动作全部取消");
         QWidget* focus = QApplication::focusWidget();
         const MessageAnswer answer = message(text, QStringLiteral("关闭文档"), MessageIcon::Question,

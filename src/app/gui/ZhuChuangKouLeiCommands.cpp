@@ -11,10 +11,11 @@
 #include "documents/gui/QiYunXuanZeGa2.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "platform/TickCount.h"
+#include "platform/gui/QtText.h"
+#include "settings/FontDescription.h"
 #include "textio/EditorTextLoading.h"
 #include "textio/EncodingNames.h"
 #include "textio/Paths.h"
-#include "settings/FontDescription.h"
 #include "util/DateTimeText.h"
 #include "widgets/gui/FontFromDescription.h"
 
@@ -30,11 +31,7 @@ namespace {
 // wrapping them at any character would make the first display very slow.
 constexpr std::size_t kWrapLimit = 10485760;
 
-QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-
 int eolModeForStyle(int style) { return style == 1 ? 2 : style == 2 ? 1 : 0; }
-
-std::u16string u16(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
 
 constexpr const char* kPrintFont = "微软雅黑, 11, 0, 0, 0, 0, 0";
 
@@ -68,7 +65,7 @@ void ZhuChuangKouLei::refreshDocumentMenuChecks(const JiShiBenWenDang& doc) {
 }
 
 void ZhuChuangKouLei::showLoadFailure(const std::u16string& path, const std::string& reason) {
-    message(QStringLiteral("读取失败：") + qs(path) + QStringLiteral("\n") + QString::fromStdString(reason),
+    message(QStringLiteral("读取失败：") + qStringFromU16(path) + QStringLiteral("\n") + QString::fromStdString(reason),
             QStringLiteral("信息:"), MessageIcon::Information, MessageButtons::Ok);
 }
 
@@ -247,29 +244,29 @@ void ZhuChuangKouLei::printDocument(JiShiBenWenDang& doc) {
     if (!modalUi().print(this, printer)) return;
     // The description's size is in points; on paper it must stay points,
     // not the screen pixels the widgets use.
-    const std::u16string description = u16(QString::fromUtf8(kPrintFont));
+    const std::u16string description = u16FromQString(QString::fromUtf8(kPrintFont));
     QFont font = fontFromDescription(description);
     const FontDescription parsed = parseFontDescription(description);
     if (parsed.pointSize > 0) font.setPointSizeF(parsed.pointSize);
     QTextDocument pages;
     pages.setDefaultFont(font);
-    pages.setPlainText(qs(doc.editor()->getText()));
+    pages.setPlainText(qStringFromU16(doc.editor()->getText()));
     pages.print(&printer);
     if (printer.printerState() == QPrinter::Error)
-        message(QStringLiteral("打印失败：") + qs(fileNameOf(doc.path)), QStringLiteral("信息:"),
+        message(QStringLiteral("打印失败：") + qStringFromU16(fileNameOf(doc.path)), QStringLiteral("信息:"),
                 MessageIcon::Information, MessageButtons::Ok);
 }
 
 void ZhuChuangKouLei::openWithDialog() {
     FileDialogRequest request;
     request.owner = this;
-    request.title = qs(openDialogTitle());
-    request.filter = qs(openDialogFilter());
+    request.title = qStringFromU16(openDialogTitle());
+    request.filter = qStringFromU16(openDialogFilter());
     request.multiple = true;
     const QStringList chosen = modalUi().openFiles(request);
     if (chosen.isEmpty()) return;
     std::vector<std::u16string> paths;
-    for (const QString& path : chosen) paths.push_back(u16(path));
+    for (const QString& path : chosen) paths.push_back(u16FromQString(path));
     openPathList(paths);
 }
 
@@ -347,7 +344,7 @@ void ZhuChuangKouLei::dispatchCommand(int id) {
     case cmd::InsertParagraphCode:
     case cmd::InsertLineBreakCode: insertContent(*doc, id); break;
     case cmd::Print: printDocument(*doc); break;
-    case cmd::CopyPath: QGuiApplication::clipboard()->setText(qs(doc->path)); break;
+    case cmd::CopyPath: QGuiApplication::clipboard()->setText(qStringFromU16(doc->path)); break;
     case cmd::CountCharacters:
         message(QStringLiteral("全文字数：%1").arg(doc->editor()->getText().size()), QStringLiteral("信息:"),
                 MessageIcon::Information, MessageButtons::Ok);
