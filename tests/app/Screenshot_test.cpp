@@ -19,6 +19,10 @@ namespace {
 using test::hexBytes;
 using test::readAll;
 
+// A build of the core alone (the sanitizer run) has a program without window.
+#define SKIP_WITHOUT_WINDOW()                                                         \
+    if (!YUNJIAN_BINARY_HAS_GUI) GTEST_SKIP() << "this build of the program has no window"
+
 std::string quoted(const std::string& text) {
     std::string result = "'";
     for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -45,6 +49,7 @@ std::uint32_t bigEndian32(const std::string& bytes, size_t at) {
 }
 
 TEST(Screenshot, WritesAPictureOfTheWindowAndExits) {
+    SKIP_WITHOUT_WINDOW();
     test::TempDir dir;
     const std::string gbk = dir.write("gbk.txt", hexBytes("D6 D0 CE C4 0D 0A 61 62")).string();
     const std::string bom = dir.write("bom.html", hexBytes("EF BB BF 3C 70 3E E4 B8 AD 0A")).string();
@@ -86,6 +91,7 @@ TEST(Screenshot, WritesAPictureOfTheWindowAndExits) {
 // A message box would wait for ever without a display: the read failure goes
 // to stderr and the picture is taken all the same.
 TEST(Screenshot, AFileThatCannotBeReadDoesNotHoldThePictureUp) {
+    SKIP_WITHOUT_WINDOW();
     namespace fs = std::filesystem;
     test::TempDir dir;
     const fs::path file = dir.write("secret.txt", "keep me");
