@@ -10,6 +10,7 @@
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "platform/DisplayScale.h"
 #include "settings/AppConfig.h"
+#include "app/MainWindowTestSupport.h"
 #include "support/PopupMenus.h"
 #include "support/ScriptedModalUi.h"
 #include "support/TestSupport.h"
@@ -32,45 +33,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::readAll;
-using test::ScriptedModalUiGuard;
-using test::TempDir;
+using test::flush;
+using test::qs;
+using test::typeText;
+using test::u16;
 
-std::u16string u16(const fs::path& p) { return utf16FromUtf8(p.string()); }
-QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-
-void flush(ZhuChuangKouLei& w) {
-    QApplication::processEvents();
-    if (JiShiBenWenDang* doc = w.currentDocument()) doc->editor()->viewport()->repaint();
-    QApplication::processEvents();
-}
-
-void typeText(QWidget* target, const QString& text) {
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, c.toUpper().unicode(), Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &release);
-    }
-}
-
-class MainWindowCommandsTest : public ::testing::Test {
+class MainWindowCommandsTest : public test::MainWindowFixture {
 protected:
-    void SetUp() override {
-        setAppScaleFactor(1.0);
-        configFile_ = u16(dir_.file("软件配置.ini"));
-        appConfig().Open(configFile_);
-        appConfig().displayScale = 1.0;
-    }
-
-    std::unique_ptr<ZhuChuangKouLei> start(std::vector<std::u16string> files) {
-        ZhuChuangKouLei::Folders folders{u16(dir_.path()) + u"/", configFile_};
-        auto w = std::make_unique<ZhuChuangKouLei>(std::move(files), folders);
-        w->windowCreated();
-        w->show();
-        flush(*w);
-        return w;
-    }
-
     // The application menu as a right press on the strip's background shows it.
     static void showApplicationMenu(ZhuChuangKouLei& w) {
         test::whenPopupOpens([](QMenu*) {});
@@ -79,10 +48,6 @@ protected:
     }
 
     static QiYunHuoHuaBianJiKuang1& editorOf(ZhuChuangKouLei& w) { return *w.currentDocument()->editor(); }
-
-    TempDir dir_;
-    std::u16string configFile_;
-    ScriptedModalUiGuard modal_;
 };
 
 TEST_F(MainWindowCommandsTest, WindowCloseAsksFromTheLastTabAndCancelKeepsTheRest) {
@@ -200,7 +165,9 @@ TEST_F(MainWindowCommandsTest, InsertionsReplaceTheSelectionOrGoInFrontOfTheCare
         flush(*w);
         const QString text = qs(editor.getText());
         EXPECT_TRUE(QRegularExpression(c.pattern).match(text).hasMatch()) << text.toStdString();
-        if (!c.select) EXPECT_EQ(editor.currentPos(), 2) << "the caret stays in front of the insertion";
+        if (!c.select) {
+            EXPECT_EQ(editor.currentPos(), 2) << "the caret stays in front of the insertion";
+        }
         EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Modified);
     }
 }

@@ -11,6 +11,7 @@
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "platform/DisplayScale.h"
 #include "settings/AppConfig.h"
+#include "app/MainWindowTestSupport.h"
 #include "support/ScriptedModalUi.h"
 #include "support/TestSupport.h"
 #include "util/TextUtil.h"
@@ -35,66 +36,18 @@ namespace {
 namespace fs = std::filesystem;
 using test::hexBytes;
 using test::readAll;
-using test::ScriptedModalUiGuard;
-using test::TempDir;
-
-std::u16string u16(const fs::path& p) { return utf16FromUtf8(p.string()); }
-QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-
-void flush(ZhuChuangKouLei& w) {
-    QApplication::processEvents();
-    if (JiShiBenWenDang* doc = w.currentDocument()) doc->editor()->viewport()->repaint();
-    QApplication::processEvents();
-}
-
-void typeText(QWidget* target, const QString& text) {
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, c.toUpper().unicode(), Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &release);
-    }
-}
+using test::AsUnprivileged;
+using test::flush;
+using test::qs;
+using test::typeText;
+using test::u16;
 
 constexpr int kEncodingIds[] = {cmd::EncodingAnsi,       cmd::EncodingUtf8,    cmd::EncodingUtf8Bom,
                                 cmd::EncodingUtf16Le,    cmd::EncodingUtf16LeBom, cmd::EncodingUtf16Be,
                                 cmd::EncodingUtf16BeBom};
 
-// Runs its body with the effective user "nobody", so that permissions hold
-// even when the tests run as root.
-class AsUnprivileged {
-public:
-    AsUnprivileged() : switched_(::geteuid() == 0 && ::setegid(65534) == 0 && ::seteuid(65534) == 0) {}
-    ~AsUnprivileged() {
-        if (switched_) {
-            [[maybe_unused]] const int a = ::seteuid(0);
-            [[maybe_unused]] const int b = ::setegid(0);
-        }
-    }
-    bool unprivileged() const { return switched_ || ::geteuid() != 0; }
-
-private:
-    bool switched_;
-};
-
-class SaveCommandsTest : public ::testing::Test {
+class SaveCommandsTest : public test::MainWindowFixture {
 protected:
-    void SetUp() override {
-        setAppScaleFactor(1.0);
-        configFile_ = u16(dir_.file("软件配置.ini"));
-        appConfig().Open(configFile_);
-        appConfig().displayScale = 1.0;
-    }
-
-    std::unique_ptr<ZhuChuangKouLei> start(std::vector<std::u16string> files) {
-        ZhuChuangKouLei::Folders folders{u16(dir_.path()) + u"/", configFile_};
-        auto w = std::make_unique<ZhuChuangKouLei>(std::move(files), folders);
-        w->windowCreated();
-        w->show();
-        flush(*w);
-        return w;
-    }
-
     static QiYunHuoHuaBianJiKuang1& editorOf(ZhuChuangKouLei& w) { return *w.currentDocument()->editor(); }
     static std::vector<int> tickedEncodings(ZhuChuangKouLei& w) {
         std::vector<int> ticked;
@@ -102,10 +55,6 @@ protected:
             if (w.menu().isTicked(id)) ticked.push_back(id);
         return ticked;
     }
-
-    TempDir dir_;
-    std::u16string configFile_;
-    ScriptedModalUiGuard modal_;
 };
 
 TEST_F(SaveCommandsTest, EachEncodingChoiceWritesItsBytes) {

@@ -10,6 +10,7 @@
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "platform/DisplayScale.h"
 #include "settings/AppConfig.h"
+#include "app/MainWindowTestSupport.h"
 #include "support/ScriptedModalUi.h"
 #include "support/TestSupport.h"
 #include "util/TextUtil.h"
@@ -40,29 +41,12 @@ namespace {
 namespace fs = std::filesystem;
 using test::hexBytes;
 using test::readAll;
-using test::ScriptedModalUiGuard;
-using test::TempDir;
-
-std::u16string u16(const fs::path& p) { return utf16FromUtf8(p.string()); }
-QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-
-void flush(ZhuChuangKouLei& w) {
-    QApplication::processEvents();
-    // Scintilla reports caret and content updates while it paints.
-    if (JiShiBenWenDang* doc = w.currentDocument()) doc->editor()->viewport()->repaint();
-    QApplication::processEvents();
-}
-
-void key(QWidget* target, int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, qtKey, mods, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, qtKey, mods, text);
-    QApplication::sendEvent(target, &release);
-}
-
-void typeText(QWidget* target, const QString& text) {
-    for (QChar c : text) key(target, c.toUpper().unicode(), Qt::NoModifier, QString(c));
-}
+using test::AsUnprivileged;
+using test::flush;
+using test::key;
+using test::qs;
+using test::typeText;
+using test::u16;
 
 void click(QWidget* w) {
     const QPoint at(3, 3);
@@ -73,43 +57,8 @@ void click(QWidget* w) {
     QApplication::sendEvent(w, &release);
 }
 
-// Runs its body with the process's effective user made "nobody", so that a
-// file without permissions cannot be read even when the tests run as root.
-class AsUnprivileged {
-public:
-    AsUnprivileged() : switched_(::geteuid() == 0 && ::setegid(65534) == 0 && ::seteuid(65534) == 0) {}
-    ~AsUnprivileged() {
-        if (switched_) {
-            [[maybe_unused]] const int a = ::seteuid(0);
-            [[maybe_unused]] const int b = ::setegid(0);
-        }
-    }
-    bool unprivileged() const { return switched_ || ::geteuid() != 0; }
-
-private:
-    bool switched_;
-};
-
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public test::MainWindowFixture {
 protected:
-    void SetUp() override {
-        setAppScaleFactor(1.0);
-        configFile_ = u16(dir_.file("软件配置.ini"));
-        appConfig().Open(configFile_);
-        appConfig().displayScale = 1.0;
-    }
-
-    // Starts the window as the program does: constructor, the window-created
-    // sequence, then show.
-    std::unique_ptr<ZhuChuangKouLei> start(std::vector<std::u16string> files) {
-        ZhuChuangKouLei::Folders folders{u16(dir_.path()) + u"/", configFile_};
-        auto w = std::make_unique<ZhuChuangKouLei>(std::move(files), folders);
-        w->windowCreated();
-        w->show();
-        flush(*w);
-        return w;
-    }
-
     std::u16string write(const std::string& name, const std::string& bytes) { return u16(dir_.write(name, bytes)); }
 
     static QiYunHuoHuaBianJiKuang1* editorOf(ZhuChuangKouLei& w) {
@@ -118,10 +67,6 @@ protected:
     }
     static QString column(ZhuChuangKouLei& w, int i) { return w.statusBar().columnText(i); }
     static QString caption(ZhuChuangKouLei& w, int i) { return w.tabStrip().tabCaption(i); }
-
-    TempDir dir_;
-    std::u16string configFile_;
-    ScriptedModalUiGuard modal_;
 };
 
 TEST_F(MainWindowTest, StartsWithANewPageTheGivenFilesOrNothing) {

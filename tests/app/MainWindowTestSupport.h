@@ -1,0 +1,94 @@
+// What the tests of the real main window share: a window started as the
+// program starts it, over a configuration file in a temporary folder and
+// with scripted dialogs, and key events sent the way the user types.
+#pragma once
+
+#include "app/gui/ZhuChuangKouLei.h"
+#include "documents/gui/JiShiBenWenDang.h"
+#include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
+#include "platform/DisplayScale.h"
+#include "settings/AppConfig.h"
+#include "support/ScriptedModalUi.h"
+#include "support/TestSupport.h"
+#include "util/TextUtil.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace yunjian::test {
+
+inline std::u16string u16(const std::filesystem::path& p) { return utf16FromUtf8(p.string()); }
+inline QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+
+inline void flush(ZhuChuangKouLei& w) {
+    QApplication::processEvents();
+    // Scintilla reports caret and content updates while it paints.
+    if (JiShiBenWenDang* doc = w.currentDocument()) doc->editor()->viewport()->repaint();
+    QApplication::processEvents();
+}
+
+inline void key(QWidget* target, int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, qtKey, mods, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, qtKey, mods, text);
+    QApplication::sendEvent(target, &release);
+}
+
+inline void typeText(QWidget* target, const QString& text) {
+    for (QChar c : text) key(target, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+}
+
+// Runs its body with the process's effective user made "nobody", so that
+// permissions hold even when the tests run as root.
+class AsUnprivileged {
+public:
+    AsUnprivileged() : switched_(::geteuid() == 0 && ::setegid(65534) == 0 && ::seteuid(65534) == 0) {}
+    ~AsUnprivileged() {
+        if (switched_) {
+            [[maybe_unused]] const int a = ::seteuid(0);
+            [[maybe_unused]] const int b = ::setegid(0);
+        }
+    }
+    AsUnprivileged(const AsUnprivileged&) = delete;
+    AsUnprivileged& operator=(const AsUnprivileged&) = delete;
+    bool unprivileged() const { return switched_ || ::geteuid() != 0; }
+
+private:
+    bool switched_;
+};
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setAppScaleFactor(1.0);
+        configFile_ = u16(dir_.file("软件配置.ini"));
+        appConfig().Open(configFile_);
+        appConfig().displayScale = 1.0;
+    }
+
+    // Starts the window as the program does: constructor, the window-created
+    // sequence, then show.
+    std::unique_ptr<ZhuChuangKouLei> start(std::vector<std::u16string> files) {
+        ZhuChuangKouLei::Folders folders{u16(dir_.path()) + u"/", configFile_};
+        auto w = std::make_unique<ZhuChuangKouLei>(std::move(files), folders);
+        w->windowCreated();
+        w->show();
+        flush(*w);
+        return w;
+    }
+
+    TempDir dir_;
+    std::u16string configFile_;
+    ScriptedModalUiGuard modal_;
+};
+
+}  // namespace yunjian::test
