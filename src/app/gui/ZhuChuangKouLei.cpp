@@ -2,6 +2,7 @@
 
 #include "app/CommandIds.h"
 #include "app/CommandKeys.h"
+#include "app/MainMenuRules.h"
 #include "app/MenuTexts.h"
 #include "app/StatusColumns.h"
 #include "app/gui/StatusColumnsBar.h"
@@ -63,7 +64,6 @@ bool isOpenableFile(const std::u16string& path) {
     return info.exists() && info.isFile();
 }
 
-std::u16string ansiCaption() { return u"ANSI (" + systemCharset() + u")"; }
 
 }  // namespace
 
@@ -73,8 +73,10 @@ ZhuChuangKouLei::ZhuChuangKouLei(std::vector<std::u16string> commandLineFiles, F
       menu_(std::make_unique<YouJiBiaoQianCaiChanLei>(mainWindowMenuDefinition())) {
     setWindowTitle(qStringFromU16(u"栖云·云笺 v[版本名称]"));
     setAcceptDrops(true);
-    menu_->setCaption(cmd::EncodingAnsi, ansiCaption());
-    menu_->setCaption(cmd::RereadAnsi, u"重新读入按 " + ansiCaption());
+    if (MenuTree* tree = menu_->tree()) {
+        applyAnsiCaptions(*tree, systemCharset());
+        menu_->treeChanged();
+    }
     connect(menu_.get(), &YouJiBiaoQianCaiChanLei::commandChosen, this, &ZhuChuangKouLei::dispatchCommand);
     createChildren();
 

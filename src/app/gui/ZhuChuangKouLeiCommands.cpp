@@ -346,7 +346,8 @@ void ZhuChuangKouLei::dispatchCommand(int id) {
     case cmd::Print: printDocument(*doc); break;
     case cmd::CopyPath: QGuiApplication::clipboard()->setText(qStringFromU16(doc->path)); break;
     case cmd::CountCharacters:
-        message(QStringLiteral("全文字数：%1").arg(doc->editor()->getText().size()), QStringLiteral("信息:"),
+        message(qStringFromU16(characterCountMessage(static_cast<int64_t>(doc->editor()->getText().size()))),
+                QStringLiteral("信息:"),
                 MessageIcon::Information, MessageButtons::Ok);
         break;
     default: break;
