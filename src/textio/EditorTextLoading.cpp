@@ -90,31 +90,47 @@ bool isValidUtf8(std::string_view s) {
 }
 
 std::size_t utf16LengthOfUtf8(std::string_view s) {
+    // One unit per byte that starts a character, and a second one for each
+    // four-byte lead (a surrogate pair); eight bytes at a time.
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    const char* p = s.data();
+    const size_t n = s.size();
     std::size_t units = 0;
-    for (unsigned char b : s) {
-        if ((b & 0xC0) != 0x80) ++units;  // one unit per character start
-        if (b >= 0xF0) ++units;           // and a second for a surrogate pair
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if ((w & kHigh) == 0) {
+            units += 8;
+            continue;
+        }
+        const uint64_t continuation = w & ~(w << 1) & kHigh;          // 10xxxxxx
+        const uint64_t fourByteLead = w & (w << 1) & (w << 2) & (w << 3) & kHigh;  // 1111xxxx
+        units += 8 - static_cast<std::size_t>(__builtin_popcountll(continuation)) +
+                 static_cast<std::size_t>(__builtin_popcountll(fourByteLead));
+    }
+    for (; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        if ((b & 0xC0) != 0x80) ++units;
+        if (b >= 0xF0) ++units;
     }
     return units;
 }
 
 int detectLineBreakStyleUtf8(std::string_view text) {
-    const char* data = text.data();
-    const size_t n = text.size();
-    bool sawLf = false;
+    // memchr over the CRs first: a text without CR LF has to be read whole,
+    // and most such texts hold no CR at all.
+    const char* begin = text.data();
+    const char* end = begin + text.size();
     bool sawCr = false;
-    for (size_t i = 0; i < n; ++i) {
-        const char c = data[i];
-        if (c == '\r') {
-            if (i + 1 < n && data[i + 1] == '\n') return 0;
-            sawCr = true;
-        } else if (c == '\n') {
-            sawLf = true;
-        }
+    for (const char* q = begin; q < end; ++q) {
+        q = static_cast<const char*>(std::memchr(q, '\r', static_cast<size_t>(end - q)));
+        if (!q) break;
+        if (q + 1 < end && q[1] == '\n') return 0;
+        sawCr = true;
     }
-    if (sawLf) return 1;
-    if (sawCr) return 2;
-    return 0;
+    if (!text.empty() && std::memchr(begin, '\n', text.size())) return 1;
+    return sawCr ? 2 : 0;
 }
 
 bool readFileForEditor(const std::u16string& path, std::u16string_view requestedEncoding, EditorText& out,

@@ -80,6 +80,15 @@ TEST(EditorTextHelpers, Utf8ValidityAndLineBreaksAgreeWithTheTextRules) {
                  {"\xF0\x9F\x98\x80", true}, {"\xE4\xB8", false},  {"\x80", false}};
     for (const auto& c : cases) EXPECT_EQ(c.valid, isValidUtf8(c.bytes)) << c.bytes;
 
+    // The word-at-a-time length must count as the text's own UTF-16 form does.
+    const char* pieces[] = {"a", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\r", "\n"};
+    std::mt19937 lengths(11);
+    for (int round = 0; round < 500; ++round) {
+        std::string s;
+        for (int i = static_cast<int>(lengths() % 40); i > 0; --i) s += pieces[lengths() % 6];
+        EXPECT_EQ(utf16FromUtf8(s).size(), utf16LengthOfUtf8(s)) << s;
+    }
+
     // The byte scan must decide as the UTF-16 scan does on any text.
     std::mt19937 rng(7);
     const char alphabet[] = {'a', '\r', '\n', 'b'};
