@@ -1,6 +1,7 @@
 // The application-menu commands on the real window: closing with save
 // prompts, recent files, the open dialog, insertions, printing and the
 // text windows, with scripted dialogs.
+#include "platform/gui/QtText.h"
 #include "app/CommandIds.h"
 #include "app/gui/YouJiBiaoQianCaiChanLei.h"
 #include "app/gui/ZhuChuangKouLei.h"
@@ -34,7 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::readAll;
 using test::flush;
-using test::qs;
 using test::typeText;
 using test::u16;
 
@@ -130,7 +130,7 @@ TEST_F(MainWindowCommandsTest, OpenDialogOpensEveryChosenFile) {
     EXPECT_TRUE(ui.openRequests[0].multiple);
     EXPECT_EQ(w->documents().size(), 1u);
 
-    ui.openAnswers = {QStringList{qs(a), qs(b)}};
+    ui.openAnswers = {QStringList{qStringFromU16(a), qStringFromU16(b)}};
     w->dispatchCommand(cmd::Open);
     ASSERT_EQ(w->documents().size(), 2u) << "the untouched new page takes the first file";
     EXPECT_EQ(w->currentDocument()->path, a);
@@ -163,7 +163,7 @@ TEST_F(MainWindowCommandsTest, InsertionsReplaceTheSelectionOrGoInFrontOfTheCare
         else editor.selectRange(2, 2);
         w->dispatchCommand(c.id);
         flush(*w);
-        const QString text = qs(editor.getText());
+        const QString text = qStringFromU16(editor.getText());
         EXPECT_TRUE(QRegularExpression(c.pattern).match(text).hasMatch()) << text.toStdString();
         if (!c.select) {
             EXPECT_EQ(editor.currentPos(), 2) << "the caret stays in front of the insertion";

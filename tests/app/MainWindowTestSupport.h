@@ -3,6 +3,7 @@
 // with scripted dialogs, and key events sent the way the user types.
 #pragma once
 
+#include "platform/gui/QtText.h"
 #include "app/gui/ZhuChuangKouLei.h"
 #include "documents/gui/JiShiBenWenDang.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
@@ -27,7 +28,6 @@
 namespace yunjian::test {
 
 inline std::u16string u16(const std::filesystem::path& p) { return utf16FromUtf8(p.string()); }
-inline QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
 inline void flush(ZhuChuangKouLei& w) {
     QApplication::processEvents();

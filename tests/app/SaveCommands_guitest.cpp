@@ -2,6 +2,7 @@
 // choice writes to disk, byte for byte, the question before characters the
 // encoding cannot hold are lost, saving new pages and several tabs, and
 // saves that cannot write.
+#include "platform/gui/QtText.h"
 #include "app/CommandIds.h"
 #include "app/gui/StatusColumnsBar.h"
 #include "app/gui/YouJiBiaoQianCaiChanLei.h"
@@ -38,7 +39,6 @@ using test::hexBytes;
 using test::readAll;
 using test::AsUnprivileged;
 using test::flush;
-using test::qs;
 using test::typeText;
 using test::u16;
 
@@ -351,7 +351,7 @@ TEST_F(SaveCommandsTest, NewPageIsSavedThroughTheSaveDialog) {
 
     // Chosen: written under the new name, which becomes the caption and a recent file.
     const std::u16string target = u16(dir_.file("sub/dir/new.txt"));
-    ui.saveAnswers = {qs(target)};
+    ui.saveAnswers = {qStringFromU16(target)};
     w->dispatchCommand(cmd::Save);
     flush(*w);
     EXPECT_BYTES_EQ(readAll(dir_.file("sub/dir/new.txt")), "hi");
@@ -363,12 +363,12 @@ TEST_F(SaveCommandsTest, NewPageIsSavedThroughTheSaveDialog) {
 
     // Save as asks again, titled "另存为", and writes the new file only.
     const std::u16string copy = u16(dir_.file("copy.txt"));
-    ui.saveAnswers = {qs(copy)};
+    ui.saveAnswers = {qStringFromU16(copy)};
     typeText(&editorOf(*w), "!");
     w->dispatchCommand(cmd::SaveAs);
     ASSERT_EQ(ui.saveRequests.size(), 3u);
     EXPECT_EQ(ui.saveRequests[2].title, QStringLiteral("另存为文档：new.txt"));
-    EXPECT_EQ(ui.saveRequests[2].initialPath, qs(target));
+    EXPECT_EQ(ui.saveRequests[2].initialPath, qStringFromU16(target));
     EXPECT_BYTES_EQ(readAll(dir_.file("copy.txt")), "hi!");
     EXPECT_BYTES_EQ(readAll(dir_.file("sub/dir/new.txt")), "hi");
 }
@@ -379,7 +379,7 @@ TEST_F(SaveCommandsTest, SaveAsOfATabNeverShownReadsItFirst) {
     auto w = start({u16(a), u16(b)});
     JiShiBenWenDang& never = *w->documents()[1];
     ASSERT_EQ(never.state, JiShiBenWenDang::NotLoaded);
-    modal_.ui().saveAnswers = {qs(u16(dir_.file("b2.txt")))};
+    modal_.ui().saveAnswers = {qStringFromU16(u16(dir_.file("b2.txt")))};
     EXPECT_EQ(w->saveDocument(never, true, false, {}), 1);
     EXPECT_EQ(w->currentDocument(), &never) << "the dialog is shown over its tab";
     EXPECT_BYTES_EQ(readAll(dir_.file("b2.txt")), std::string("\xFF\xFE" "b\0e\0", 6));
@@ -402,7 +402,7 @@ TEST_F(SaveCommandsTest, SaveAllWritesEveryModifiedTabInOrderAndStopsAtACancel) 
 
         auto& ui = modal_.ui();
         ui.saveRequests.clear();
-        if (!cancel) ui.saveAnswers = {qs(u16(dir_.file("n.txt")))};
+        if (!cancel) ui.saveAnswers = {qStringFromU16(u16(dir_.file("n.txt")))};
         w->dispatchCommand(cmd::SaveAll);
         flush(*w);
         EXPECT_BYTES_EQ(readAll(a), "aA");
@@ -448,7 +448,7 @@ TEST_F(SaveCommandsTest, UnwritableTargetKeepsTheFileAndTheEdits) {
     }
     ::chmod(folder.c_str(), 0755);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("保存失败：") + qs(u16(file))))
+    EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("保存失败：") + qStringFromU16(u16(file))))
         << ui.messages[0].text.toStdString();
     EXPECT_EQ(ui.messages[0].caption, QStringLiteral("信息:"));
     EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Modified);
@@ -488,7 +488,7 @@ TEST_F(SaveCommandsTest, FullDiskKeepsTheFileAndTheEdits) {
     ui.messageAnswers = {MessageAnswer::Ok};
     EXPECT_EQ(w->saveDocument(*w->currentDocument(), false, false, {}), 0);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("保存失败：") + qs(u16(file))))
+    EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("保存失败：") + qStringFromU16(u16(file))))
         << ui.messages[0].text.toStdString();
     EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Modified);
     EXPECT_EQ(editorOf(*w).getTextLength(), 64 * 1024 + 8);

@@ -1,6 +1,7 @@
 // The main window's commands that hand things to the desktop, run on the
 // real window with a recording xdg-open, a stubbed file manager and scripted
 // message boxes.
+#include "platform/gui/QtText.h"
 #include "app/CommandIds.h"
 #include "app/HelpTexts.h"
 #include "app/gui/ShellCommands.h"
@@ -36,7 +37,6 @@ using test::ScriptedModalUiGuard;
 using test::TempDir;
 
 std::u16string u16(const fs::path& p) { return utf16FromUtf8(p.string()); }
-QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
 class ShellCommandsTest : public ::testing::Test {
 protected:
@@ -134,7 +134,7 @@ TEST_F(ShellCommandsTest, ViewInBrowserThatCannotWriteOpensNothing) {
     EXPECT_FALSE(viewInBrowser(w.get(), *w->currentDocument(), config));
     ASSERT_EQ(modal_.ui().messages.size(), 1u);
     EXPECT_TRUE(modal_.ui().messages[0].text.startsWith(QStringLiteral("保存失败：") +
-                                                         qs(u16(blocker / "浏览器查看.html")) + QStringLiteral("\n")))
+                                                         qStringFromU16(u16(blocker / "浏览器查看.html")) + QStringLiteral("\n")))
         << modal_.ui().messages[0].text.toStdString();
     EXPECT_EQ(modal_.ui().messages[0].caption, QStringLiteral("信息:"));
     EXPECT_TRUE(opener.arguments().empty());
@@ -147,7 +147,7 @@ TEST_F(ShellCommandsTest, HomePageNotesAndCalculatorHelp) {
 
     // A program in <prefix>/bin whose README is not there: the path looked for is named.
     const std::u16string programFolder = u16(dir_.path() / "bin") + u"/";
-    const QString installed = qs(u16(dir_.path() / "share/doc/yunjian/README.md"));
+    const QString installed = qStringFromU16(u16(dir_.path() / "share/doc/yunjian/README.md"));
     modal_.ui().messages.clear();
     EXPECT_FALSE(openHomePage(programFolder));
     ASSERT_EQ(modal_.ui().messages.size(), 1u);
@@ -166,10 +166,10 @@ TEST_F(ShellCommandsTest, HomePageNotesAndCalculatorHelp) {
     EXPECT_EQ(notes.title, QStringLiteral("疑点说明"));
     EXPECT_EQ(notes.prompt, QStringLiteral("信息："));
     EXPECT_EQ(notes.owner, w.get());
-    EXPECT_TRUE(notes.text.contains(qs(configFile_)));
+    EXPECT_TRUE(notes.text.contains(qStringFromU16(configFile_)));
     const TextWindowRequest& help = modal_.ui().textWindows[1];
     EXPECT_EQ(help.title, QStringLiteral("什么是运算数值表达式？"));
-    EXPECT_EQ(help.text, qs(calculatorHelpText()));
+    EXPECT_EQ(help.text, qStringFromU16(calculatorHelpText()));
     EXPECT_TRUE(modal_.ui().messages.empty());
 
     EXPECT_FALSE(runShellCommand(*w, cmd::CountCharacters)) << "not one of these commands";

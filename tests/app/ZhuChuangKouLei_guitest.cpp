@@ -1,6 +1,7 @@
 // The real main window driven through its operations, its tab strip and key
 // events sent to the documents' editors, over a configuration file in a
 // temporary folder and with scripted message boxes and file dialogs.
+#include "platform/gui/QtText.h"
 #include "app/CommandIds.h"
 #include "app/gui/StatusColumnsBar.h"
 #include "app/gui/YouJiBiaoQianCaiChanLei.h"
@@ -44,7 +45,6 @@ using test::readAll;
 using test::AsUnprivileged;
 using test::flush;
 using test::key;
-using test::qs;
 using test::typeText;
 using test::u16;
 
@@ -151,9 +151,9 @@ TEST_F(MainWindowTest, DroppedPathsOpenTheirFiles) {
         auto w = start({});
         QMimeData mime;
         QList<QUrl> urls;
-        for (const std::u16string& path : c.dropped) urls.push_back(QUrl::fromLocalFile(qs(path)));
+        for (const std::u16string& path : c.dropped) urls.push_back(QUrl::fromLocalFile(qStringFromU16(path)));
         mime.setUrls(urls);
-        if (c.pathsAsText) mime.setText(qs(a));
+        if (c.pathsAsText) mime.setText(qStringFromU16(a));
         // As the window system delivers a drop: the drag enters the widget
         // under the pointer, the editor, and the drop goes to whoever
         // accepted the drag.
@@ -234,7 +234,7 @@ TEST_F(MainWindowTest, DocumentMenuCommandsActOnTheCurrentDocument) {
     EXPECT_EQ(ui.messages[0].caption, QStringLiteral("信息:"));
 
     w->dispatchCommand(cmd::CopyPath);
-    EXPECT_EQ(QApplication::clipboard()->text(), qs(a));
+    EXPECT_EQ(QApplication::clipboard()->text(), qStringFromU16(a));
 
     // Wrapping belongs to each editor; the check mark follows the tab shown.
     ASSERT_TRUE(w->menu().isTicked(cmd::WordWrap));
@@ -375,7 +375,7 @@ TEST_F(MainWindowTest, StatusBarDescribesEncodingAndLineBreaks) {
         const QString other = column(*w, 6);
         EXPECT_TRUE(other.startsWith(QStringLiteral("读入 "))) << other.toStdString();
         EXPECT_TRUE(other.contains(QStringLiteral(", 显示 "))) << other.toStdString();
-        EXPECT_TRUE(other.endsWith(QStringLiteral(", ") + qs(path))) << other.toStdString();
+        EXPECT_TRUE(other.endsWith(QStringLiteral(", ") + qStringFromU16(path))) << other.toStdString();
         // The document menu's encoding and line-break items follow the file.
         for (int id : {cmd::EncodingAnsi, cmd::EncodingUtf8, cmd::EncodingUtf8Bom, cmd::EncodingUtf16Le,
                        cmd::EncodingUtf16LeBom, cmd::EncodingUtf16Be, cmd::EncodingUtf16BeBom})
@@ -620,8 +620,8 @@ TEST_F(MainWindowTest, UnreadableFileStaysNotLoadedBehindAReadOnlyEditor) {
     EXPECT_EQ(doc.state, JiShiBenWenDang::NotLoaded);
     ASSERT_EQ(modal_.ui().messages.size(), 1u);
     const MessageRequest& shown = modal_.ui().messages[0];
-    EXPECT_TRUE(shown.text.startsWith(QStringLiteral("读取失败：") + qs(path))) << shown.text.toStdString();
-    EXPECT_GT(shown.text.size(), QStringLiteral("读取失败：").size() + qs(path).size()) << "a reason follows";
+    EXPECT_TRUE(shown.text.startsWith(QStringLiteral("读取失败：") + qStringFromU16(path))) << shown.text.toStdString();
+    EXPECT_GT(shown.text.size(), QStringLiteral("读取失败：").size() + qStringFromU16(path).size()) << "a reason follows";
     EXPECT_EQ(shown.caption, QStringLiteral("信息:"));
     EXPECT_EQ(column(*w, 1), QStringLiteral("未加载"));
 
@@ -739,7 +739,7 @@ TEST_F(MainWindowTest, ASaveThatFailsKeepsTheDocumentOpen) {
     // The chosen name is a folder: the save cannot write there.
     fs::create_directory(dir_.file("taken.txt"));
     ui.messageAnswers = {MessageAnswer::Yes, MessageAnswer::Ok};
-    ui.saveAnswers = {qs(u16(dir_.file("taken.txt")))};
+    ui.saveAnswers = {qStringFromU16(u16(dir_.file("taken.txt")))};
     EXPECT_FALSE(w->close());
     EXPECT_TRUE(w->isVisible());
     ASSERT_EQ(ui.saveRequests.size(), 1u);

@@ -1,3 +1,4 @@
+#include "platform/gui/QtText.h"
 #include "app/CommandIds.h"
 #include "editor/gui/HuoHuaBianJiKuangYouJianCaiChanLei.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
@@ -22,7 +23,6 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
 class EditorContextMenuTest : public ::testing::Test {
 protected:
@@ -85,7 +85,7 @@ TEST_F(EditorContextMenuTest, ItemStatesFollowSelectionReadOnlyAndClipboard) {
         box.setReadOnly(c.readOnly);
         box.selectRange(c.selStart, c.selEnd);
         if (c.clipboard)
-            QGuiApplication::clipboard()->setText(qs(c.clipboard));
+            QGuiApplication::clipboard()->setText(qStringFromU16(c.clipboard));
         else
             QGuiApplication::clipboard()->clear();
 
@@ -176,7 +176,7 @@ TEST_F(EditorContextMenuTest, PasteAllReplacesTheTextWithLineBreaksOfTheEolMode)
         box.setSavePoint();
         box.setReadOnly(c.readOnly);
         if (c.clipboard)
-            QGuiApplication::clipboard()->setText(qs(c.clipboard));
+            QGuiApplication::clipboard()->setText(qStringFromU16(c.clipboard));
         else
             QGuiApplication::clipboard()->clear();
         int left = 0;

@@ -1,6 +1,7 @@
 // Address opening against a recording stand-in for xdg-open and a stubbed
 // URL opener: what is handed over, and the failure message with the
 // clipboard copy.
+#include "platform/gui/QtText.h"
 #include "instances/gui/OpenAddress.h"
 
 #include "support/FakeXdgOpen.h"
@@ -28,7 +29,6 @@ using test::ScriptedModalUiGuard;
 using test::TempDir;
 
 std::u16string u16(const fs::path& p) { return utf16FromUtf8(p.string()); }
-QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
 QString failureText(const QString& address) {
     return QStringLiteral("打开失败：") + address + QStringLiteral("\r\n\r\n已将该地址复制，请手动到我的电脑粘贴打开！");
@@ -97,7 +97,7 @@ TEST_F(OpenAddressTest, PathsGoToTheOpenerAndFailuresAreShown) {
             EXPECT_TRUE(modal_.ui().messages.empty());
             EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         } else {
-            expectFailureShown(qs(address));
+            expectFailureShown(qStringFromU16(address));
         }
     }
     EXPECT_FALSE(fs::exists(dir_.file("x")));
@@ -163,7 +163,7 @@ TEST_F(OpenAddressTest, ProgramWithParametersRunsWithoutAShell) {
         SCOPED_TRACE(c.name);
         modal_.ui().messages.clear();
         EXPECT_EQ(openAddress(c.program, c.parameters), c.opened);
-        if (!c.opened) expectFailureShown(qs(c.program));
+        if (!c.opened) expectFailureShown(qStringFromU16(c.program));
     }
     EXPECT_EQ(test::readAll(out), "a b|;id|");
     EXPECT_TRUE(opener.arguments().empty());

@@ -1,3 +1,4 @@
+#include "platform/gui/QtText.h"
 #include "app/KeyNames.h"
 #include "app/MenuTree.h"
 #include "support/PopupMenus.h"
@@ -34,7 +35,6 @@ std::u16string sampleDefinition(std::u16string firstKey = u"F4") {
            record(0, u"第二", 200) + record(1, u"新建", 201);
 }
 
-QString qs(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
 TEST(MenuClass, BuildsPopupsWithShortcutsChecksGreyingAndNesting) {
     QiYunCaiChanLei menu(sampleDefinition());
@@ -43,16 +43,16 @@ TEST(MenuClass, BuildsPopupsWithShortcutsChecksGreyingAndNesting) {
     ASSERT_NE(nullptr, first);
     const QList<QAction*> items = first->actions();
     ASSERT_EQ(4, items.size());
-    EXPECT_EQ(qs(u"关闭\tCtrl+F4"), items[0]->text());
+    EXPECT_EQ(qStringFromU16(u"关闭\tCtrl+F4"), items[0]->text());
     EXPECT_FALSE(items[0]->isCheckable());
     EXPECT_TRUE(items[1]->isSeparator());
     EXPECT_TRUE(items[2]->isChecked());
     ASSERT_NE(nullptr, items[3]->menu());
-    EXPECT_EQ(qs(u"更多"), items[3]->text());
+    EXPECT_EQ(qStringFromU16(u"更多"), items[3]->text());
     ASSERT_EQ(1, items[3]->menu()->actions().size());
     EXPECT_FALSE(items[3]->menu()->actions()[0]->isEnabled());
     ASSERT_NE(nullptr, menu.popupMenu(1));
-    EXPECT_EQ(qs(u"新建"), menu.popupMenu(1)->actions().value(0)->text());
+    EXPECT_EQ(qStringFromU16(u"新建"), menu.popupMenu(1)->actions().value(0)->text());
     EXPECT_EQ(nullptr, menu.popupMenu(2));
     EXPECT_EQ(nullptr, menu.popupMenu(-1));
 }
@@ -73,7 +73,7 @@ TEST(MenuClass, StateChangesByIdReachTheBuiltMenu) {
     EXPECT_FALSE(option->isChecked());
     EXPECT_TRUE(menu.isDisabled(103));
     EXPECT_FALSE(menu.action(103)->isEnabled()) << "a greyed pop-up";
-    EXPECT_EQ(qs(u"关闭此页\tCtrl+F4"), close->text()) << "the shortcut text stays";
+    EXPECT_EQ(qStringFromU16(u"关闭此页\tCtrl+F4"), close->text()) << "the shortcut text stays";
     EXPECT_EQ(u"关闭此页", menu.caption(101));
 
     menu.setDisabled(104, false);
@@ -91,7 +91,7 @@ TEST(MenuClass, StateChangesByIdReachTheBuiltMenu) {
     ASSERT_TRUE(menu.tree()->appendItem(200, added));
     menu.treeChanged();
     ASSERT_EQ(2, menu.popupMenu(1)->actions().size());
-    EXPECT_EQ(qs(u"最近"), menu.action(202)->text());
+    EXPECT_EQ(qStringFromU16(u"最近"), menu.action(202)->text());
 }
 
 TEST(MenuClass, ReportsTheChosenItem) {
