@@ -130,6 +130,7 @@ std::string utf8ToUtf16Bytes(std::string_view utf8) {
         if (i + 4 <= n) {
             std::uint32_t word = load32(in + i);
             if ((word & 0xC0C0F0u) == 0x8080E0u) {
+                const std::size_t runStart = i;
                 do {
                     const char16_t unit = static_cast<char16_t>(((word & 0x0F) << 12) | ((word & 0x3F00) >> 2) |
                                                                 ((word >> 16) & 0x3F));
@@ -138,7 +139,9 @@ std::string utf8ToUtf16Bytes(std::string_view utf8) {
                     *out++ = unit;
                     i += 3;
                 } while (i + 4 <= n && ((word = load32(in + i)) & 0xC0C0F0u) == 0x8080E0u);
-                continue;
+                // A run that starts with an overlong form or a surrogate has
+                // consumed nothing: the careful path below must take it.
+                if (i != runStart) continue;
             }
         }
         // Well-formed sequences only; anything else gives one U+FFFD for

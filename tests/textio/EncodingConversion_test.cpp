@@ -121,6 +121,11 @@ TEST_F(ConversionTest, Utf8DecodingReplacesEachIllFormedSequence) {
         {"E4 B8", u"\uFFFD"},
         {"E4 B8 41", u"\uFFFDA"},
         {"ED A0 80", u"\uFFFD\uFFFD\uFFFD"},
+        // Overlong forms and surrogates at the start of a run of three-byte
+        // sequences once stopped the decoder without consuming a byte.
+        {"ED A0 80 41", u"\uFFFD\uFFFD\uFFFDA"},
+        {"61 62 63 20 E0 80 AF 20 64 65 66", u"abc \uFFFD\uFFFD\uFFFD def"},
+        {"E4 B8 AD ED A0 BD ED B8 80 E4 B8 AD", u"中\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD中"},
         {"F4 90 80 80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
         {"FF 41", u"\uFFFDA"},
         {"41 42 43 44 45 46 47 48 C3 A9 49", u"ABCDEFGHéI"},
