@@ -177,7 +177,7 @@ int caseGenerate(const std::string& dir, const std::vector<int>& sizesMb) {
         std::u16string source = u"UTF-8", target = u"GBK";
         ConversionReport report;
         if (!convertEncoding(gbk, source, target, 0, {}, &report) || report.substituted != 0)
-            return fail("cannot make the GBK text: " + report.error);
+            return fail("cannot make the GBK text");
         const std::string tag = std::to_string(mb);
         if (!writeWhole(dir + "/utf8-" + tag + ".txt", mixed.data(), mixed.size()) ||
             !writeWhole(dir + "/gbk-" + tag + ".txt", gbk.data(), gbk.size()) ||

@@ -6,7 +6,7 @@
 #include "BenchInputs.h"
 
 #include "platform/ActiveCodePage.h"
-#include "platform/CodePageConversion.h"
+#include "textio/CodePageConversion.h"
 #include "textio/EncodingConversion.h"
 #include "textio/EncodingDetection.h"
 #include "textio/LineBreakStyle.h"
@@ -50,11 +50,11 @@ void prepareInputs() {
         Input input;
         input.label = spec.label;
         input.utf8 = spec.make(spec.bytes);
-        input.utf16le = utf8ToUtf16Bytes(input.utf8);
+        input.utf16le = utf16LeBytes(utf16FromUtf8(input.utf8));
         if (input.label.rfind("mixed", 0) == 0) {
             const std::u16string_view text(reinterpret_cast<const char16_t*>(input.utf16le.data()),
                                            input.utf16le.size() / 2);
-            encodeFromUtf16("windows-936", text, input.gbk);
+            encodeFromUtf16("windows-936", text, input.gbk, RawBytes::Substitute);
         }
         inputs().push_back(std::move(input));
     }
@@ -90,7 +90,7 @@ void registerAll() {
             for (auto _ : s) benchmark::DoNotOptimize(detectEncoding(input->utf8, u""));
         });
         add("utf8ToUtf16", [input](benchmark::State& s) {
-            for (auto _ : s) benchmark::DoNotOptimize(utf8ToUtf16Bytes(input->utf8));
+            for (auto _ : s) benchmark::DoNotOptimize(utf16FromUtf8(input->utf8));
         });
         add("icu u_strFromUTF8", [input](benchmark::State& s) {
             for (auto _ : s) {
@@ -104,7 +104,9 @@ void registerAll() {
             }
         });
         add("utf16ToUtf8", [input](benchmark::State& s) {
-            for (auto _ : s) benchmark::DoNotOptimize(utf16ToUtf8Bytes(input->utf16le));
+            const std::u16string_view text(reinterpret_cast<const char16_t*>(input->utf16le.data()),
+                                           input->utf16le.size() / 2);
+            for (auto _ : s) benchmark::DoNotOptimize(utf8FromUtf16(text));
         });
         add("icu u_strToUTF8", [input](benchmark::State& s) {
             const auto* text = reinterpret_cast<const UChar*>(input->utf16le.data());
@@ -128,7 +130,7 @@ void registerAll() {
             add("memcpy gbk", [input](benchmark::State& s) { copyBaseline(s, input->gbk); });
             add("gbkToUtf16", [input](benchmark::State& s) {
                 for (auto _ : s) {
-                    std::string buffer;
+                    std::u16string buffer;
                     multiByteToWideChar(936, input->gbk, buffer);
                     benchmark::DoNotOptimize(buffer.data());
                 }

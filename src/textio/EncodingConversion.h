@@ -1,10 +1,16 @@
-// 编码转换 (encoding conversion): converts a byte buffer, in place, from one
-// encoding to another. The active code page, UTF-8 and both UTF-16 orders
-// convert natively through UTF-16 little-endian; every other charset goes
-// through the data stream. Every byte and character is kept, a zero
-// included. Invalid input never fails a conversion: bad bytes become U+FFFD
-// and characters the target cannot hold become "?", counted in the report.
+// 编码转换 (encoding conversion): bytes in one encoding to text and text to
+// bytes in another. The active code page, UTF-8 and both UTF-16 orders are
+// converted natively; every other charset goes through the data stream.
+//
+// Nothing is lost on the way in: a byte that does not decode becomes a
+// raw-byte unit (util/Utf.h), a zero byte an ordinary character. On the way
+// out, characters the target cannot hold become "?" and are counted; raw-byte
+// units are written back as their bytes only when asked (RawBytes::Write,
+// for the encoding the text was read in), else they count as characters the
+// target cannot hold.
 #pragma once
+
+#include "util/Utf.h"
 
 #include <cstddef>
 #include <string>
@@ -12,41 +18,64 @@
 
 namespace yunjian {
 
-struct ConversionReport {
-    // Byte sequences that could not be decoded plus characters that could
-    // not be encoded (written as "?").
-    std::size_t substituted = 0;
-    // Why a conversion failed (an unknown charset); empty on success.
-    std::string error;
+enum class ConversionError {
+    None,
+    // No converter for the charset (`charset` names it); for "ANSI", the
+    // active code page has none.
+    NoConverter,
 };
 
-// Active code page → UTF-16LE bytes. False (buffer unchanged) when the
+struct ConversionReport {
+    // Characters written as "?".
+    std::size_t substituted = 0;
+    // Bytes kept as raw-byte units when decoding.
+    std::size_t rawBytes = 0;
+    // The encoding whose encoder writes those raw bytes back: the source
+    // name, or for the Japanese automatic choice the charset that read the
+    // text. Empty when nothing was decoded.
+    std::u16string rawBytesEncoding;
+    ConversionError error = ConversionError::None;
+    std::u16string charset;
+};
+
+// Why a conversion failed, for the user (UTF-8); empty when it did not.
+std::string conversionFailureReason(const ConversionReport& report);
+
+// Bytes in the encoding `name` (normalised, see normalisedEncodingName) to
+// text. False, with the report saying why, when the encoding has no
+// converter; `text` is then left as it was.
+bool decodeText(std::string_view bytes, std::u16string_view name, std::u16string& text,
+                ConversionReport* report = nullptr);
+
+// Text to bytes in the encoding `name` (normalised). False, with the report
+// saying why, when the encoding has no converter; `bytes` is then left as it
+// was.
+bool encodeText(std::u16string_view text, std::u16string_view name, RawBytes raw, std::string& bytes,
+                ConversionReport* report = nullptr);
+
+// The native converters on byte buffers, in place. "UTF-16LE bytes" are the
+// text's units in little-endian order, raw-byte units included.
+// Active code page -> UTF-16LE bytes. False (buffer unchanged) when the
 // active code page has no converter.
-bool ansiToUtf16(std::string& buffer, std::size_t* substituted = nullptr);
-// UTF-8 → UTF-16LE bytes. Each ill-formed sequence (overlong forms,
-// encoded surrogates, truncated sequences, stray bytes) becomes one U+FFFD.
-void utf8ToUtf16(std::string& buffer);
-// UTF-16LE bytes → active code page; unrepresentable characters become "?".
-// False (buffer unchanged) when the active code page has no converter.
-bool utf16ToAnsi(std::string& buffer, std::size_t* substituted = nullptr);
-// UTF-16LE bytes → UTF-8; an unpaired surrogate becomes U+FFFD (EF BF BD).
-void utf16ToUtf8(std::string& buffer);
-// The same two conversions from a buffer the caller keeps.
-std::string utf8ToUtf16Bytes(std::string_view utf8);
-std::string utf16ToUtf8Bytes(std::string_view utf16le);
-// Swaps the two bytes of every UTF-16 unit. A last odd byte belongs to no
-// unit and is dropped.
+bool ansiToUtf16(std::string& buffer, std::size_t* rawBytes = nullptr);
+// UTF-8 -> UTF-16LE bytes.
+void utf8ToUtf16(std::string& buffer, std::size_t* rawBytes = nullptr);
+// UTF-16LE bytes -> active code page. False (buffer unchanged) when the
+// active code page has no converter.
+bool utf16ToAnsi(std::string& buffer, RawBytes raw = RawBytes::Substitute, std::size_t* substituted = nullptr);
+// UTF-16LE bytes -> UTF-8.
+void utf16ToUtf8(std::string& buffer, RawBytes raw = RawBytes::Substitute, std::size_t* substituted = nullptr);
+// Swaps the two bytes of every whole unit; an odd last byte stays as it is.
 void swapByteOrder(std::string& buffer);
 
-// Converts `buffer` from `source` to `target`, first dropping `skip`
-// leading bytes (a byte-order mark). "ANSI" in either name becomes
-// `fallback` when that is not empty, else the upper-cased system charset;
-// "UTF8" becomes "UTF-8"; the normalised names are written back. An odd
-// last byte of UTF-16LE input is read as a unit with high byte 0.
-// False, with the buffer unchanged and the reason in the report, when a
-// charset has no converter.
+// Converts the bytes in `buffer` from `source` to `target`, first dropping
+// `skip` leading bytes (a byte-order mark). Both names are normalised with
+// `fallback` and written back. Equal encodings only drop the skipped bytes.
+// False, with the buffer unchanged and the reason in the report, when an
+// encoding has no converter.
 bool convertEncoding(std::string& buffer, std::u16string& source, std::u16string& target, std::size_t skip,
-                     std::u16string_view fallback, ConversionReport* report = nullptr);
+                     std::u16string_view fallback, ConversionReport* report = nullptr,
+                     RawBytes raw = RawBytes::Substitute);
 
 // The UTF-16LE bytes of a text and the text of UTF-16LE bytes (an odd last
 // byte becomes a unit with high byte 0).

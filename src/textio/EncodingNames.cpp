@@ -57,6 +57,21 @@ std::u16string systemCharset() {
     return codePageCharsetName(activeCodePage());
 }
 
+std::u16string normalisedEncodingName(std::u16string_view name, std::u16string_view fallback) {
+    const std::u16string upper = asciiUpper(name);
+    if (upper == u"ANSI") return fallback.empty() ? asciiUpper(systemCharset()) : std::u16string(fallback);
+    if (upper == u"UTF8") return u"UTF-8";
+    return std::u16string(name);
+}
+
+bool isSameEncoding(std::u16string_view a, std::u16string_view b) {
+    auto key = [](std::u16string_view name) {
+        std::u16string upper = asciiUpper(normalisedEncodingName(name));
+        return upper == u"UTF-16" ? std::u16string(u"UTF-16LE") : upper;
+    };
+    return key(a) == key(b);
+}
+
 std::string byteOrderMark(std::u16string_view name, bool wanted) {
     if (!wanted) return {};
     const std::u16string upper = asciiUpper(name);

@@ -23,6 +23,23 @@ inline constexpr int kEncodingItemUtf16LeBom = 20004;
 inline constexpr int kEncodingItemUtf16Be = 20027;
 inline constexpr int kEncodingItemUtf16BeBom = 20005;
 
+// A document's encoding choice: the name and whether a byte-order mark is
+// written. A new document starts as UTF-8 without a mark.
+struct EncodingChoice {
+    std::u16string name = u"UTF-8";
+    bool hasBom = false;
+};
+
+// The name conversion works with: "ANSI" (any case) becomes `fallback` when
+// that is not empty, else the upper-cased system charset (empty when the
+// active code page has no row); "UTF8" becomes "UTF-8"; any other name is
+// returned as it is.
+std::u16string normalisedEncodingName(std::u16string_view name, std::u16string_view fallback = {});
+
+// Whether two names stand for the same bytes: both normalised, compared
+// with ASCII letters upper-cased, and "UTF-16" the same as "UTF-16LE".
+bool isSameEncoding(std::u16string_view a, std::u16string_view b);
+
 // 31 rows "code page,charset,description", each preceded by CR LF.
 std::u16string_view codePageCharsetTable();
 

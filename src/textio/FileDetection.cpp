@@ -13,7 +13,11 @@ bool detectFile(const std::string& path, FileDetection& out, std::string& error)
     // and no fallback.
     std::u16string name;
     bool hasBom = false;
-    if (!decodeFileBytes(bytes, name, hasBom, {}, &error)) return false;
+    ConversionReport report;
+    if (!decodeFileBytes(bytes, name, hasBom, {}, &report)) {
+        error = conversionFailureReason(report);
+        return false;
+    }
     // A detected mark is always the whole mark of the detected encoding.
     out.bomLength = static_cast<int>(byteOrderMark(name, hasBom).size());
     out.encodingName = std::move(name);

@@ -2,6 +2,7 @@
 
 #include "textio/EncodingConversion.h"
 #include "textio/EncodingDetection.h"
+#include "textio/EncodingNames.h"
 #include "util/TextUtil.h"
 
 namespace yunjian {
@@ -13,7 +14,7 @@ FileBytes readFileBytes(const std::u16string& path) {
 }
 
 bool decodeFileBytes(std::string& bytes, std::u16string& encodingName, bool& hasBom, std::u16string_view fallbackName,
-                     std::string* error) {
+                     ConversionReport* report) {
     if (fallbackName == u"系统默认" || fallbackName == u"默认") fallbackName = {};
     int bomLength;
     if (!encodingName.empty()) {
@@ -24,14 +25,14 @@ bool decodeFileBytes(std::string& bytes, std::u16string& encodingName, bool& has
         bomLength = detected.bomLength;
     }
     hasBom = bomLength != 0;
-    std::u16string target = u"UTF-16";
-    ConversionReport report;
-    if (!convertEncoding(bytes, encodingName, target, static_cast<std::size_t>(bomLength), fallbackName, &report)) {
-        if (error != nullptr) *error = report.error;
+    encodingName = normalisedEncodingName(encodingName, fallbackName);
+    std::u16string text;
+    ConversionReport local;
+    if (!decodeText(std::string_view(bytes).substr(static_cast<std::size_t>(bomLength)), encodingName, text,
+                    report != nullptr ? report : &local)) {
         return false;
     }
-    if (bytes.size() % 2 != 0) bytes.push_back('\0');
-    if (error != nullptr) error->clear();
+    bytes = utf16LeBytes(text);
     return true;
 }
 
@@ -49,7 +50,12 @@ std::string readAndDecodeFile(const std::u16string& path, std::u16string& encodi
         bytes = std::move(file.bytes);
     }
     if (rawBytes != nullptr) *rawBytes = bytes;
-    if (!decodeFileBytes(bytes, encodingName, hasBom, fallbackName, error)) return {};
+    ConversionReport report;
+    if (!decodeFileBytes(bytes, encodingName, hasBom, fallbackName, &report)) {
+        if (error != nullptr) *error = conversionFailureReason(report);
+        return {};
+    }
+    if (error != nullptr) error->clear();
     return bytes;
 }
 

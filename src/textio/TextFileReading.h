@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/WholeFileReader.h"
+#include "textio/EncodingConversion.h"
 
 #include <string>
 #include <string_view>
@@ -25,11 +26,11 @@ FileBytes readFileBytes(const std::u16string& path);
 // `encodingName` is the requested encoding; when empty it receives the
 // detected one ("ANSI" becomes the upper-cased system charset, "UTF8"
 // "UTF-8"). `hasBom` tells whether a mark was removed. The fallback words
-// "系统默认" and "默认" mean no fallback. An odd last byte of little-endian
-// input becomes a unit with high byte 0. False with the reason in `error`
-// when the encoding has no converter; the bytes are then not decoded.
+// "系统默认" and "默认" mean no fallback. Bytes that do not decode are kept as
+// raw-byte units (util/Utf.h). False, with the report saying why, when the
+// encoding has no converter; the bytes are then not decoded.
 bool decodeFileBytes(std::string& bytes, std::u16string& encodingName, bool& hasBom, std::u16string_view fallbackName,
-                     std::string* error = nullptr);
+                     ConversionReport* report = nullptr);
 
 // Reads the file at `path` (nothing when the path is empty) and decodes it
 // as above. `rawBytes`, when given, receives the file's bytes. The result is

@@ -7,14 +7,14 @@
 namespace yunjian {
 
 bool encodeTextFile(std::u16string_view text, std::u16string& encodingName, bool withBom,
-                    std::u16string_view fallbackName, std::string& bytes, TextWriteReport* report) {
-    std::string buffer = utf16LeBytes(text);
-    std::u16string source = u"UTF-16";
+                    std::u16string_view fallbackName, std::string& bytes, TextWriteReport* report, RawBytes raw) {
+    encodingName = normalisedEncodingName(encodingName, fallbackName);
+    std::string buffer;
     ConversionReport conversion;
-    const bool converted = convertEncoding(buffer, source, encodingName, 0, fallbackName, &conversion);
+    const bool converted = encodeText(text, encodingName, raw, buffer, &conversion);
     if (report != nullptr) {
         report->substituted = conversion.substituted;
-        report->reason = conversion.error;
+        report->reason = conversionFailureReason(conversion);
     }
     if (!converted) return false;
     // The mark follows the name as conversion left it.

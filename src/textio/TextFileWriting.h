@@ -4,6 +4,8 @@
 // included; no terminator is added.
 #pragma once
 
+#include "util/Utf.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -20,9 +22,11 @@ struct TextWriteReport {
 // The bytes writeTextFile would write. `encodingName` is normalised as
 // conversion does ("ANSI" → the upper-cased system charset or `fallbackName`,
 // "UTF8" → "UTF-8"). False, with the reason in the report, when the
-// encoding has no converter.
+// encoding has no converter. Raw-byte units in the text are written as
+// `raw` says (see util/Utf.h).
 bool encodeTextFile(std::u16string_view text, std::u16string& encodingName, bool withBom,
-                    std::u16string_view fallbackName, std::string& bytes, TextWriteReport* report = nullptr);
+                    std::u16string_view fallbackName, std::string& bytes, TextWriteReport* report = nullptr,
+                    RawBytes raw = RawBytes::Substitute);
 
 // Encodes and writes; false, with the reason in the report, when the
 // encoding has no converter or the file could not be written (the old

@@ -1,18 +1,15 @@
 // 文本工具 (text utilities): small conversions between the program's UTF-16
-// texts and the UTF-8 and ASCII texts of file names, the command line and the
-// terminal. Every character is kept: a U+0000 inside a text is an ordinary
-// character here, and an unpaired surrogate becomes U+FFFD in UTF-8.
+// texts and the ASCII texts of keys, numbers and encoding names. The UTF-8
+// conversions of file names, the command line and the terminal are those of
+// util/Utf.h, which this header brings along.
 #pragma once
+
+#include "util/Utf.h"
 
 #include <string>
 #include <string_view>
 
 namespace yunjian {
-
-// UTF-8 to UTF-16; each invalid byte becomes U+FFFD.
-std::u16string utf16FromUtf8(std::string_view utf8);
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string utf8FromUtf16(std::u16string_view text);
 
 // ASCII-only texts (keys, numbers, encoding names) between the two forms.
 std::u16string u16FromAscii(std::string_view ascii);

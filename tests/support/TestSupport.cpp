@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "util/Utf.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -69,6 +71,23 @@ std::string hexBytes(std::string_view hex) {
         }
     }
     return out;
+}
+
+std::string hexOf(std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char b : bytes) {
+        if (!hex.empty()) hex += ' ';
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
+}
+
+std::u16string rawUnits(std::string_view hex) {
+    std::u16string units;
+    for (char byte : hexBytes(hex)) units += rawByteUnit(static_cast<unsigned char>(byte));
+    return units;
 }
 
 }  // namespace yunjian::test

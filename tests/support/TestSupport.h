@@ -36,4 +36,11 @@ std::string readAll(const std::filesystem::path& p);
 // "EF BB BF 41" into the bytes.
 std::string hexBytes(std::string_view hex);
 
+// The bytes as "EF BB BF 41", for messages.
+std::string hexOf(std::string_view bytes);
+
+// The raw-byte units (util/Utf.h) that stand for bytes that do not decode:
+// rawUnits("FF 80") is U+DCFF U+DC80.
+std::u16string rawUnits(std::string_view hex);
+
 }  // namespace yunjian::test

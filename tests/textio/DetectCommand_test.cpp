@@ -1,6 +1,6 @@
 // End-to-end: `yunjian --detect` on files in every encoding the editor
 // recognises, one line per file, and a failure for a missing file.
-#include "platform/CodePageConversion.h"
+#include "textio/CodePageConversion.h"
 #include "support/TestSupport.h"
 #include "textio/EncodingSamples.h"
 #include "util/TextUtil.h"
@@ -74,7 +74,8 @@ TEST(DetectCommand, AnswersForMarksUtf16Utf8AndEdgeCases) {
         {"utf16le.txt", hexBytes("41 00 0A 00 2D 4E"), "UTF-16\t0\tUnix(\\n)"},
         {"utf16be-mark.txt", hexBytes("FE FF 00 41 00 0D"), "UTF-16BE\t2\tMac(\\r)"},
         {"utf16be.txt", hexBytes("00 41 00 0D 00 0A"), "UTF-16BE\t0\tWin(\\r\\n)"},
-        {"utf16le-odd.txt", hexBytes("FF FE 41 00 0A"), "UTF-16\t2\tUnix(\\n)"},
+        // The odd last byte is kept as a byte, not read as a line feed.
+        {"utf16le-odd.txt", hexBytes("FF FE 41 00 0A"), "UTF-16\t2\tWin(\\r\\n)"},
         {"gbk.txt", hexBytes("D6 D0 CE C4 0A"), "gbk\t0\tUnix(\\n)"},
         {"ascii.txt", "plain\r\ntext\n", "gbk\t0\tWin(\\r\\n)"},
         {"empty.txt", "", "gbk\t0\tWin(\\r\\n)"},

@@ -43,7 +43,13 @@ TEST_F(EditorTextLoadingTest, DecodesEachKindOfFileToTheEditorsText) {
         {"requested utf16le drops its mark", hexBytes("FF FE 41 00"), u"UTF-16LE", "A", u"UTF-16LE", true, 0},
         {"requested utf16be keeps a foreign mark", hexBytes("FF FE 00 41"), u"UTF-16BE", "\xEF\xBF\xBE" "A",
          u"UTF-16BE", false, 0},
-        {"utf8 request on gbk bytes", hexBytes("D6 D0"), u"UTF-8", "\xEF\xBF\xBD\xEF\xBF\xBD", u"UTF-8", false, 0},
+        // Bytes that do not decode reach the edit box as they are.
+        {"utf8 request on gbk bytes", hexBytes("D6 D0"), u"UTF-8", hexBytes("D6 D0"), u"UTF-8", false, 0},
+        {"invalid utf8 kept", "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xFF\xC3(", u"",
+         "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xFF\xC3(", u"UTF-8", false, 0},
+        // In another encoding they take the edit box's form.
+        {"gbk stray lead byte", hexBytes("D6 D0 81 20"), u"", "\xE4\xB8\xAD\x81 ", u"gbk", false, 0},
+        {"utf16 unpaired surrogate", hexBytes("FF FE 00 D8 41 00"), u"", hexBytes("ED B0 80 D8 41"), u"UTF-16", true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,7 +61,7 @@ TEST_F(EditorTextLoadingTest, DecodesEachKindOfFileToTheEditorsText) {
         EXPECT_EQ(utf8FromUtf16(c.encoding), utf8FromUtf16(text.encodingName));
         EXPECT_EQ(c.bom, text.hasBom);
         EXPECT_EQ(c.style, text.lineBreakStyle);
-        EXPECT_EQ(utf16FromUtf8(c.utf8).size(), text.utf16Length);
+        EXPECT_EQ(utf16FromUtf8(c.utf8, Utf8Form::Editor).size(), text.utf16Length);
     }
 }
 

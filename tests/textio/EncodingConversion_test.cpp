@@ -1,6 +1,7 @@
 #include "textio/EncodingConversion.h"
 
-#include "platform/AdodbStream.h"
+#include "textio/AdodbStream.h"
+#include "textio/EncodingNames.h"
 #include "support/TestSupport.h"
 #include "textio/EncodingSamples.h"
 #include "textio/ScopedCodePage.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace yunjian {
@@ -15,16 +17,11 @@ namespace {
 
 using test::hexBytes;
 
-std::string hexOf(std::string_view bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (unsigned char b : bytes) {
-        if (!hex.empty()) hex += ' ';
-        hex += digits[b >> 4];
-        hex += digits[b & 15];
-    }
-    return hex;
+std::size_t rawByteUnitCountOf(std::u16string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), isRawByteUnit));
 }
+
+using test::hexOf;
 
 // Converts with copies of the names, so the test texts stay as written.
 std::string convert(std::string bytes, std::u16string_view from, std::u16string_view to, std::size_t skip = 0,
@@ -109,63 +106,78 @@ TEST_F(ConversionTest, AnsiUsesTheCodePageItselfWhenItHasNoCharsetName) {
     EXPECT_EQ(textFromUtf16LeBytes(convert(hexBytes("80"), u"ANSI", u"UTF-16")), u"€");
 }
 
-TEST_F(ConversionTest, Utf8DecodingReplacesEachIllFormedSequence) {
+using test::rawUnits;
+auto raw = rawUnits;
+
+// Bytes that do not decode are kept: written back in the encoding they were
+// read in, "?" (counted) in any other.
+TEST_F(ConversionTest, BytesThatDoNotDecodeGoBackOnlyToTheirOwnEncoding) {
     struct Case {
+        const char* name;
+        std::u16string_view encoding;
         const char* hex;
-        std::u16string_view expected;
+        std::u16string text;
     };
     const Case cases[] = {
-        {"F0 9F 98 80", u"😀"},
-        {"C3 A9 00 41", std::u16string_view(u"é\0A", 3)},
-        {"C0 80", u"\uFFFD\uFFFD"},
-        {"E4 B8", u"\uFFFD"},
-        {"E4 B8 41", u"\uFFFDA"},
-        {"ED A0 80", u"\uFFFD\uFFFD\uFFFD"},
-        // Overlong forms and surrogates at the start of a run of three-byte
-        // sequences once stopped the decoder without consuming a byte.
-        {"ED A0 80 41", u"\uFFFD\uFFFD\uFFFDA"},
-        {"61 62 63 20 E0 80 AF 20 64 65 66", u"abc \uFFFD\uFFFD\uFFFD def"},
-        {"E4 B8 AD ED A0 BD ED B8 80 E4 B8 AD", u"中\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD中"},
-        {"F4 90 80 80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-        {"FF 41", u"\uFFFDA"},
-        {"41 42 43 44 45 46 47 48 C3 A9 49", u"ABCDEFGHéI"},
+        {"invalid UTF-8", u"UTF-8", "41 FF C3 28", u"A" + raw("FF C3") + u"("},
+        {"unpaired surrogate in UTF-16LE", u"UTF-16LE", "41 00 00 D8 42 00", u"A" + raw("00 D8") + u"B"},
+        {"unpaired surrogate in UTF-16BE", u"UTF-16BE", "00 41 DC 00", u"A" + raw("DC 00")},
+        {"odd-length UTF-16LE", u"UTF-16LE", "41 00 42", u"A" + raw("42")},
+        {"odd-length UTF-16BE", u"UTF-16BE", "00 41 42", u"A" + raw("42")},
+        {"GBK lead byte before ASCII", u"GBK", "D6 D0 81 20 A1", u"中" + raw("81") + u" " + raw("A1")},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.hex);
-        std::string buffer = hexBytes(c.hex);
-        utf8ToUtf16(buffer);
-        EXPECT_EQ(textFromUtf16LeBytes(buffer), c.expected);
+        SCOPED_TRACE(c.name);
+        const std::string bytes = hexBytes(c.hex);
+        std::u16string text;
+        ConversionReport read;
+        ASSERT_TRUE(decodeText(bytes, c.encoding, text, &read));
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(read.rawBytes, rawByteUnitCountOf(c.text));
+        EXPECT_TRUE(isSameEncoding(read.rawBytesEncoding, c.encoding));
+
+        std::string back;
+        ConversionReport written;
+        ASSERT_TRUE(encodeText(text, c.encoding, RawBytes::Write, back, &written));
+        EXPECT_BYTES_EQ(bytes, back);
+        EXPECT_EQ(written.substituted, 0u);
+        // Through convertEncoding, the same encoding on both sides is the
+        // bytes themselves.
+        EXPECT_BYTES_EQ(bytes, convert(bytes, c.encoding, c.encoding));
+
+        ASSERT_TRUE(encodeText(text, u"UTF-8", RawBytes::Substitute, back, &written));
+        std::u16string expected = c.text;
+        std::replace_if(expected.begin(), expected.end(), isRawByteUnit, u'?');
+        EXPECT_BYTES_EQ(utf8FromUtf16(expected), back);
+        EXPECT_EQ(written.substituted, rawByteUnitCountOf(c.text));
     }
 }
 
-TEST_F(ConversionTest, Utf8EncodingReplacesUnpairedSurrogates) {
+// Writing raw bytes into UTF-16 never shifts what follows by a byte.
+TEST_F(ConversionTest, Utf16KeepsUnitsWholeAroundRawBytes) {
     struct Case {
+        const char* name;
         std::u16string text;
         const char* hex;
+        std::size_t substituted;
     };
     const Case cases[] = {
-        {u"😀", "F0 9F 98 80"},
-        {std::u16string(1, u'\xD800') + u"A", "EF BF BD 41"},
-        {std::u16string(1, u'\xDC00'), "EF BF BD"},
-        {std::u16string(u"\0ABCDEFGH\u07FF", 10), "00 41 42 43 44 45 46 47 48 DF BF"},
+        {"odd run at the end", u"A" + raw("42"), "41 00 42", 0},
+        {"even run inside", u"A" + raw("00 D8") + u"B", "41 00 00 D8 42 00", 0},
+        {"odd run inside", u"A" + raw("42") + u"B", "41 00 3F 00 42 00", 1},
+        {"three bytes inside", raw("01 02 03") + u"B", "01 02 3F 00 42 00", 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.hex);
-        std::string buffer = utf16LeBytes(c.text);
-        utf16ToUtf8(buffer);
-        EXPECT_BYTES_EQ(hexBytes(c.hex), buffer);
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        ConversionReport report;
+        ASSERT_TRUE(encodeText(c.text, u"UTF-16LE", RawBytes::Write, bytes, &report));
+        EXPECT_BYTES_EQ(hexBytes(c.hex), bytes);
+        EXPECT_EQ(report.substituted, c.substituted);
     }
-}
-
-TEST_F(ConversionTest, OddLengthUtf16) {
-    // Little-endian: the last byte becomes a unit with high byte 0.
-    EXPECT_EQ(textFromUtf16LeBytes(convert(hexBytes("41 00 42"), u"UTF-16", u"UTF-16LE")), u"AB");
-    EXPECT_BYTES_EQ("AB", convert(hexBytes("41 00 42"), u"UTF-16LE", u"UTF-8"));
-    // Big-endian: the last byte belongs to no unit and is dropped.
-    EXPECT_BYTES_EQ(hexBytes("41 00"), convert(hexBytes("00 41 42"), u"UTF-16BE", u"UTF-16"));
     std::string swapped = hexBytes("01 02 03");
     swapByteOrder(swapped);
-    EXPECT_BYTES_EQ(hexBytes("02 01"), swapped);
+    EXPECT_BYTES_EQ(hexBytes("02 01 03"), swapped);
 }
 
 TEST_F(ConversionTest, ReportsCharactersWrittenAsQuestionMarks) {
@@ -186,7 +198,7 @@ TEST_F(ConversionTest, ReportsCharactersWrittenAsQuestionMarks) {
         test::ScopedCodePage page(c.codePage);
         std::string buffer = utf16LeBytes(c.text);
         std::size_t substituted = 0;
-        ASSERT_TRUE(utf16ToAnsi(buffer, &substituted));
+        ASSERT_TRUE(utf16ToAnsi(buffer, RawBytes::Substitute, &substituted));
         EXPECT_BYTES_EQ(hexBytes(c.hex), buffer);
         EXPECT_EQ(substituted, c.substituted);
 
@@ -205,7 +217,8 @@ TEST_F(ConversionTest, UnknownCharsetFailsAndKeepsTheBuffer) {
         ConversionReport report;
         EXPECT_FALSE(convertEncoding(bytes, source, target, 0, u"", &report));
         EXPECT_EQ(bytes, "data");
-        EXPECT_NE(report.error.find(utf8FromUtf16(name)), std::string::npos) << report.error;
+        EXPECT_EQ(report.error, ConversionError::NoConverter);
+        EXPECT_EQ(report.charset, name);
 
         std::u16string back = u"UTF-16";
         std::u16string unknownTarget(name);
@@ -219,7 +232,7 @@ TEST_F(ConversionTest, UnknownCharsetFailsAndKeepsTheBuffer) {
     ConversionReport report;
     EXPECT_FALSE(convertEncoding(bytes, source, target, 0, u"", &report));
     EXPECT_EQ(bytes, "data");
-    EXPECT_FALSE(report.error.empty());
+    EXPECT_EQ(report.error, ConversionError::NoConverter);
 }
 
 // Every charset of the code-page table converts through the stream: text to
@@ -286,8 +299,6 @@ TEST_F(ConversionTest, StreamResultsCarryNoMark) {
     swapByteOrder(big);
     EXPECT_BYTES_EQ(big, convert(koi8, u"koi8-r", u"UTF-16BE"));
     EXPECT_BYTES_EQ("", convert("", u"koi8-r", u"UTF-8"));
-    // A UTF-8 source with a mark left in by the caller is read without it.
-    EXPECT_BYTES_EQ(koi8, convert(hexBytes("EF BB BF") + utf8FromUtf16(u"Привет"), u"UTF-8", u"koi8-r"));
 }
 
 TEST_F(ConversionTest, ZeroBytesSurviveTheStream) {
@@ -308,7 +319,8 @@ TEST(AdodbStreamTest, CallsInTheWrongStateFailCleanly) {
     ASSERT_TRUE(stream.setType(AdodbStream::kTypeText));
     EXPECT_FALSE(stream.readText(text));  // no charset yet
     EXPECT_FALSE(stream.setCharset(u"no-such-charset"));
-    EXPECT_NE(stream.lastError().find("no-such-charset"), std::string::npos);
+    EXPECT_EQ(stream.lastError(), AdodbStream::Error::UnknownCharset);
+    EXPECT_EQ(stream.unknownCharset(), "no-such-charset");
     EXPECT_FALSE(stream.write("x"));      // text mode
     EXPECT_FALSE(stream.setPosition(1));  // beyond the end
     EXPECT_FALSE(stream.setType(3));

@@ -112,7 +112,7 @@ TEST_F(TextFilesTest, ReadAndDecodeFollowsTheRequestedOrDetectedEncoding) {
         {"UTF-16LE without mark", hexBytes("41 00 2D 4E"), u"", u"", u"UTF-16", false, u"A中"},
         {"GBK detected", hexBytes("D6 D0 CE C4"), u"", u"", u"gbk", false, u"中文"},
         {"GBK re-read as UTF-8", hexBytes("D6 D0 CE C4"), u"UTF-8", u"", u"UTF-8", false,
-         u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+         test::rawUnits("D6 D0 CE C4")},
         {"GBK re-read as ANSI", hexBytes("D6 D0 CE C4"), u"ANSI", u"", u"GBK", false, u"中文"},
         {"UTF-16BE re-read with mark", hexBytes("FE FF 00 41"), u"UTF-16BE", u"", u"UTF-16BE", true, u"A"},
         {"UTF-8 mark kept for ANSI", hexBytes("EF BB BF 41"), u"ANSI", u"", u"GBK", false, u"锘緼"},
@@ -121,8 +121,9 @@ TEST_F(TextFilesTest, ReadAndDecodeFollowsTheRequestedOrDetectedEncoding) {
         {"default word means no fallback", hexBytes("D6 D0"), u"", u"默认", u"gbk", false, u"中"},
         {"zero characters are kept", std::string("a\0b\0", 4), u"UTF-8", u"", u"UTF-8", false,
          std::u16string(u"a\0b\0", 4)},
-        {"odd little-endian length", hexBytes("FF FE 41 00 42"), u"", u"", u"UTF-16", true, u"AB"},
-        {"odd big-endian length", hexBytes("FE FF 00 41 42"), u"", u"", u"UTF-16BE", true, u"A"},
+        // The odd last byte is no character; it is kept as the byte it was.
+        {"odd little-endian length", hexBytes("FF FE 41 00 42"), u"", u"", u"UTF-16", true, u"A" + test::rawUnits("42")},
+        {"odd big-endian length", hexBytes("FE FF 00 41 42"), u"", u"", u"UTF-16BE", true, u"A" + test::rawUnits("42")},
         {"empty file", "", u"", u"", u"gbk", false, u""},
     };
     for (const Case& c : cases) {
@@ -135,8 +136,7 @@ TEST_F(TextFilesTest, ReadAndDecodeFollowsTheRequestedOrDetectedEncoding) {
         const std::u16string text = readTextFile(pathText(path), name, hasBom, &raw, c.fallback, &error);
         EXPECT_EQ(utf8FromUtf16(name), utf8FromUtf16(c.expectedName));
         EXPECT_EQ(hasBom, c.expectedBom);
-        EXPECT_EQ(utf8FromUtf16(text), utf8FromUtf16(c.expectedText));
-        EXPECT_EQ(text.size(), c.expectedText.size());
+        EXPECT_EQ(text, c.expectedText);
         EXPECT_BYTES_EQ(c.bytes, raw);
         EXPECT_EQ(error, "");
     }

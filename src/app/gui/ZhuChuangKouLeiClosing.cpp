@@ -9,7 +9,7 @@
 #include "textio/EditorTextLoading.h"
 #include "textio/EncodingNames.h"
 #include "textio/Paths.h"
-#include "textio/TextFileWriting.h"
+#include "textio/SaveEncoding.h"
 #include "textio/WriteFileBytes.h"
 #include "util/TextUtil.h"
 
@@ -25,60 +25,20 @@ bool isUtf8Name(std::u16string_view name) {
     return upper == u"UTF-8" || upper == u"UTF8";
 }
 
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-bool encodingSubstitutes(std::u16string_view piece, const std::u16string& encodingName) {
-    std::u16string name = encodingName;
-    std::string bytes;
-    TextWriteReport report;
-    return encodeTextFile(piece, name, false, {}, bytes, &report) && report.substituted > 0;
-}
-
-// The index of the first character the encoding cannot hold, or npos. The
-// text is encoded in blocks and only the first block that substitutes is
-// searched character by character, so a long text costs about one encode.
-std::size_t firstUnrepresentable(std::u16string_view text, const std::u16string& encodingName) {
-    constexpr std::size_t kBlock = 1024;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = std::min(start + kBlock, text.size());
-        if (end < text.size() && isHighSurrogate(text[end - 1]) && isLowSurrogate(text[end])) ++end;
-        if (encodingSubstitutes(text.substr(start, end - start), encodingName)) {
-            for (std::size_t i = start; i < end;) {
-                const std::size_t length = i + 1 < end && isHighSurrogate(text[i]) && isLowSurrogate(text[i + 1]) ? 2 : 1;
-                if (encodingSubstitutes(text.substr(i, length), encodingName)) return i;
-                i += length;
-            }
+QString unwritableMessage(const SaveBytes& encoded, const std::u16string& path) {
+    QString message = QStringLiteral("文档【") + qStringFromU16(fileNameOf(path)) +
+                      QStringLiteral("】中有 %1 个字符无法用 ").arg(encoded.unwritable()) +
+                      qStringFromU16(encoded.encodingName()) + QStringLiteral(" 编码写入");
+    const UnwritableCharacter& first = encoded.firstUnwritable();
+    if (first.line > 0) {
+        message += QStringLiteral("，第一个是第 %1 行").arg(first.line);
+        if (first.rawByte) {
+            message += QStringLiteral("读入时无法识别的字节 0x%1").arg(first.byte, 2, 16, QLatin1Char('0')).toUpper();
+        } else {
+            const char32_t code = first.codePoint;
+            message += QStringLiteral("的“") + QString::fromUcs4(&code, 1) +
+                       QStringLiteral("”（U+%1）").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0')).toUpper();
         }
-        start = end;
-    }
-    return std::u16string_view::npos;
-}
-
-// 1-based line of a text position; CR LF, CR and LF each end a line.
-std::size_t lineOfPosition(std::u16string_view text, std::size_t position) {
-    std::size_t line = 1;
-    for (std::size_t i = 0; i < position && i < text.size(); ++i) {
-        if (text[i] == u'\n') ++line;
-        else if (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n')) ++line;
-    }
-    return line;
-}
-
-QString unrepresentableMessage(std::u16string_view text, const std::u16string& encodingName,
-                               const std::u16string& path, std::size_t count) {
-    QString message = QStringLiteral("文档【") + qStringFromU16(fileNameOf(path)) + QStringLiteral("】中有 %1 个字符无法用 ")
-                          .arg(count) +
-                      qStringFromU16(encodingName) + QStringLiteral(" 编码写入");
-    const std::size_t first = firstUnrepresentable(text, encodingName);
-    if (first != std::u16string_view::npos) {
-        const std::size_t length = first + 1 < text.size() && isHighSurrogate(text[first]) ? 2 : 1;
-        const char32_t codePoint =
-            length == 2 ? 0x10000 + ((char32_t(text[first]) - 0xD800) << 10) + (char32_t(text[first + 1]) - 0xDC00)
-                        : char32_t(text[first]);
-        message += QStringLiteral("，第一个是第 %1 行的“").arg(lineOfPosition(text, first)) +
-                   qStringFromU16(text.substr(first, length)) +
-                   QStringLiteral("”（U+%1）").arg(static_cast<uint>(codePoint), 4, 16, QLatin1Char('0')).toUpper();
     }
     message += QStringLiteral("。\r\n\r\n是：仍然保存，这些字符写成“?”\r\n否：改用 UTF-8 保存\r\n取消：不保存");
     return message;
@@ -136,61 +96,31 @@ int ZhuChuangKouLei::writeDocument(JiShiBenWenDang& doc) {
                 QStringLiteral("信息:"), MessageIcon::Information, MessageButtons::Ok);
         return 0;
     };
-    auto writeUtf8 = [&](bool withBom) {
-        // UTF-8 goes straight from the editor's buffer, without a copy when
-        // there is no byte-order mark.
-        const std::string_view utf8 = editor.utf8View();
-        bool ok;
-        if (withBom) {
-            std::string bytes = byteOrderMark(u"UTF-8", true);
-            bytes.append(utf8);
-            ok = writeFileBytes(doc.path, bytes, &reason);
-        } else {
-            ok = writeFileBytes(doc.path, utf8, &reason);
-        }
-        if (!ok) return failed();
-        doc.encodingName = u"UTF-8";
-        doc.hasBom = withBom;
-        return 1;
-    };
 
-    if (isUtf8Name(doc.encodingName) && isValidUtf8(editor.utf8View())) return writeUtf8(doc.hasBom);
-
-    // Pure ASCII in an ASCII-based code page is the editor's bytes as they
-    // are: no conversion and no copy.
-    const std::u16string codePageName =
-        asciiUpper(doc.encodingName) == u"ANSI" ? asciiUpper(systemCharset()) : doc.encodingName;
-    if (!codePageName.empty() && asciiMapsToItself(codePageName) && isAscii(editor.utf8View())) {
-        if (!writeFileBytes(doc.path, editor.utf8View(), &reason)) return failed();
-        doc.encodingName = codePageName;
-        return 1;
-    }
-
-    const std::u16string text = editor.getText();
-    std::u16string name = doc.encodingName;
-    std::string bytes;
-    TextWriteReport report;
-    if (!encodeTextFile(text, name, doc.hasBom, {}, bytes, &report)) {
-        reason = report.reason;
+    // The bytes may point into the editor's buffer, which nothing changes
+    // until they are written: the question below is modal.
+    SaveBytes encoded = encodeForSave(editor.utf8View(), {doc.encodingName, doc.hasBom}, doc.rawBytesEncoding);
+    if (!encoded.ok()) {
+        reason = conversionFailureReason(encoded.failure());
         return failed();
     }
-    if (report.substituted > 0) {
+    bool hasBom = doc.hasBom;
+    if (encoded.unwritable() > 0) {
         // Characters the encoding cannot hold are never replaced without
         // the user's consent.
-        const MessageAnswer answer =
-            message(unrepresentableMessage(text, name, doc.path, report.substituted), QStringLiteral("信息:"),
-                    MessageIcon::Warning, MessageButtons::YesNoCancel);
+        const MessageAnswer answer = message(unwritableMessage(encoded, doc.path), QStringLiteral("信息:"),
+                                             MessageIcon::Warning, MessageButtons::YesNoCancel);
         if (answer == MessageAnswer::Cancel) return 2;
         if (answer == MessageAnswer::No) {
             // UTF-8 holds every character; the document keeps that choice.
-            name = u"UTF-8";
-            bytes = utf8FromUtf16(text);
-            doc.hasBom = false;
+            hasBom = false;
+            encoded = encodeForSave(editor.utf8View(), {u"UTF-8", false}, doc.rawBytesEncoding);
         }
     }
-    if (!writeFileBytes(doc.path, bytes, &reason)) return failed();
-    const bool changed = doc.encodingName != name && isUtf8Name(name);
-    doc.encodingName = name;
+    if (!writeFileBytes(doc.path, encoded.bytes(), &reason)) return failed();
+    const bool changed = doc.encodingName != encoded.encodingName() && isUtf8Name(encoded.encodingName());
+    doc.encodingName = encoded.encodingName();
+    doc.hasBom = hasBom;
     if (changed && &doc == currentDocument()) {
         refreshDocumentMenuChecks(doc);
         updateStatusBar(doc, false);

@@ -35,12 +35,12 @@ int eolModeForStyle(int style) { return style == 1 ? 2 : style == 2 ? 1 : 0; }
 
 constexpr const char* kPrintFont = "微软雅黑, 11, 0, 0, 0, 0, 0";
 
-struct EncodingChoice {
+struct EncodingCommand {
     int id;
     const char16_t* name;
     bool bom;
 };
-constexpr EncodingChoice kEncodingChoices[] = {
+constexpr EncodingCommand kEncodingCommands[] = {
     {kEncodingItemAnsi, u"ANSI", false},          {kEncodingItemUtf8, u"UTF-8", false},
     {kEncodingItemUtf8Bom, u"UTF-8", true},       {kEncodingItemUtf16Le, u"UTF-16LE", false},
     {kEncodingItemUtf16LeBom, u"UTF-16LE", true}, {kEncodingItemUtf16Be, u"UTF-16BE", false},
@@ -104,6 +104,7 @@ bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string&
         }
         doc.encodingName = std::move(text.encodingName);
         doc.hasBom = text.hasBom;
+        doc.rawBytesEncoding = std::move(text.rawBytesEncoding);
         doc.lineBreakStyle = text.lineBreakStyle;
         editor.setEolMode(eolModeForStyle(doc.lineBreakStyle));
         doc.readMillis = tickCountMillis() - t0;
@@ -193,7 +194,7 @@ void ZhuChuangKouLei::chooseEncoding(JiShiBenWenDang& doc, int commandId) {
     // An unread document shows an empty editor; marking it modified would
     // let a save write that emptiness over the file.
     if (doc.state == JiShiBenWenDang::NotLoaded) return;
-    for (const EncodingChoice& choice : kEncodingChoices) {
+    for (const EncodingCommand& choice : kEncodingCommands) {
         if (choice.id != commandId) continue;
         doc.encodingName = choice.name;
         doc.hasBom = choice.bom;

@@ -28,6 +28,9 @@ public:
     int state = NotLoaded;
     std::u16string encodingName = u"UTF-8";
     bool hasBom = false;
+    // The encoding the text was read in, whose encoder writes back the bytes
+    // that could not be read as characters; empty for a page never read.
+    std::u16string rawBytesEncoding;
     std::int64_t readMillis = -1;
     std::int64_t displayMillis = -1;
     long caretPosition = 0;

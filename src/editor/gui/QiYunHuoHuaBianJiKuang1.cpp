@@ -187,7 +187,7 @@ void QiYunHuoHuaBianJiKuang1::onModified(int position, int modificationType, con
 
 // ---- Whole text ----
 
-void QiYunHuoHuaBianJiKuang1::setText(std::u16string_view text) { setTextUtf8(utf8FromUtf16(text)); }
+void QiYunHuoHuaBianJiKuang1::setText(std::u16string_view text) { setTextUtf8(utf8FromUtf16(text, Utf8Form::Editor)); }
 
 void QiYunHuoHuaBianJiKuang1::setTextUtf8(std::string_view utf8) {
     // Clearing and appending with a length keeps U+0000 characters; grouped,
@@ -221,7 +221,7 @@ std::string_view QiYunHuoHuaBianJiKuang1::utf8View() const {
     return {data, static_cast<size_t>(length)};
 }
 
-std::u16string QiYunHuoHuaBianJiKuang1::getText() const { return utf16FromUtf8(utf8View()); }
+std::u16string QiYunHuoHuaBianJiKuang1::getText() const { return utf16FromUtf8(utf8View(), Utf8Form::Editor); }
 
 long QiYunHuoHuaBianJiKuang1::getTextLength() const { return send(SCI_GETTEXTLENGTH); }
 
@@ -234,7 +234,7 @@ std::u16string QiYunHuoHuaBianJiKuang1::getLine(long line) const {
     std::string bytes(static_cast<size_t>(length) + 1, '\0');
     const long copied = sendBuffer(SCI_GETLINE, line, bytes.data());
     bytes.resize(static_cast<size_t>(std::clamp(copied, 0L, length)));
-    return utf16FromUtf8(bytes);
+    return utf16FromUtf8(bytes, Utf8Form::Editor);
 }
 
 // ---- Selection and insertion ----
@@ -255,7 +255,7 @@ void QiYunHuoHuaBianJiKuang1::replaceSelectionUtf8(std::string_view utf8) {
 }
 
 void QiYunHuoHuaBianJiKuang1::replaceSelection(std::u16string_view text) {
-    replaceSelectionUtf8(utf8FromUtf16(text));
+    replaceSelectionUtf8(utf8FromUtf16(text, Utf8Form::Editor));
 }
 
 bool QiYunHuoHuaBianJiKuang1::hasSelection() const {
@@ -270,7 +270,7 @@ std::u16string QiYunHuoHuaBianJiKuang1::selectedText() const {
         const size_t start = static_cast<size_t>(std::max(0L, send(SCI_GETSELECTIONSTART)));
         const size_t end = static_cast<size_t>(std::max(0L, send(SCI_GETSELECTIONEND)));
         if (start >= end || end > all.size()) return {};
-        return utf16FromUtf8(all.substr(start, end - start));
+        return utf16FromUtf8(all.substr(start, end - start), Utf8Form::Editor);
     }
     const long size = sendBuffer(SCI_GETSELTEXT, 0, nullptr);
     if (size <= 0) return {};
@@ -278,7 +278,7 @@ std::u16string QiYunHuoHuaBianJiKuang1::selectedText() const {
     sendBuffer(SCI_GETSELTEXT, 0, bytes.data());
     // This Scintilla counts the terminating zero in the size it reports.
     bytes.resize(static_cast<size_t>(size) - 1);
-    return utf16FromUtf8(bytes);
+    return utf16FromUtf8(bytes, Utf8Form::Editor);
 }
 
 std::u16string QiYunHuoHuaBianJiKuang1::selectedTextOrEmpty() const {
@@ -286,7 +286,7 @@ std::u16string QiYunHuoHuaBianJiKuang1::selectedTextOrEmpty() const {
 }
 
 void QiYunHuoHuaBianJiKuang1::insertText(std::u16string_view text) {
-    const std::string utf8 = utf8FromUtf16(text);
+    const std::string utf8 = utf8FromUtf16(text, Utf8Form::Editor);
     if (hasSelection()) {
         replaceSelectionUtf8(utf8);
         return;
@@ -338,7 +338,7 @@ void QiYunHuoHuaBianJiKuang1::emptyUndoBuffer() { send(SCI_EMPTYUNDOBUFFER); }
 
 long QiYunHuoHuaBianJiKuang1::findText(int searchFlags, long rangeStart, long rangeEnd,
                                        std::u16string_view text, long* matchEnd) const {
-    const std::string utf8 = utf8FromUtf16(text);
+    const std::string utf8 = utf8FromUtf16(text, Utf8Form::Editor);
     long found = -1;
     long end = -1;
     if (utf8.find('\0') == std::string::npos) {
@@ -367,7 +367,7 @@ void QiYunHuoHuaBianJiKuang1::deleteBack() {
 }
 
 void QiYunHuoHuaBianJiKuang1::changeInsertion(std::u16string_view text) {
-    changeInsertionUtf8(utf8FromUtf16(text));
+    changeInsertionUtf8(utf8FromUtf16(text, Utf8Form::Editor));
 }
 
 void QiYunHuoHuaBianJiKuang1::changeInsertionUtf8(std::string_view utf8) {

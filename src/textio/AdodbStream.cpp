@@ -1,6 +1,7 @@
-#include "platform/AdodbStream.h"
+#include "textio/AdodbStream.h"
 
-#include "platform/CodePageConversion.h"
+#include "textio/CodePageConversion.h"
+#include "textio/UtfBytes.h"
 #include "util/TextUtil.h"
 
 namespace yunjian {
@@ -11,30 +12,32 @@ constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 
 }  // namespace
 
-bool AdodbStream::fail(std::string reason) {
-    lastError_ = std::move(reason);
+bool AdodbStream::fail(Error error) {
+    lastError_ = error;
     return false;
 }
 
 bool AdodbStream::requireOpen(int wantedType) {
-    if (!open_) return fail("stream is not open");
-    if (type_ != wantedType) return fail(wantedType == kTypeText ? "stream is not in text mode" : "stream is not in binary mode");
+    if (!open_) return fail(Error::NotOpen);
+    if (type_ != wantedType) return fail(Error::WrongMode);
     return true;
 }
 
 bool AdodbStream::setType(int type) {
-    if (type != kTypeBinary && type != kTypeText) return fail("unknown stream type " + std::to_string(type));
+    if (type != kTypeBinary && type != kTypeText) return fail(Error::UnknownType);
     type_ = type;
     return true;
 }
 
 bool AdodbStream::open() {
-    if (open_) return fail("stream is already open");
+    if (open_) return fail(Error::AlreadyOpen);
     open_ = true;
     buffer_.clear();
     position_ = 0;
     substituted_ = 0;
-    lastError_.clear();
+    rawByteCount_ = 0;
+    decodedWith_.clear();
+    lastError_ = Error::None;
     return true;
 }
 
@@ -65,8 +68,8 @@ bool AdodbStream::read(std::string& bytes) {
 }
 
 bool AdodbStream::setPosition(std::size_t position) {
-    if (!open_) return fail("stream is not open");
-    if (position > buffer_.size()) return fail("position beyond the end of the stream");
+    if (!open_) return fail(Error::NotOpen);
+    if (position > buffer_.size()) return fail(Error::BadPosition);
     position_ = position;
     return true;
 }
@@ -74,7 +77,10 @@ bool AdodbStream::setPosition(std::size_t position) {
 bool AdodbStream::setCharset(std::u16string_view charset) {
     const std::string name = utf8FromUtf16(charset);
     std::string converter = converterNameForCharset(name);
-    if (converter.empty()) return fail("unknown charset \"" + name + "\"");
+    if (converter.empty()) {
+        unknownCharset_ = name;
+        return fail(Error::UnknownCharset);
+    }
     charsetUpper_ = asciiUpper(std::string_view(name));
     converterName_ = std::move(converter);
     return true;
@@ -88,20 +94,27 @@ std::string_view AdodbStream::charsetMark() const {
 
 bool AdodbStream::readText(std::u16string& text) {
     if (!requireOpen(kTypeText)) return false;
-    if (converterName_.empty()) return fail("no charset set");
+    if (converterName_.empty()) return fail(Error::NoCharset);
     std::string_view bytes(buffer_);
     bytes.remove_prefix(position_);
-    if (converterName_ == "UTF-8" && bytes.substr(0, 3) == kUtf8Mark) bytes.remove_prefix(3);
-    if (converterName_ == "UTF-16LE" && bytes.substr(0, 2) == kUtf16LeMark) bytes.remove_prefix(2);
-    if (converterName_ == "UTF-16BE" && bytes.substr(0, 2) == "\xFE\xFF") bytes.remove_prefix(2);
-    std::string utf16le;
-    if (!decodeToUtf16Bytes(converterName_, bytes, utf16le, &substituted_)) {
-        return fail("cannot decode charset \"" + charsetUpper_ + "\"");
-    }
-    text.resize(utf16le.size() / 2);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        text[i] = static_cast<char16_t>(static_cast<unsigned char>(utf16le[2 * i]) |
-                                        (static_cast<unsigned char>(utf16le[2 * i + 1]) << 8));
+    rawByteCount_ = 0;
+    if (converterName_ == "UTF-16LE" || converterName_ == "UTF-16BE") {
+        // UTF-16 is read by the program's own reader, which keeps an
+        // unpaired surrogate as the bytes it was.
+        const bool bigEndian = converterName_ == "UTF-16BE";
+        if (bytes.substr(0, 2) == (bigEndian ? "\xFE\xFF" : kUtf16LeMark)) bytes.remove_prefix(2);
+        text = utf16TextFromBytes(bytes, bigEndian, &rawByteCount_);
+        decodedWith_ = converterName_;
+    } else if (converterName_ == "UTF-8") {
+        if (bytes.substr(0, 3) == kUtf8Mark) bytes.remove_prefix(3);
+        text = utf16FromUtf8(bytes, Utf8Form::Bytes);
+        rawByteCount_ = rawByteUnitCount(text);
+        decodedWith_ = converterName_;
+    } else {
+        CodePageDecoding decoding;
+        if (!decodeToUtf16(converterName_, bytes, text, &decoding)) return fail(Error::UnknownCharset);
+        rawByteCount_ = decoding.rawBytes;
+        decodedWith_ = std::move(decoding.converter);
     }
     position_ = buffer_.size();
     return true;
@@ -109,10 +122,14 @@ bool AdodbStream::readText(std::u16string& text) {
 
 bool AdodbStream::writeText(std::u16string_view text) {
     if (!requireOpen(kTypeText)) return false;
-    if (converterName_.empty()) return fail("no charset set");
+    if (converterName_.empty()) return fail(Error::NoCharset);
     std::string bytes;
-    if (!encodeFromUtf16(converterName_, text, bytes, &substituted_)) {
-        return fail("cannot encode charset \"" + charsetUpper_ + "\"");
+    if (converterName_ == "UTF-16LE" || converterName_ == "UTF-16BE") {
+        bytes = utf16BytesFromText(text, converterName_ == "UTF-16BE", rawBytes_, &substituted_);
+    } else if (converterName_ == "UTF-8") {
+        bytes = utf8BytesFromText(text, rawBytes_, &substituted_);
+    } else if (!encodeFromUtf16(converterName_, text, bytes, rawBytes_, &substituted_)) {
+        return fail(Error::UnknownCharset);
     }
     std::string_view mark = buffer_.empty() ? charsetMark() : std::string_view();
     if (!mark.empty()) {

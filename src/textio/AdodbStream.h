@@ -7,10 +7,16 @@
 // "UTF-16LE" into an empty stream writes the charset's byte-order mark
 // first, and reading text skips that mark.
 //
+// Reading text never loses a byte: what the charset cannot read is kept as
+// raw-byte units (util/Utf.h). Writing text writes raw-byte units as their
+// bytes or as "?" by setRawBytes (substitution by default).
+//
 // Failures do not throw: the failing call returns false and lastError()
 // says why (an unknown charset, a call on a closed stream, a call in the
 // wrong mode).
 #pragma once
+
+#include "util/Utf.h"
 
 #include <cstddef>
 #include <string>
@@ -20,6 +26,8 @@ namespace yunjian {
 
 class AdodbStream {
 public:
+    enum class Error { None, NotOpen, AlreadyOpen, WrongMode, UnknownType, BadPosition, UnknownCharset, NoCharset };
+
     static constexpr int kTypeBinary = 1;
     static constexpr int kTypeText = 2;
 
@@ -46,14 +54,20 @@ public:
     bool readText(std::u16string& text);
     // Text mode: encodes the text and writes it at the position.
     bool writeText(std::u16string_view text);
+    void setRawBytes(RawBytes raw) { rawBytes_ = raw; }
 
-    // Characters that could not be written in the charset (written as "?")
-    // and byte sequences that could not be read, since open().
+    // Characters written as "?" since open().
     std::size_t substitutedCount() const { return substituted_; }
-    const std::string& lastError() const { return lastError_; }
+    // Bytes the last readText kept as raw-byte units, and the converter
+    // that read them (see CodePageDecoding).
+    std::size_t rawByteCount() const { return rawByteCount_; }
+    const std::string& decodedWith() const { return decodedWith_; }
+    Error lastError() const { return lastError_; }
+    // The charset of the last failed setCharset.
+    const std::string& unknownCharset() const { return unknownCharset_; }
 
 private:
-    bool fail(std::string reason);
+    bool fail(Error error);
     bool requireOpen(int wantedType);
     // The byte-order mark WriteText puts in front of an empty stream.
     std::string_view charsetMark() const;
@@ -65,7 +79,11 @@ private:
     std::string charsetUpper_;    // the charset as set, upper-cased
     std::string converterName_;   // its converter
     std::size_t substituted_ = 0;
-    std::string lastError_;
+    std::size_t rawByteCount_ = 0;
+    std::string decodedWith_;
+    RawBytes rawBytes_ = RawBytes::Substitute;
+    Error lastError_ = Error::None;
+    std::string unknownCharset_;
 };
 
 }  // namespace yunjian

@@ -1,0 +1,474 @@
+#include "textio/CodePageConversion.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/ucnv_err.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace yunjian {
+namespace {
+
+struct ConverterCloser {
+    void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+ConverterPtr openConverter(const std::string& name) {
+    if (name.empty()) return nullptr;
+    UErrorCode error = U_ZERO_ERROR;
+    ConverterPtr converter(ucnv_open(name.c_str(), &error));
+    if (U_FAILURE(error)) return nullptr;
+    return converter;
+}
+
+std::string lowerAscii(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+bool isErrorReason(UConverterCallbackReason reason) {
+    return reason == UCNV_UNASSIGNED || reason == UCNV_ILLEGAL || reason == UCNV_IRREGULAR;
+}
+
+// Decoding: every byte of a sequence the converter cannot read becomes its
+// raw-byte unit.
+void U_CALLCONV keepRawBytes(const void* context, UConverterToUnicodeArgs* args, const char* codeUnits, int32_t length,
+                             UConverterCallbackReason reason, UErrorCode* error) {
+    if (!isErrorReason(reason)) return;
+    std::array<UChar, 64> units;
+    const int32_t count = std::min<int32_t>(length, static_cast<int32_t>(units.size()));
+    for (int32_t k = 0; k < count; ++k) units[k] = rawByteUnit(static_cast<unsigned char>(codeUnits[k]));
+    *static_cast<std::size_t*>(const_cast<void*>(context)) += static_cast<std::size_t>(count);
+    *error = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(args, units.data(), count, 0, error);
+}
+
+struct EncodeContext {
+    RawBytes raw = RawBytes::Substitute;
+    std::size_t substituted = 0;
+};
+
+// Encoding: raw-byte units are written as their bytes when asked; every
+// other character the charset cannot hold becomes the substitute "?".
+void U_CALLCONV writeRawBytesOrSubstitute(const void* context, UConverterFromUnicodeArgs* args, const UChar* codeUnits,
+                                          int32_t length, UChar32 codePoint, UConverterCallbackReason reason,
+                                          UErrorCode* error) {
+    if (!isErrorReason(reason)) return;
+    auto* encode = static_cast<EncodeContext*>(const_cast<void*>(context));
+    *error = U_ZERO_ERROR;
+    if (encode->raw == RawBytes::Write && length == 1 && isRawByteUnit(codeUnits[0])) {
+        const char byte = static_cast<char>(rawByteOf(codeUnits[0]));
+        ucnv_cbFromUWriteBytes(args, &byte, 1, 0, error);
+        return;
+    }
+    ++encode->substituted;
+    ucnv_cbFromUWriteSub(args, 0, error);
+}
+
+// Strict callbacks for the one-character probes below.
+void U_CALLCONV failToUnicode(const void*, UConverterToUnicodeArgs*, const char*, int32_t,
+                              UConverterCallbackReason reason, UErrorCode* error) {
+    if (isErrorReason(reason) && U_SUCCESS(*error)) *error = U_INVALID_CHAR_FOUND;
+}
+
+void U_CALLCONV failFromUnicode(const void*, UConverterFromUnicodeArgs*, const UChar*, int32_t, UChar32,
+                                UConverterCallbackReason reason, UErrorCode* error) {
+    if (isErrorReason(reason) && U_SUCCESS(*error)) *error = U_INVALID_CHAR_FOUND;
+}
+
+// How a converter's bytes can be split for checking.
+enum class ConverterShape {
+    // No shift state, ASCII-based: a line feed byte is always a line feed
+    // and lines convert independently.
+    Stateless,
+    // Shift states that the standard returns to the initial one at each
+    // line end (ISO-2022, HZ).
+    ShiftedLines,
+    // Anything else: checked as a whole.
+    Whole,
+};
+
+ConverterShape shapeOf(UConverter* converter) {
+    switch (ucnv_getType(converter)) {
+    case UCNV_SBCS:
+    case UCNV_DBCS:
+    case UCNV_MBCS:
+    case UCNV_LATIN_1:
+    case UCNV_US_ASCII:
+        return ConverterShape::Stateless;
+    case UCNV_ISO_2022:
+    case UCNV_HZ:
+        return ConverterShape::ShiftedLines;
+    default:
+        return ConverterShape::Whole;
+    }
+}
+
+bool isHz(UConverter* converter) { return ucnv_getType(converter) == UCNV_HZ; }
+
+// Decodes the whole input from the converter's initial state.
+bool decodeRun(UConverter* converter, std::string_view bytes, std::u16string& text, std::size_t* rawBytes) {
+    ucnv_reset(converter);
+    UErrorCode error = U_ZERO_ERROR;
+    std::size_t raw = 0;
+    ucnv_setToUCallBack(converter, keepRawBytes, &raw, nullptr, nullptr, &error);
+    if (U_FAILURE(error)) return false;
+    // Single- and double-byte charsets give at most one unit per byte; the
+    // buffer grows for the rare charset that gives more.
+    std::u16string result;
+    std::size_t capacity = bytes.size() + 16;
+    result.resize(capacity);
+    const char* source = bytes.data();
+    const char* const sourceEnd = source + bytes.size();
+    std::size_t used = 0;
+    for (;;) {
+        UChar* const start = result.data();
+        UChar* target = start + used;
+        error = U_ZERO_ERROR;
+        ucnv_toUnicode(converter, &target, start + capacity, &source, sourceEnd, nullptr, true, &error);
+        used = static_cast<std::size_t>(target - start);
+        if (error == U_BUFFER_OVERFLOW_ERROR) {
+            capacity = capacity * 2 + 16;
+            result.resize(capacity);
+            continue;
+        }
+        if (U_FAILURE(error)) return false;
+        break;
+    }
+    result.resize(used);
+    text = std::move(result);
+    if (rawBytes != nullptr) *rawBytes += raw;
+    return true;
+}
+
+// HZ written by hand: ICU's HZ encoder starts a text that begins in ASCII
+// with a stray "~}" and leaves a text that ends in Chinese without the
+// closing "~}". The characters come from the GBK table ICU's HZ decoder
+// reads them with, limited to GB2312's rows.
+bool encodeHzRun(std::u16string_view text, std::string& bytes, EncodeContext& context) {
+    ConverterPtr gbk = openConverter("GBK");
+    if (!gbk) return false;
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(gbk.get(), failFromUnicode, nullptr, nullptr, nullptr, &error);
+    bool chinese = false;
+    auto toAscii = [&] {
+        if (chinese) bytes += "~}";
+        chinese = false;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 1;
+        const char32_t code = codePointAt(text, i, &length);
+        const char16_t unit = text[i];
+        if (length == 1 && isRawByteUnit(unit) && context.raw == RawBytes::Write) {
+            bytes += static_cast<char>(rawByteOf(unit));
+        } else if (code < 0x80) {
+            toAscii();
+            bytes += code == u'~' ? std::string("~~") : std::string(1, static_cast<char>(code));
+        } else {
+            char pair[4];
+            error = U_ZERO_ERROR;
+            ucnv_reset(gbk.get());
+            const int32_t n = ucnv_fromUChars(gbk.get(), pair, sizeof pair, reinterpret_cast<const UChar*>(text.data() + i),
+                                              static_cast<int32_t>(length), &error);
+            const auto b1 = static_cast<unsigned char>(pair[0]);
+            const auto b2 = static_cast<unsigned char>(pair[1]);
+            if (U_SUCCESS(error) && n == 2 && b1 >= 0xA1 && b1 <= 0xFE && b2 >= 0xA1 && b2 <= 0xFE) {
+                if (!chinese) bytes += "~{";
+                chinese = true;
+                bytes += static_cast<char>(b1 - 0x80);
+                bytes += static_cast<char>(b2 - 0x80);
+            } else {
+                toAscii();
+                bytes += '?';
+                ++context.substituted;
+            }
+        }
+        i += length;
+    }
+    toAscii();
+    return true;
+}
+
+// Encodes the whole text from the converter's initial state and appends
+// the bytes.
+bool encodeRun(UConverter* converter, std::u16string_view text, std::string& bytes, EncodeContext& context) {
+    if (isHz(converter)) return encodeHzRun(text, bytes, context);
+    ucnv_reset(converter);
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_setSubstChars(converter, "?", 1, &error);
+    error = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(converter, writeRawBytesOrSubstitute, &context, nullptr, nullptr, &error);
+    if (U_FAILURE(error)) return false;
+    const std::size_t base = bytes.size();
+    std::size_t capacity = std::min(text.size() * static_cast<std::size_t>(ucnv_getMaxCharSize(converter)),
+                                    text.size() * 2) + 16;
+    bytes.resize(base + capacity);
+    const UChar* source = text.data();
+    const UChar* const sourceEnd = source + text.size();
+    std::size_t used = 0;
+    for (;;) {
+        char* const start = bytes.data() + base;
+        char* target = start + used;
+        error = U_ZERO_ERROR;
+        ucnv_fromUnicode(converter, &target, start + capacity, &source, sourceEnd, nullptr, true, &error);
+        used = static_cast<std::size_t>(target - start);
+        if (error == U_BUFFER_OVERFLOW_ERROR) {
+            capacity = capacity * 2 + 16;
+            bytes.resize(base + capacity);
+            continue;
+        }
+        if (U_FAILURE(error)) {
+            bytes.resize(base);
+            return false;
+        }
+        break;
+    }
+    bytes.resize(base + used);
+    return true;
+}
+
+// Pieces that end with a line feed (the last may not). In a decoded text a
+// line feed may also stand as its raw-byte unit.
+template <class Char>
+std::vector<std::basic_string_view<Char>> splitLines(std::basic_string_view<Char> text) {
+    std::vector<std::basic_string_view<Char>> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(text[i]));
+        if (c == u'\n' || (sizeof(Char) == 2 && c == rawByteUnit('\n'))) {
+            lines.push_back(text.substr(start, i + 1 - start));
+            start = i + 1;
+        }
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+void appendRawBytes(std::string_view bytes, std::u16string& text, std::size_t& rawBytes) {
+    for (char byte : bytes) text += rawByteUnit(static_cast<unsigned char>(byte));
+    rawBytes += bytes.size();
+}
+
+bool encodesBackTo(UConverter* converter, std::u16string_view text, std::string_view bytes) {
+    std::string again;
+    EncodeContext context{RawBytes::Write, 0};
+    return encodeRun(converter, text, again, context) && again == bytes;
+}
+
+// One character of a stateless charset, read at the start of `bytes`: the
+// shortest prefix that decodes to exactly one code point which encodes back
+// to the same prefix. 0 when no prefix does.
+std::size_t probeCharacter(UConverter* converter, std::string_view bytes, std::u16string& character) {
+    const std::size_t longest = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(ucnv_getMaxCharSize(converter)));
+    for (std::size_t length = 1; length <= longest; ++length) {
+        UChar units[8];
+        UErrorCode error = U_ZERO_ERROR;
+        ucnv_reset(converter);
+        ucnv_setToUCallBack(converter, failToUnicode, nullptr, nullptr, nullptr, &error);
+        const int32_t n = ucnv_toUChars(converter, units, 8, bytes.data(), static_cast<int32_t>(length), &error);
+        if (U_FAILURE(error) || n < 1 || n > 2) continue;
+        const std::u16string_view decoded(reinterpret_cast<const char16_t*>(units), static_cast<std::size_t>(n));
+        std::size_t unitCount = 0;
+        codePointAt(decoded, 0, &unitCount);
+        if (unitCount != decoded.size() || (unitCount == 1 && isSurrogate(decoded[0]))) continue;
+        char back[16];
+        error = U_ZERO_ERROR;
+        ucnv_reset(converter);
+        ucnv_setFromUCallBack(converter, failFromUnicode, nullptr, nullptr, nullptr, &error);
+        const int32_t m = ucnv_fromUChars(converter, back, sizeof back, units, n, &error);
+        if (U_FAILURE(error) || static_cast<std::size_t>(m) != length || std::memcmp(back, bytes.data(), length) != 0)
+            continue;
+        character.assign(decoded);
+        return length;
+    }
+    return 0;
+}
+
+// Reads a line of a stateless charset character by character, keeping as
+// raw bytes whatever does not come back exactly.
+void decodeLineByCharacter(UConverter* converter, std::string_view line, std::u16string& text, std::size_t& rawBytes) {
+    std::u16string character;
+    for (std::size_t i = 0; i < line.size();) {
+        const std::size_t length = probeCharacter(converter, line.substr(i), character);
+        if (length == 0) {
+            appendRawBytes(line.substr(i, 1), text, rawBytes);
+            ++i;
+        } else {
+            text += character;
+            i += length;
+        }
+    }
+}
+
+// Decodes and checks that the text encodes back to the same bytes; what
+// does not is kept as raw bytes (see the header).
+bool decodeChecked(UConverter* converter, std::string_view bytes, std::u16string& text, std::size_t& rawBytes) {
+    const ConverterShape shape = shapeOf(converter);
+    if (shape == ConverterShape::ShiftedLines) {
+        std::u16string result;
+        for (std::string_view line : splitLines(bytes)) {
+            std::u16string decoded;
+            std::size_t raw = 0;
+            if (decodeRun(converter, line, decoded, &raw) && encodesBackTo(converter, decoded, line)) {
+                result += decoded;
+                rawBytes += raw;
+            } else {
+                appendRawBytes(line, result, rawBytes);
+            }
+        }
+        text = std::move(result);
+        return true;
+    }
+
+    std::u16string decoded;
+    std::size_t raw = 0;
+    if (!decodeRun(converter, bytes, decoded, &raw)) return false;
+    if (encodesBackTo(converter, decoded, bytes)) {
+        text = std::move(decoded);
+        rawBytes += raw;
+        return true;
+    }
+    if (shape == ConverterShape::Whole) {
+        text.clear();
+        appendRawBytes(bytes, text, rawBytes);
+        return true;
+    }
+    // A stateless charset: only the lines that do not come back are read
+    // again, character by character.
+    const auto sourceLines = splitLines(bytes);
+    const auto textLines = splitLines(std::u16string_view(decoded));
+    std::u16string result;
+    if (sourceLines.size() == textLines.size()) {
+        for (std::size_t k = 0; k < sourceLines.size(); ++k) {
+            std::size_t lineRaw = 0;
+            for (char16_t unit : textLines[k]) lineRaw += isRawByteUnit(unit) ? 1 : 0;
+            if (encodesBackTo(converter, textLines[k], sourceLines[k])) {
+                result += textLines[k];
+                rawBytes += lineRaw;
+            } else {
+                decodeLineByCharacter(converter, sourceLines[k], result, rawBytes);
+            }
+        }
+    } else {
+        decodeLineByCharacter(converter, bytes, result, rawBytes);
+    }
+    text = std::move(result);
+    return true;
+}
+
+bool encodeWith(UConverter* converter, std::u16string_view text, std::string& bytes, RawBytes raw,
+                std::size_t* substituted) {
+    EncodeContext context{raw, 0};
+    std::string result;
+    if (shapeOf(converter) == ConverterShape::ShiftedLines) {
+        // Each line starts in the initial state, as it was read.
+        for (std::u16string_view line : splitLines(text)) {
+            if (!encodeRun(converter, line, result, context)) return false;
+        }
+    } else if (!encodeRun(converter, text, result, context)) {
+        return false;
+    }
+    bytes = std::move(result);
+    if (substituted != nullptr) *substituted += context.substituted;
+    return true;
+}
+
+constexpr std::array<const char*, 3> kJapaneseCandidates = {"ISO-2022-JP", "EUC-JP", "Shift_JIS"};
+
+}  // namespace
+
+std::string converterNameForCodePage(int codePage) {
+    struct Named {
+        int codePage;
+        const char* name;
+    };
+    static constexpr Named kNamed[] = {
+        {65001, "UTF-8"},       {1200, "UTF-16LE"},     {1201, "UTF-16BE"},      {708, "ASMO-708"},
+        {20866, "KOI8-R"},      {21866, "KOI8-U"},      {38598, "iso-8859-8-i"}, {51932, "EUC-JP"},
+        {52936, "HZ"},          {54936, "GB18030"},     {50220, "ISO-2022-JP"},  {51949, "EUC-KR"},
+        {20932, "EUC-JP"},      {20127, "US-ASCII"},    {936, "windows-936"},    {950, "windows-950"},
+        {932, "windows-932"},   {949, "windows-949"},   {874, "windows-874"},
+    };
+    if (codePage == 50932) return std::string(kJapaneseAutoDetect);
+    for (const Named& named : kNamed) {
+        if (named.codePage == codePage) return named.name;
+    }
+    if (codePage >= 28591 && codePage <= 28605) return "iso-8859-" + std::to_string(codePage - 28590);
+    if (codePage <= 0) return {};
+    // Windows pages 125x, then the DOS and EBCDIC pages ICU keeps as ibm-N.
+    for (const char* prefix : {"windows-", "ibm-"}) {
+        std::string name = prefix + std::to_string(codePage);
+        if (openConverter(name)) return name;
+    }
+    return {};
+}
+
+std::string converterNameForCharset(std::string_view charset) {
+    const std::string lower = lowerAscii(charset);
+    if (lower.empty()) return {};
+    if (lower == kJapaneseAutoDetect) return std::string(kJapaneseAutoDetect);
+    // Charset names Windows accepts that ICU spells differently or, for
+    // UTF-16, decodes in another byte order.
+    if (lower == "koi8-ru") return "KOI8-U";
+    if (lower == "utf-16" || lower == "utf-16le" || lower == "unicode") return "UTF-16LE";
+    if (lower == "utf-16be" || lower == "unicodefffe") return "UTF-16BE";
+    std::string name(charset);
+    if (!openConverter(name)) return {};
+    return name;
+}
+
+bool decodeToUtf16(const std::string& converterName, std::string_view bytes, std::u16string& text,
+                   CodePageDecoding* decoding) {
+    CodePageDecoding local;
+    CodePageDecoding& out = decoding != nullptr ? *decoding : local;
+    if (converterName == kJapaneseAutoDetect) {
+        // The first candidate that reads every byte; else the most common
+        // of the three, with what it cannot read kept as raw bytes.
+        for (const char* candidate : kJapaneseCandidates) {
+            ConverterPtr converter = openConverter(candidate);
+            std::u16string decoded;
+            std::size_t raw = 0;
+            if (!converter || !decodeChecked(converter.get(), bytes, decoded, raw)) continue;
+            if (raw == 0 || candidate == kJapaneseCandidates.back()) {
+                text = std::move(decoded);
+                out.rawBytes += raw;
+                out.converter = candidate;
+                return true;
+            }
+        }
+        return false;
+    }
+    ConverterPtr converter = openConverter(converterName);
+    if (!converter || !decodeChecked(converter.get(), bytes, text, out.rawBytes)) return false;
+    out.converter = converterName;
+    return true;
+}
+
+bool encodeFromUtf16(const std::string& converterName, std::u16string_view text, std::string& bytes, RawBytes raw,
+                     std::size_t* substituted) {
+    const std::string name = converterName == kJapaneseAutoDetect ? kJapaneseCandidates.front() : converterName;
+    ConverterPtr converter = openConverter(name);
+    return converter && encodeWith(converter.get(), text, bytes, raw, substituted);
+}
+
+bool multiByteToWideChar(int codePage, std::string_view bytes, std::u16string& text, std::size_t* rawBytes) {
+    CodePageDecoding decoding;
+    if (!decodeToUtf16(converterNameForCodePage(codePage), bytes, text, &decoding)) return false;
+    if (rawBytes != nullptr) *rawBytes += decoding.rawBytes;
+    return true;
+}
+
+bool wideCharToMultiByte(int codePage, std::u16string_view text, std::string& bytes, RawBytes raw,
+                         std::size_t* substituted) {
+    return encodeFromUtf16(converterNameForCodePage(codePage), text, bytes, raw, substituted);
+}
+
+}  // namespace yunjian

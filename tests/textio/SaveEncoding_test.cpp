@@ -1,0 +1,148 @@
+// What a save writes for the edit box's text: byte for byte what was read
+// when nothing changed, whatever the bytes; "?" only after characters (or
+// unreadable bytes) meet an encoding that cannot hold them.
+#include "textio/SaveEncoding.h"
+
+#include "support/TestSupport.h"
+#include "textio/CodePageConversion.h"
+#include "textio/EditorTextLoading.h"
+#include "textio/EncodingSamples.h"
+#include "textio/ScopedCodePage.h"
+#include "util/TextUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace yunjian {
+namespace {
+
+using test::hexBytes;
+
+// Loads the bytes as a document is loaded and saves them unchanged in the
+// encoding they were read in.
+std::string loadAndSave(const std::string& bytes, std::u16string_view requested = {}) {
+    EditorText text;
+    std::string reason;
+    EXPECT_TRUE(decodeForEditor(bytes, requested, text, reason)) << reason;
+    const SaveBytes saved = encodeForSave(text.utf8, {text.encodingName, text.hasBom}, text.rawBytesEncoding);
+    EXPECT_TRUE(saved.ok());
+    EXPECT_EQ(saved.unwritable(), 0u);
+    return std::string(saved.bytes());
+}
+
+// Random bytes around text the encoding can hold: every encoding, read and
+// written back unchanged, gives back the input.
+TEST(SaveEncoding, UnchangedTextWritesBackEveryByteInEveryEncoding) {
+    std::mt19937 random(5);
+    auto randomBytes = [&](std::size_t count) {
+        std::string bytes(count, '\0');
+        for (char& b : bytes) b = static_cast<char>(random() % 256);
+        return bytes;
+    };
+    for (const test::CharsetSample& row : test::kCharsetSamples) {
+        SCOPED_TRACE(row.charset);
+        test::ScopedCodePage page(row.codePage);
+        std::string sample;
+        ASSERT_TRUE(encodeFromUtf16(converterNameForCharset(row.charset), row.text, sample));
+        const std::u16string requests[] = {u"ANSI", u"UTF-8", u"UTF-16LE", u"UTF-16BE", u""};
+        for (int round = 0; round < 60; ++round) {
+            std::string bytes;
+            for (int piece = random() % 5; piece >= 0; --piece)
+                bytes += random() % 2 ? sample.substr(random() % sample.size()) : randomBytes(random() % 9);
+            const std::u16string& requested = requests[round % std::size(requests)];
+            SCOPED_TRACE(utf8FromUtf16(requested) + ": " + test::hexOf(bytes));
+            EXPECT_BYTES_EQ(bytes, loadAndSave(bytes, requested));
+        }
+    }
+}
+
+TEST(SaveEncoding, FixturesThatOnceChangedOnSave) {
+    test::ScopedCodePage page(936);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"invalid UTF-8 in the middle", "\xE6\x9C\x89\xE6\x95\x88 UTF-8 \xFF\xC3( \xE7\xBB\x93\xE5\xB0\xBE"},
+        {"truncated sequence at the end", "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xB8"},
+        {"CESU-8 surrogates", "\xE4\xB8\xAD\xED\xA0\xBD\xED\xB8\x80\xE4\xB8\xAD"},
+        {"unpaired surrogate, UTF-16LE", hexBytes("FF FE 41 00 00 D8 42 00 00 DC")},
+        {"unpaired surrogate, UTF-16BE", hexBytes("FE FF 00 41 D8 00")},
+        {"odd-length UTF-16LE", hexBytes("FF FE 41 00 42")},
+        {"odd-length UTF-16BE", hexBytes("FE FF 00 41 42")},
+        {"invalid GBK pairs", hexBytes("D6 D0 81 20 CE C4 81 7F A1")},
+        {"zero bytes", std::string("ab\0c\0", 5)},
+        {"UTF-8 mark only", hexBytes("EF BB BF")},
+        {"UTF-16 mark only", hexBytes("FF FE")},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_BYTES_EQ(c.bytes, loadAndSave(c.bytes));
+    }
+}
+
+// Bytes read in one encoding are not characters of another: saving in
+// another encoding writes "?" for each and says where the first one is.
+TEST(SaveEncoding, UnreadableBytesCountWhenTheEncodingChanges) {
+    test::ScopedCodePage page(936);
+    EditorText text;
+    std::string reason;
+    ASSERT_TRUE(decodeForEditor(hexBytes("D6 D0 0D 0A 81 20"), {}, text, reason));
+    ASSERT_EQ(text.encodingName, u"gbk");
+
+    const SaveBytes same = encodeForSave(text.utf8, {u"ANSI", false}, text.rawBytesEncoding);
+    EXPECT_BYTES_EQ(hexBytes("D6 D0 0D 0A 81 20"), same.bytes());
+    EXPECT_EQ(same.encodingName(), u"GBK");
+
+    const SaveBytes utf8 = encodeForSave(text.utf8, {u"UTF-8", true}, text.rawBytesEncoding);
+    EXPECT_BYTES_EQ("\xEF\xBB\xBF\xE4\xB8\xAD\r\n? ", utf8.bytes());
+    EXPECT_EQ(utf8.unwritable(), 1u);
+    EXPECT_EQ(utf8.firstUnwritable().line, 2u);
+    EXPECT_TRUE(utf8.firstUnwritable().rawByte);
+    EXPECT_EQ(utf8.firstUnwritable().byte, 0x81);
+
+    // A character the encoding has no bytes for, and a leading U+FEFF that
+    // a legacy charset cannot hold either.
+    const SaveBytes koi8 = encodeForSave("\xEF\xBB\xBFx\n\xE4\xB8\xAD", {u"koi8-r", false}, u"UTF-8");
+    EXPECT_BYTES_EQ("?x\n?", koi8.bytes());
+    EXPECT_EQ(koi8.unwritable(), 2u);
+    EXPECT_EQ(koi8.firstUnwritable().codePoint, U'\uFEFF');
+    EXPECT_EQ(koi8.firstUnwritable().line, 1u);
+}
+
+// What the user typed is written as characters; the unreadable bytes next
+// to it stay as they were.
+TEST(SaveEncoding, TypedTextIsEncodedBesideKeptBytes) {
+    test::ScopedCodePage page(936);
+    EditorText text;
+    std::string reason;
+    ASSERT_TRUE(decodeForEditor(hexBytes("81 20 D6 D0"), u"ANSI", text, reason));
+    const std::string edited = "\xE6\x96\x87" + text.utf8 + "!";
+    const SaveBytes saved = encodeForSave(edited, {text.encodingName, false}, text.rawBytesEncoding);
+    EXPECT_BYTES_EQ(hexBytes("CE C4 81 20 D6 D0 21"), saved.bytes());
+    EXPECT_EQ(saved.unwritable(), 0u);
+}
+
+// UTF-8 that needs no conversion, and pure ASCII in the code page, are the
+// edit box's own bytes.
+TEST(SaveEncoding, StraightFromTheEditBoxWhenNothingConverts) {
+    test::ScopedCodePage page(936);
+    const std::string utf8 = "a\xE4\xB8\xAD";
+    const SaveBytes plain = encodeForSave(utf8, {u"UTF-8", false}, {});
+    EXPECT_EQ(plain.bytes().data(), utf8.data());
+    const std::string ascii = "plain";
+    EXPECT_EQ(encodeForSave(ascii, {u"ANSI", false}, {}).bytes().data(), ascii.data());
+    EXPECT_BYTES_EQ("\xEF\xBB\xBF" + utf8, encodeForSave(utf8, {u"UTF8", true}, {}).bytes());
+}
+
+TEST(SaveEncoding, EncodingWithoutConverterFails) {
+    test::ScopedCodePage page(936);
+    const SaveBytes saved = encodeForSave("x", {u"no-such-charset", false}, {});
+    EXPECT_FALSE(saved.ok());
+    EXPECT_EQ(saved.failure().charset, u"no-such-charset");
+}
+
+}  // namespace
+}  // namespace yunjian
