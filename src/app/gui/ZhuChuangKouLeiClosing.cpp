@@ -33,7 +33,8 @@ QString unwritableMessage(const SaveBytes& encoded, const std::u16string& path) 
     if (first.line > 0) {
         message += QStringLiteral("，第一个是第 %1 行").arg(first.line);
         if (first.rawByte) {
-            message += QStringLiteral("读入时无法识别的字节 0x%1").arg(first.byte, 2, 16, QLatin1Char('0')).toUpper();
+            message += QStringLiteral("读入时无法识别的字节 0x") +
+                       QStringLiteral("%1").arg(first.byte, 2, 16, QLatin1Char('0')).toUpper();
         } else {
             const char32_t code = first.codePoint;
             message += QStringLiteral("的“") + QString::fromUcs4(&code, 1) +
