@@ -8,6 +8,8 @@
 #include "util/TextUtil.h"
 
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace yunjian {
 
@@ -85,12 +87,20 @@ bool decodeForEditor(std::string bytes, std::u16string_view requestedEncoding, E
 bool readFileForEditor(const std::u16string& path, std::u16string_view requestedEncoding, EditorText& out,
                        std::string& reason) {
     out = EditorText{};
-    FileBytes file = readFileBytes(path);
-    if (!file.ok()) {
-        reason = file.reason;
-        return false;
+    try {
+        FileBytes file = readFileBytes(path);
+        if (!file.ok()) {
+            reason = file.reason;
+            return false;
+        }
+        return decodeForEditor(std::move(file.bytes), requestedEncoding, out, reason);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
     }
-    return decodeForEditor(std::move(file.bytes), requestedEncoding, out, reason);
+    // Decoding needs the file and its text in memory at once.
+    out = EditorText{};
+    reason = kOutOfMemoryReason;
+    return false;
 }
 
 }  // namespace yunjian

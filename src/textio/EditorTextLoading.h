@@ -16,6 +16,9 @@
 
 namespace yunjian {
 
+// The reason given when a file and its text do not fit in memory.
+inline constexpr const char* kOutOfMemoryReason = "内存不足，无法读入这个文件";
+
 struct EditorText {
     std::string utf8;             // the edit box's form (util/Utf.h)
     std::u16string encodingName;  // "ANSI" normalised to the system charset, "UTF8" to "UTF-8"

@@ -113,5 +113,31 @@ TEST(Screenshot, AFileThatCannotBeReadDoesNotHoldThePictureUp) {
     EXPECT_EQ(readAll(file), "keep me");
 }
 
+// A file the program cannot hold in memory leaves its tab unread, with the
+// reason, and the program goes on: the address space is limited so that
+// the file fits but not its decoded text (zeros read as UTF-16) or not a
+// second copy in the edit box (plain ASCII).
+TEST(Screenshot, AFileTooLargeForMemoryLeavesItsTabUnread) {
+    SKIP_WITHOUT_WINDOW();
+    if (std::system("prlimit --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is not installed";
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    const fs::path zeros = dir.file("zeros.txt");
+    fs::resize_file(dir.write("zeros.txt", ""), 200u << 20);
+    const fs::path ascii = dir.write("ascii.txt", std::string(180u << 20, 'a'));
+    const std::string small = dir.write("small.txt", "ok").string();
+    for (const fs::path& big : {zeros, ascii}) {
+        SCOPED_TRACE(big.filename().string());
+        const std::string out = (dir.path() / "shot.png").string();
+        const std::string err = (dir.path() / "err.txt").string();
+        ASSERT_EQ(runScreenshot((dir.path() / "config").string(), out, {big.string(), small},
+                                "prlimit --as=" + std::to_string(350u << 20) + " ", err),
+                  0)
+            << readAll(err);
+        EXPECT_EQ(readAll(out).substr(0, 8), hexBytes("89 50 4E 47 0D 0A 1A 0A"));
+        EXPECT_NE(readAll(err).find("读取失败：" + big.string() + "\n内存不足"), std::string::npos) << readAll(err);
+    }
+}
+
 }  // namespace
 }  // namespace yunjian

@@ -104,6 +104,8 @@ private:
     // not be read: a document read before keeps its text and state, one never
     // read stays NotLoaded behind an empty read-only editor.
     bool readIntoEditor(JiShiBenWenDang& document, const std::u16string& requestedEncoding, bool exists, bool quiet);
+    // Leaves the document unread, its editor empty and read-only, and says why.
+    void leaveUnread(JiShiBenWenDang& document, const std::string& reason, bool quiet);
     void toggleOption(int id);
     void applyAlwaysOnTop();
     void refreshDocumentMenuChecks(const JiShiBenWenDang& document);

@@ -16,6 +16,8 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 namespace yunjian {
 namespace {
@@ -100,7 +102,19 @@ int ZhuChuangKouLei::writeDocument(JiShiBenWenDang& doc) {
 
     // The bytes may point into the editor's buffer, which nothing changes
     // until they are written: the question below is modal.
-    SaveBytes encoded = encodeForSave(editor.utf8View(), {doc.encodingName, doc.hasBom}, doc.rawBytesEncoding);
+    SaveBytes encoded;
+    auto encode = [&](const EncodingChoice& choice) {
+        try {
+            encoded = encodeForSave(editor.utf8View(), choice, doc.rawBytesEncoding);
+            return true;
+        } catch (const std::bad_alloc&) {
+        } catch (const std::length_error&) {
+        }
+        // Converting needs the text twice over; the file stays as it was.
+        reason = "内存不足，无法转换这个文档的编码";
+        return false;
+    };
+    if (!encode({doc.encodingName, doc.hasBom})) return failed();
     if (!encoded.ok()) {
         reason = conversionFailureReason(encoded.failure());
         return failed();
@@ -115,7 +129,7 @@ int ZhuChuangKouLei::writeDocument(JiShiBenWenDang& doc) {
         if (answer == MessageAnswer::No) {
             // UTF-8 holds every character; the document keeps that choice.
             hasBom = false;
-            encoded = encodeForSave(editor.utf8View(), {u"UTF-8", false}, doc.rawBytesEncoding);
+            if (!encode({u"UTF-8", false})) return failed();
         }
     }
     if (!writeFileBytes(doc.path, encoded.bytes(), &reason)) return failed();

@@ -69,6 +69,21 @@ void ZhuChuangKouLei::showLoadFailure(const std::u16string& path, const std::str
             QStringLiteral("信息:"), MessageIcon::Information, MessageButtons::Ok);
 }
 
+void ZhuChuangKouLei::leaveUnread(JiShiBenWenDang& doc, const std::string& reason, bool quiet) {
+    // Nothing may be saved over a file that could not be read: the document
+    // stays NotLoaded behind an empty read-only editor.
+    QiYunHuoHuaBianJiKuang1& editor = *doc.editor();
+    editor.setReadOnly(false);
+    editor.setTextForLoad({});
+    editor.setReadOnly(true);
+    doc.state = JiShiBenWenDang::NotLoaded;
+    doc.readMillis = doc.displayMillis = -1;
+    if (!quiet) {
+        updateStatusBar(doc, false);
+        showLoadFailure(doc.path, reason);
+    }
+}
+
 bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string& requestedEncoding, bool exists,
                                      bool quiet) {
     QiYunHuoHuaBianJiKuang1& editor = *doc.editor();
@@ -90,16 +105,7 @@ bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string&
                 if (!quiet) showLoadFailure(doc.path, reason);
                 return false;
             }
-            // Nothing may be saved over a file that could not be read: the
-            // document stays NotLoaded behind an empty read-only editor.
-            editor.setReadOnly(false);
-            editor.setTextForLoad({});
-            editor.setReadOnly(true);
-            doc.readMillis = doc.displayMillis = -1;
-            if (!quiet) {
-                updateStatusBar(doc, false);
-                showLoadFailure(doc.path, reason);
-            }
+            leaveUnread(doc, reason, quiet);
             return false;
         }
         doc.encodingName = std::move(text.encodingName);
@@ -116,7 +122,14 @@ bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string&
             menu_->setTicked(cmd::WordWrap, false);
         }
         editor.setReadOnly(false);
-        editor.setTextForLoad(text.utf8);
+        if (!editor.setTextForLoad(text.utf8)) {
+            // The edit box could not hold the text; like a file that could
+            // not be read, the document stays unread.
+            text.utf8 = std::string();
+            doc.encodingName = previousEncoding;
+            leaveUnread(doc, kOutOfMemoryReason, quiet);
+            return false;
+        }
         text.utf8 = std::string();
         doc.displayMillis = tickCountMillis() - t1;
     } else {

@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 namespace yunjian {
 namespace {
@@ -205,12 +207,28 @@ bool QiYunHuoHuaBianJiKuang1::setTextForLoad(std::string_view utf8) {
     send(SCI_SETMODEVENTMASK, 0);
     send(SCI_SETUNDOCOLLECTION, 0);
     send(SCI_CLEARALL);
-    sendBytes(SCI_APPENDTEXT, utf8.size(), utf8.data());
+    send(SCI_SETSTATUS, SC_STATUS_OK);
+    bool stored = true;
+    try {
+        // The whole buffer at once: no growing in steps, and a text too
+        // large for memory fails here, before anything is in the editor.
+        send(SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + 1));
+        if (send(SCI_GETSTATUS) == SC_STATUS_OK) sendBytes(SCI_APPENDTEXT, utf8.size(), utf8.data());
+        stored = send(SCI_GETSTATUS) == SC_STATUS_OK;
+    } catch (const std::bad_alloc&) {
+        stored = false;
+    } catch (const std::length_error&) {
+        stored = false;
+    }
+    if (!stored) {
+        send(SCI_CLEARALL);
+        send(SCI_SETSTATUS, SC_STATUS_OK);
+    }
     send(SCI_SETUNDOCOLLECTION, 1);
     send(SCI_EMPTYUNDOBUFFER);
     send(SCI_SETSAVEPOINT);
     send(SCI_SETMODEVENTMASK, eventMask);
-    return true;
+    return stored;
 }
 
 std::string_view QiYunHuoHuaBianJiKuang1::utf8View() const {

@@ -30,7 +30,8 @@ public:
     // Hands a freshly read file over: no undo history is collected, no
     // modification events are raised (so no insert check can alter the file's
     // text), and afterwards the undo buffer is empty and the save point set.
-    // False, with nothing changed, when the editor is read-only.
+    // False, with nothing changed, when the editor is read-only; false with
+    // the editor emptied when there is not enough memory for the text.
     bool setTextForLoad(std::string_view utf8);
 
     long getTextLength() const;
