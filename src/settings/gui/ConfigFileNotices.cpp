@@ -7,12 +7,17 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <cerrno>
+
 namespace yunjian {
 
 namespace {
 
-QString errorText(int error) {
+// The system's words for error, which name the writing side; reading has
+// its own words for a missing permission.
+QString errorText(int error, bool reading) {
     if (error == ConfigOpenReport::kNotRegularFile) return QStringLiteral("这不是普通文件");
+    if (reading && error == EACCES) return QStringLiteral("没有读取权限");
     return QString::fromStdString(fileErrorText(error));
 }
 
@@ -69,12 +74,12 @@ QString configSaveFailureText(const QiYunNeiCunPeiZhiJiLei& config) {
     case ConfigSaveFailure::Kind::None: return {};
     case ConfigSaveFailure::Kind::NoPath: reason = QStringLiteral("没有设置文件的路径"); break;
     case ConfigSaveFailure::Kind::FileUnreadable:
-        reason = QStringLiteral("原有的设置文件无法读取（") + errorText(report.error) +
+        reason = QStringLiteral("原有的设置文件无法读取（") + errorText(report.error, true) +
                  QStringLiteral("），为免丢失其中的设置，不会改写它");
         break;
     case ConfigSaveFailure::Kind::DamagedFileNotKept:
         reason = QStringLiteral("原有的设置文件已损坏（") + configDamageReason(report) +
-                 QStringLiteral("），又无法在它旁边保留一份副本（") + errorText(report.error) +
+                 QStringLiteral("），又无法在它旁边保留一份副本（") + errorText(report.error, false) +
                  QStringLiteral("），为免丢失其中的设置，不会改写它");
         break;
     case ConfigSaveFailure::Kind::WriteFailed: reason = QString::fromStdString(failure.writeReason); break;
