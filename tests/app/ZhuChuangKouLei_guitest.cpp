@@ -606,6 +606,11 @@ TEST_F(MainWindowTest, UnreadableFileStaysNotLoadedBehindAReadOnlyEditor) {
     const fs::path file = dir_.write("secret.txt", "keep me");
     fs::permissions(file, fs::perms::none);
     fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::others_exec);
+    // The settings stay writable for the unprivileged user, so the only
+    // message is about the file.
+    test::TempDir settings;
+    fs::permissions(settings.path(), fs::perms::all);
+    appConfig().Open(u16(settings.file("软件配置.ini")));
     const std::u16string path = u16(file);
     auto w = start({});
     {

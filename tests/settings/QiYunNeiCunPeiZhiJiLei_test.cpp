@@ -1,11 +1,17 @@
 #include "settings/QiYunNeiCunPeiZhiJiLei.h"
 
 #include "settings/Sha1.h"
+#include "util/DateTimeText.h"
+#include "util/TextUtil.h"
 #include "support/TestSupport.h"
 #include "settings/SettingsTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <filesystem>
 #include <random>
 #include <sys/stat.h>
 #include <string>
@@ -21,9 +27,7 @@ using test::TempDir;
 using test::utf16le;
 
 // Opens a configuration from the given file bytes.
-void openBytes(QiYunNeiCunPeiZhiJiLei& config, const TempDir& dir, std::string_view bytes) {
-    config.Open(programPath(dir.write("in.ini", bytes)));
-}
+void openBytes(QiYunNeiCunPeiZhiJiLei& config, std::string_view bytes) { config.OpenBytes(bytes); }
 
 TEST(ConfigStore, SerialisesByteExactInCodeUnitOrder) {
     QiYunNeiCunPeiZhiJiLei config;
@@ -68,7 +72,7 @@ TEST(ConfigStore, ParsesFileLines) {
         {"empty section dropped", u"[e]\r\n[s]\r\nk=1\r\n", u"[s]\r\nk=1\r\n"},
         {"lone LF stays inside a value of a CR LF file", u"[s]\r\nk=a\nb\r\nj=c\rd\r\n",
          u"[s]\r\nj=c\rd\r\nk=a\nb\r\n"},
-        {"LF file", u"[s]\nk=1\nj=2", u"[s]\r\nj=2\r\nk=1\r\n"},
+        {"LF file", u"[s]\nk=1\nj=2\n", u"[s]\r\nj=2\r\nk=1\r\n"},
         {"CR file", u"[s]\rk=1\rj=2\r", u"[s]\r\nj=2\r\nk=1\r\n"},
         {"header needs both brackets", u"[s\r\n[s]\r\n[x=1\r\n]=2\r\n", u"[s]\r\n[x=1\r\n]=2\r\n"},
         {"code-unit order: A < B < a < 中", u"[中]\r\nk=1\r\n[a]\r\nk=1\r\n[B]\r\nk=1\r\n[A]\r\nb=1\r\nB=1\r\n",
@@ -76,13 +80,12 @@ TEST(ConfigStore, ParsesFileLines) {
         {"surrogates and U+001E kept", u"[\U0001F600]\r\n\U0001F600=\x1E\xD800\r\n",
          u"[\U0001F600]\r\n\U0001F600=\x1E\xD800\r\n"},
     };
-    TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const bool withMark : {true, false}) {
             SCOPED_TRACE(withMark ? "with mark" : "without mark");
             QiYunNeiCunPeiZhiJiLei config;
-            openBytes(config, dir, (withMark ? "\xFF\xFE" : "") + utf16le(c.text));
+            openBytes(config, (withMark ? "\xFF\xFE" : "") + utf16le(c.text));
             EXPECT_BYTES_EQ(utf16le(c.expected), config.SerializedBytes());
         }
     }
@@ -175,33 +178,41 @@ TEST(ConfigStore, SaveWritesOnlyChangedContent) {
 }
 
 TEST(ConfigStore, OpenedFileIsRewrittenOnlyWhenContentDiffers) {
-    TempDir dir;
     struct Case {
         const char* name;
         std::string bytes;
         bool rewritten;
+        bool copied;  // damaged: the old bytes are kept beside the file first
     };
     const std::string canonical = utf16le(u"[s]\r\nk=v\r\n");
     const Case cases[] = {
-        {"canonical file", "\xFF\xFE" + canonical, false},
+        {"canonical file", "\xFF\xFE" + canonical, false, false},
         // The digest is of the text after the mark, so an unchanged file
         // without mark keeps its form until the content changes.
-        {"without mark", canonical, false},
-        {"LF lines", "\xFF\xFE" + utf16le(u"[s]\nk=v\n"), true},
-        {"dropped junk line", "\xFF\xFE" + utf16le(u"junk\r\n[s]\r\nk=v\r\n"), true},
-        {"odd trailing byte", "\xFF\xFE" + canonical + "x", true},
+        {"without mark", canonical, false, false},
+        {"LF lines", "\xFF\xFE" + utf16le(u"[s]\nk=v\n"), true, false},
+        {"UTF-16BE", hexBytes("FE FF 00 5B 00 73 00 5D 00 0D 00 0A 00 6B 00 3D 00 76 00 0D 00 0A"), true, false},
+        {"UTF-8", "\xEF\xBB\xBF[s]\r\nk=v\r\n", true, false},
+        {"dropped junk line", "\xFF\xFE" + utf16le(u"junk\r\n[s]\r\nk=v\r\n"), true, true},
+        {"odd trailing byte", "\xFF\xFE" + canonical + "x", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TempDir dir;
         const auto file = dir.write("c.ini", c.bytes);
         QiYunNeiCunPeiZhiJiLei config;
         config.Open(programPath(file));
         EXPECT_EQ(config.GetValue(u"s", u"k"), u"v");
+        EXPECT_EQ(config.OpenReport().copyPath.empty(), !c.copied);
         EXPECT_TRUE(config.Save());
         EXPECT_BYTES_EQ(c.rewritten ? "\xFF\xFE" + canonical : c.bytes, readAll(file));
+        if (c.copied) {
+            EXPECT_BYTES_EQ(c.bytes, readAll(utf8FromUtf16(config.OpenReport().copyPath)));
+        }
     }
 
     // A file without mark gets it with the first changing Save.
+    TempDir dir;
     const auto file = dir.write("c.ini", canonical);
     QiYunNeiCunPeiZhiJiLei config;
     config.Open(programPath(file));
@@ -233,9 +244,9 @@ TEST(ConfigStore, FailedSaveReportsFailureAndKeepsDigest) {
     const std::string digest = config.ContentDigest();
     config.SetValue(u"s", u"k", u"v");
 
-    std::string reason;
-    EXPECT_FALSE(config.Save({}, &reason));
-    EXPECT_FALSE(reason.empty());
+    EXPECT_FALSE(config.Save());
+    EXPECT_EQ(config.LastSaveFailure().kind, ConfigSaveFailure::Kind::WriteFailed);
+    EXPECT_FALSE(config.LastSaveFailure().writeReason.empty());
     EXPECT_EQ(config.ContentDigest(), digest);
     // The same content is tried again, not reported as already saved.
     EXPECT_FALSE(config.Save());
@@ -243,12 +254,14 @@ TEST(ConfigStore, FailedSaveReportsFailureAndKeepsDigest) {
     // Saving elsewhere works and only then takes the new digest.
     const auto good = dir.file("good.ini");
     EXPECT_TRUE(config.Save(programPath(good)));
+    EXPECT_FALSE(config.LastSaveFailure().failed());
     EXPECT_EQ(config.ContentDigest(), Sha1::hexDigest(utf16le(u"[s]\r\nk=v\r\n")));
     EXPECT_TRUE(std::filesystem::exists(good));
 
     QiYunNeiCunPeiZhiJiLei neverOpened;
     neverOpened.SetValue(u"s", u"k", u"v");
     EXPECT_FALSE(neverOpened.Save());
+    EXPECT_EQ(neverOpened.LastSaveFailure().kind, ConfigSaveFailure::Kind::NoPath);
     EXPECT_TRUE(neverOpened.ContentDigest().empty());
 }
 
@@ -263,10 +276,10 @@ TEST(ConfigStore, FileThatCannotBeReadIsNotOverwritten) {
         SCOPED_TRACE(path.filename().string());
         QiYunNeiCunPeiZhiJiLei config;
         EXPECT_TRUE(config.Open(programPath(path)));
+        EXPECT_EQ(config.OpenReport().state, ConfigOpenReport::State::Unreadable);
         config.SetValue(u"s", u"k", u"v");
-        std::string reason;
-        EXPECT_FALSE(config.Save({}, &reason));
-        EXPECT_NE(reason.find("could not be read"), std::string::npos) << reason;
+        EXPECT_FALSE(config.Save());
+        EXPECT_EQ(config.LastSaveFailure().kind, ConfigSaveFailure::Kind::FileUnreadable);
         // Another path is still fine, and a later Open of a good file lifts
         // the guard.
         EXPECT_TRUE(config.Save(programPath(dir.file("other.ini"))));
@@ -276,6 +289,185 @@ TEST(ConfigStore, FileThatCannotBeReadIsNotOverwritten) {
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
+}
+
+std::string utf16be(std::u16string_view text) {
+    std::string bytes;
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<char>(c >> 8));
+        bytes.push_back(static_cast<char>(c & 0xFF));
+    }
+    return bytes;
+}
+
+// The "软件配置.ini.损坏-*" files beside file.
+std::vector<std::filesystem::path> damagedCopies(const std::filesystem::path& file) {
+    std::vector<std::filesystem::path> copies;
+    const std::string prefix = file.filename().string() + ".损坏-";
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) copies.push_back(entry.path());
+    return copies;
+}
+
+// Every kind of damage a settings file has been seen with. After the load
+// and the save at exit, either its settings were read, or its bytes are kept
+// beside it as a dated copy; never neither.
+TEST(ConfigStore, DamagedFilesAreReadOrKeptBeforeTheyAreReplaced) {
+    const std::u16string text = u"[主界面]\r\n菜单总在最前=真\r\n最近打开文件=/a|/b\r\n[查找替换面板]\r\n编辑框查找内容=x\r\n";
+    struct Setting {
+        std::u16string section, key, value;
+    };
+    const Setting settings[] = {
+        {u"主界面", u"菜单总在最前", u"真"},
+        {u"主界面", u"最近打开文件", u"/a|/b"},
+        {u"查找替换面板", u"编辑框查找内容", u"x"},
+    };
+    const std::string le = "\xFF\xFE" + utf16le(text);
+    std::string garbage;
+    std::mt19937 random(7);
+    for (int i = 0; i < 301; ++i) garbage.push_back(static_cast<char>(random()));
+    std::string huge = le + utf16le(u"[填充]\r\n");
+    while (huge.size() <= kMaxConfigFileSize) huge += utf16le(u"k" + std::u16string(2000, u'x') + u"\r\n");
+    std::string utf8 = utf8FromUtf16(text);
+    const std::string badUtf8 = "\xEF\xBB\xBF" + utf8.insert(utf8.find("/a"), "\xFF");
+
+    using D = ConfigDamage;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool copied;
+        D damage;
+        int settingsRead;  // of the three, counted from the first
+    };
+    const Case cases[] = {
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + utf8FromUtf16(text), false, D::None, 3},
+        {"UTF-8 without mark", utf8FromUtf16(text), true, D::UnknownForm, 0},
+        {"UTF-16BE with mark", "\xFE\xFF" + utf16be(text), false, D::None, 3},
+        {"UTF-16BE without mark", utf16be(text), true, D::UnknownForm, 0},
+        {"UTF-16LE without mark", utf16le(text), false, D::None, 3},
+        {"cut inside a line", le.substr(0, le.find(utf16le(u"/b"))), true, D::UnfinishedLastLine, 1},
+        {"cut inside a character", le.substr(0, le.size() - 1), true, D::OddLength, 2},
+        {"garbage bytes", garbage, true, D::OddLength, 0},
+        {"empty", "", false, D::None, 0},
+        {"huge", huge, true, D::TooLarge, 0},
+        {"NUL bytes where the text was", std::string(le.size(), '\0'), true, D::UnknownForm, 0},
+        {"section line never closed", "\xFF\xFE" + utf16le(u"[主界面\r\n菜单总在最前=真\r\n"), true, D::UnparsedLine, 0},
+        {"lines the format does not have", "\xFF\xFE" + utf16le(u"; 注释\r\n" + text + u"无等号\r\n"), true,
+         D::UnparsedLine, 3},
+        {"UTF-8 mark with bytes that are not UTF-8", badUtf8, true, D::InvalidUtf8, 1},
+    };
+    int lostWithoutCopy = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto file = dir.write("软件配置.ini", c.bytes);
+        QiYunNeiCunPeiZhiJiLei config;
+        config.Open(programPath(file));
+        const ConfigOpenReport& report = config.OpenReport();
+        EXPECT_EQ(report.damage, c.damage);
+        EXPECT_EQ(report.state, c.damage == D::None ? ConfigOpenReport::State::Read : ConfigOpenReport::State::Damaged);
+        int read = 0;
+        for (const Setting& setting : settings) {
+            if (config.GetValue(setting.section, setting.key) != setting.value) break;
+            ++read;
+        }
+        EXPECT_EQ(read, c.settingsRead);
+
+        // The exit writes the settings whatever they are.
+        config.SetValue(u"主界面", u"窗口位置<DPI1>主窗口", u"10,20,800,600,0");
+        ASSERT_TRUE(config.Save());
+        const auto copies = damagedCopies(file);
+        ASSERT_EQ(copies.size(), c.copied ? 1u : 0u);
+        if (c.copied) {
+            EXPECT_EQ(utf8FromUtf16(report.copyPath), copies[0].string());
+            EXPECT_BYTES_EQ(c.bytes, readAll(copies[0]));
+        }
+        if (!c.copied && read < 3 && c.bytes.size() > 0) ++lostWithoutCopy;
+        EXPECT_BYTES_EQ("\xFF\xFE" + config.SerializedBytes(), readAll(file));
+
+        // The rewritten file is whole: the next start reads it in full and
+        // keeps no further copy.
+        QiYunNeiCunPeiZhiJiLei next;
+        next.Open(programPath(file));
+        EXPECT_EQ(next.OpenReport().state, ConfigOpenReport::State::Read);
+        EXPECT_EQ(damagedCopies(file).size(), copies.size());
+    }
+    EXPECT_EQ(lostWithoutCopy, 0);
+}
+
+TEST(ConfigStore, FilesThatHoldNothingAreNotDamaged) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> bytes;  // none: no file
+        ConfigOpenReport::State state;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, ConfigOpenReport::State::Missing},
+        {"empty", "", ConfigOpenReport::State::Read},
+        {"mark only", "\xFF\xFE", ConfigOpenReport::State::Read},
+        {"half a mark", "\xFF", ConfigOpenReport::State::Read},
+        {"UTF-8 mark only", "\xEF\xBB\xBF", ConfigOpenReport::State::Read},
+        {"blank lines", "\xFF\xFE" + utf16le(u"\r\n\r\n"), ConfigOpenReport::State::Read},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto file = dir.file("软件配置.ini");
+        if (c.bytes) dir.write("软件配置.ini", *c.bytes);
+        QiYunNeiCunPeiZhiJiLei config;
+        config.Open(programPath(file));
+        EXPECT_EQ(config.OpenReport().state, c.state);
+        EXPECT_EQ(config.OpenReport().damage, ConfigDamage::None);
+        EXPECT_TRUE(config.Save());
+        EXPECT_TRUE(damagedCopies(file).empty());
+    }
+}
+
+TEST(ConfigStore, DamagedCopyNeverReplacesAFile) {
+    TempDir dir;
+    const auto file = dir.write("软件配置.ini", "garbage");
+    // Every name the copy could take in the next seconds is taken, up to
+    // the third attempt.
+    std::vector<std::filesystem::path> taken;
+    for (int second = 0; second < 3; ++second) {
+        const DateTimeFields at = fieldsFromOleDate(currentOleDate() + second / 86400.0);
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            const std::u16string name = QiYunNeiCunPeiZhiJiLei::DamagedCopyPath(
+                programPath(file), at.year, at.month, at.day, at.hour, at.minute, at.second, attempt);
+            taken.push_back(dir.write(std::filesystem::path(utf8FromUtf16(name)).filename().string(), "taken"));
+        }
+    }
+    EXPECT_EQ(QiYunNeiCunPeiZhiJiLei::DamagedCopyPath(u"/d/软件配置.ini", 2026, 1, 2, 3, 4, 5, 1),
+              u"/d/软件配置.ini.损坏-20260102-030405");
+    EXPECT_EQ(QiYunNeiCunPeiZhiJiLei::DamagedCopyPath(u"/d/c.ini", 2026, 12, 13, 19, 23, 30, 2),
+              u"/d/c.ini.损坏-20261213-192330-2");
+
+    QiYunNeiCunPeiZhiJiLei config;
+    config.Open(programPath(file));
+    const std::u16string copy = config.OpenReport().copyPath;
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(copy.substr(copy.size() - 2), u"-4");
+    EXPECT_EQ(readAll(utf8FromUtf16(copy)), "garbage");
+    for (const auto& path : taken) EXPECT_EQ(readAll(path), "taken") << path;
+}
+
+TEST(ConfigStore, DamagedFileWithoutACopyIsNeverOverwritten) {
+    TempDir dir;
+    // The dated name is too long for the file system while the file's own
+    // name is not, so no copy can be made.
+    const auto file = dir.write(std::string(240, 'c'), "\xFF\xFE" + utf16le(u"[s]\r\nk=v"));
+    QiYunNeiCunPeiZhiJiLei config;
+    config.Open(programPath(file));
+    EXPECT_EQ(config.OpenReport().state, ConfigOpenReport::State::Damaged);
+    EXPECT_TRUE(config.OpenReport().copyPath.empty());
+    EXPECT_EQ(config.OpenReport().error, ENAMETOOLONG);
+    config.SetValue(u"s", u"j", u"w");
+    EXPECT_FALSE(config.Save());
+    EXPECT_EQ(config.LastSaveFailure().kind, ConfigSaveFailure::Kind::DamagedFileNotKept);
+    EXPECT_BYTES_EQ("\xFF\xFE" + utf16le(u"[s]\r\nk=v"), readAll(file));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    // Saving elsewhere is still possible.
+    EXPECT_TRUE(config.Save(programPath(dir.file("other.ini"))));
 }
 
 TEST(ConfigStore, LineBreaksInsideStoredTextsCannotBreakTheFile) {
@@ -320,15 +512,27 @@ TEST(ConfigStore, TruncatedFileKeepsEveryCompleteLine) {
         {u"主界面", u"最近打开文件", u"/a|/b", bytes.find(utf16le(u"[查找"))},
         {u"查找替换面板", u"编辑框查找内容", u"x\x1Ey", bytes.size()},
     };
-    TempDir dir;
+    std::vector<std::size_t> lineEnds;
+    for (std::size_t at = bytes.find(utf16le(u"\r\n")); at != std::string::npos;
+         at = bytes.find(utf16le(u"\r\n"), at + 1)) {
+        if (at % 2 == 0) lineEnds.push_back(at + 4);
+    }
     for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
         SCOPED_TRACE(cut);
         QiYunNeiCunPeiZhiJiLei config;
-        openBytes(config, dir, bytes.substr(0, cut));
-        for (const Entry& e : entries) {
-            if (cut >= e.lineEnd) {
-                EXPECT_EQ(config.GetValue(e.section, e.key, u"missing"), e.value);
-            }
+        const ConfigOpenReport report = config.OpenBytes(bytes.substr(0, cut));
+        // A line cut short is not read at all: its value may be cut too.
+        for (const Entry& e : entries)
+            EXPECT_EQ(config.GetValue(e.section, e.key, u"missing"), cut >= e.lineEnd ? e.value : u"missing");
+        // Only a cut within the mark or at a line's end leaves a file that
+        // reads in full; a first line cut after its CR is a file of CR lines.
+        const bool whole = cut <= 2 || cut == lineEnds[0] - 2 ||
+                           std::find(lineEnds.begin(), lineEnds.end(), cut) != lineEnds.end();
+        EXPECT_EQ(report.state, whole ? ConfigOpenReport::State::Read : ConfigOpenReport::State::Damaged);
+        if (!whole) {
+            EXPECT_EQ(report.damage, cut % 2             ? ConfigDamage::OddLength
+                                     : cut < lineEnds[0] ? ConfigDamage::UnknownForm
+                                                         : ConfigDamage::UnfinishedLastLine);
         }
     }
 }
@@ -352,13 +556,51 @@ TEST(ConfigStore, PumpMayChangeTheConfigurationWhileSaving) {
     EXPECT_BYTES_EQ("\xFF\xFE" + utf16le(u"[a]\r\nk=1\r\n[c]\r\nj=4\r\nk=3\r\n"), readAll(file));
 }
 
+// An event handler run by the pump may change the configuration and save
+// it; neither save may leave the file with stale sections, and the pump is
+// not entered again from inside itself.
+TEST(ConfigStore, SaveFromInsideThePumpLeavesTheNewestContent) {
+    TempDir dir;
+    const auto file = dir.file("c.ini");
+    QiYunNeiCunPeiZhiJiLei config;
+    config.Open(programPath(file));
+    config.SetValue(u"a", u"k", u"1");
+    config.SetValue(u"b", u"k", u"2");
+    int calls = 0;
+    int depth = 0;
+    config.SetSectionPump([&] {
+        ++calls;
+        EXPECT_EQ(++depth, 1);
+        if (calls == 2) {
+            // "a" is already serialised by now.
+            config.SetValue(u"a", u"k", u"new");
+            EXPECT_TRUE(config.Save());
+            EXPECT_BYTES_EQ("\xFF\xFE" + utf16le(u"[a]\r\nk=new\r\n[b]\r\nk=2\r\n"), readAll(file));
+            dir.write("c.ini", "marker");
+        }
+        --depth;
+    });
+    ASSERT_TRUE(config.Save());
+    EXPECT_EQ(calls, 2);
+    // The outer save found the content it would write already saved.
+    EXPECT_EQ(readAll(file), "marker");
+
+    // A change without a nested save is written by the outer one.
+    calls = 0;
+    config.SetSectionPump([&] {
+        if (++calls == 2) config.SetValue(u"a", u"k", u"newer");
+    });
+    config.SetValue(u"b", u"k", u"3");
+    ASSERT_TRUE(config.Save());
+    EXPECT_BYTES_EQ("\xFF\xFE" + utf16le(u"[a]\r\nk=newer\r\n[b]\r\nk=3\r\n"), readAll(file));
+}
+
 // Whatever the file holds, loading never fails, and what was loaded survives
 // being written out and loaded again unchanged.
 TEST(ConfigStore, ArbitraryBytesLoadAndRoundTrip) {
     std::mt19937 random(20240601);
     const std::u16string pieces[] = {u"[", u"]", u"=", u"\r", u"\n", u"\r\n", u"a", u"中", u"\x1E",
                                      u"\xD800", u"\xDC00", u"\xFEFF", u"[s]\r\n", u"k=v\r\n", u""};
-    TempDir dir;
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
         std::string bytes;
@@ -372,10 +614,10 @@ TEST(ConfigStore, ArbitraryBytesLoadAndRoundTrip) {
             bytes = (random() % 2 ? "\xFF\xFE" : "") + utf16le(text);
         }
         QiYunNeiCunPeiZhiJiLei config;
-        openBytes(config, dir, bytes);
+        openBytes(config, bytes);
         const std::string content = config.SerializedBytes();
         QiYunNeiCunPeiZhiJiLei again;
-        openBytes(again, dir, "\xFF\xFE" + content);
+        openBytes(again, "\xFF\xFE" + content);
         EXPECT_BYTES_EQ(content, again.SerializedBytes());
     }
 }

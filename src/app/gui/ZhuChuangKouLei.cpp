@@ -14,6 +14,7 @@
 #include "platform/DisplayScale.h"
 #include "platform/gui/QtText.h"
 #include "settings/AppConfig.h"
+#include "settings/gui/ConfigFileNotices.h"
 #include "textio/EncodingNames.h"
 #include "textio/Paths.h"
 #include "widgets/gui/FontFromDescription.h"
@@ -338,13 +339,17 @@ void ZhuChuangKouLei::persistMainState(int mode) {
                    cmd::DefaultForTxt})
         persistCheck(id);
 
+    // The stored rectangle is the client area's, origin and size alike, and
+    // comes back through setGeometry: the frame's size is known only once a
+    // window manager has framed the shown window, and X11 places a client
+    // rectangle set before showing exactly where it was.
     WindowPosition position;
     if (mode == QiYunMFCZuJianPeiZhiLei::kWrite) {
-        const QRect frame = frameGeometry();
-        position.left = frame.left();
-        position.top = frame.top();
-        position.width = width();
-        position.height = height();
+        const QRect client = geometry();
+        position.left = client.left();
+        position.top = client.top();
+        position.width = client.width();
+        position.height = client.height();
         position.showState = isMinimized() ? WindowPosition::kMinimized
                              : isMaximized() ? WindowPosition::kMaximized
                                              : WindowPosition::kNormal;
@@ -356,14 +361,13 @@ void ZhuChuangKouLei::persistMainState(int mode) {
         if (restore == WindowRestore::Maximize) {
             setWindowState(windowState() | Qt::WindowMaximized);
         } else if (restore == WindowRestore::Place && position.width > 0 && position.height > 0) {
-            move(position.left, position.top);
-            resize(position.width, position.height);
+            setGeometry(position.left, position.top, position.width, position.height);
         }
     }
 
     if (mode == QiYunMFCZuJianPeiZhiLei::kWrite) {
         config.SetValue(kRecentFilesSection, kRecentFilesKey, recentFilesStoredText(recentFiles_, pathExistsQ));
-        config.Save();
+        saveConfigTellingFailure(config, this);
     } else {
         auto stored = recentFilesFromStoredText(config.GetValue(kRecentFilesSection, kRecentFilesKey));
         recentFiles_.insert(recentFiles_.end(), stored.begin(), stored.end());

@@ -6,6 +6,7 @@
 #include "platform/DisplayScale.h"
 #include "platform/gui/ModalUi.h"
 #include "settings/AppConfig.h"
+#include "settings/gui/ConfigFileNotices.h"
 #include "textio/Paths.h"
 #include "textio/WriteFileBytes.h"
 
@@ -106,12 +107,13 @@ int runWindow(const Options& options) {
     const std::u16string dataFolder = folderOf(folders.configFile);
     setSafeWriteBackupFolder(dataFolder + u"/backup");
     QiYunMFCZuJianPeiZhiLei& config = appConfig();
-    config.Open(folders.configFile);
+    openConfigFile(config, folders.configFile);
     config.displayScale = appScaleFactor();
 
     ZhuChuangKouLei window(options.files, folders);
     window.windowCreated();
     window.show();
+    tellAboutDamagedConfigFile(config, &window);
 
     if (!options.screenshot.isEmpty()) {
         // The first document is displayed and its status bar filled before
