@@ -166,9 +166,8 @@ ConfigOpenReport QiYunNeiCunPeiZhiJiLei::parse(std::string_view bytes) {
     if (body.size() >= kUtf8Mark.size() && body.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
         report.form = ConfigTextForm::Utf8WithMark;
         body.remove_prefix(kUtf8Mark.size());
+        if (!isValidUtf8(body)) damaged(ConfigDamage::InvalidUtf8);
         text = utf16FromUtf8(body);
-        // Invalid bytes decode to U+FFFD, which then encodes differently.
-        if (utf8FromUtf16(text) != body) damaged(ConfigDamage::InvalidUtf8);
     } else {
         bool bigEndian = false;
         if (leMarkLength > 0 && body.substr(0, leMarkLength) == kLeMark.substr(0, leMarkLength)) {
