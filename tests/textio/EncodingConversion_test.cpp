@@ -267,6 +267,9 @@ TEST_F(ConversionTest, StreamCharsetsGiveTheExpectedBytes) {
         {u"euc-jp", u"日本", "C6 FC CB DC"},
         {u"_autodetect", u"日本", "1B 24 42 46 7C 4B 5C 1B 28 42"},
         {u"hz-gb-2312", u"中文", "7E 7B 56 50 4E 44 7E 7D"},
+        // HZ text that starts in ASCII starts without a stray "~}".
+        {u"hz-gb-2312", u"a中", "61 7E 7B 56 50 7E 7D"},
+        {u"hz-gb-2312", u"~中\nb", "7E 7E 7E 7B 56 50 7E 7D 0A 62"},
         {u"koi8-r", u"Привет", "F0 D2 C9 D7 C5 D4"},
         {u"koi8-ru", u"іҐ", "A6 BD"},
         {u"windows-1251", u"Привет", "CF F0 E8 E2 E5 F2"},
