@@ -1,5 +1,6 @@
 #include "find/QiYunKuaiSuXinZhaoWenBenLei.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -78,7 +79,7 @@ int64_t QiYunKuaiSuXinZhaoWenBenLei::FindFrom(std::u16string_view needle, int64_
         const __m128i eq = _mm_and_si128(_mm_cmpeq_epi16(a, vFirst), _mm_cmpeq_epi16(b, vLast));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(eq));
         while (mask != 0) {
-            const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+            const unsigned bit = static_cast<unsigned>(std::countr_zero(mask));
             const size_t at = pos + bit / 2;
             if (equalAt(t + at, pat, m, fold)) return static_cast<int64_t>(at);
             mask &= ~(3u << bit);
