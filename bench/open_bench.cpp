@@ -19,7 +19,7 @@
 #include "platform/gui/ModalUi.h"
 #include "settings/AppConfig.h"
 #include "textio/EncodingConversion.h"
-#include "textio/WriteFileBytes.h"
+#include "platform/WriteFileBytes.h"
 #include "util/TextUtil.h"
 
 #include <QApplication>

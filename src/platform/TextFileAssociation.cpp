@@ -2,7 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/WholeFileReader.h"
-#include "textio/WriteFileBytes.h"
+#include "platform/WriteFileBytes.h"
 #include "util/TextUtil.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 #include "settings/QiYunNeiCunPeiZhiJiLei.h"
 
 #include "settings/Sha1.h"
-#include "textio/WriteFileBytes.h"
+#include "platform/WriteFileBytes.h"
 #include "util/TextUtil.h"
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 
 #include "textio/EncodingConversion.h"
 #include "textio/EncodingNames.h"
-#include "textio/WriteFileBytes.h"
+#include "platform/WriteFileBytes.h"
 
 namespace yunjian {
 

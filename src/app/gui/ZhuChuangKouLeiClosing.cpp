@@ -10,7 +10,7 @@
 #include "textio/EncodingNames.h"
 #include "textio/Paths.h"
 #include "textio/TextFileWriting.h"
-#include "textio/WriteFileBytes.h"
+#include "platform/WriteFileBytes.h"
 #include "util/TextUtil.h"
 
 #include <QApplication>

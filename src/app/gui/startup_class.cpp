@@ -7,7 +7,7 @@
 #include "platform/gui/ModalUi.h"
 #include "settings/AppConfig.h"
 #include "textio/Paths.h"
-#include "textio/WriteFileBytes.h"
+#include "platform/WriteFileBytes.h"
 
 #include <QApplication>
 #include <QFont>

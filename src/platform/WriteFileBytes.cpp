@@ -1,4 +1,4 @@
-#include "textio/WriteFileBytes.h"
+#include "platform/WriteFileBytes.h"
 
 #include "platform/FileSystem.h"
 #include "platform/NativeFile.h"

@@ -2,7 +2,7 @@
 // immutable file, a user without permission, a process killed mid-save.
 // Cases the machine does not allow (no mount permission, not root) skip
 // with the reason.
-#include "textio/WriteFileBytes.h"
+#include "platform/WriteFileBytes.h"
 
 #include "support/TestSupport.h"
 #include "util/TextUtil.h"
