@@ -1,9 +1,9 @@
 #include "platform/WriteFileBytes.h"
 
-#include "platform/FileSystem.h"
 #include "platform/NativeFile.h"
-#include "textio/Paths.h"
+#include "util/TextUtil.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <random>
@@ -15,13 +15,21 @@ namespace {
 std::mutex backupFolderMutex;
 std::u16string backupFolderSetting;
 
-std::u16string backupFolder() {
-    std::lock_guard lock(backupFolderMutex);
-    return backupFolderSetting;
+// The native folder where copies are kept, with a trailing slash.
+std::string nativeBackupFolder() {
+    std::u16string folder;
+    {
+        std::lock_guard lock(backupFolderMutex);
+        folder = backupFolderSetting;
+    }
+    std::string native = folder.empty() ? systemTempFolder() : nativePath(folder);
+    if (native.empty() || native.back() != '/') native.push_back('/');
+    return native;
 }
 
 constexpr std::string_view kTempMarker = ".yunjian-save-";
 constexpr std::string_view kBackupMarker = "yunjian-backup-";
+constexpr std::string_view kRecordSuffix = ".target";
 constexpr size_t kRandomLength = 6;
 constexpr size_t kNameMax = 255;
 
@@ -39,6 +47,24 @@ std::string fitName(std::string name, size_t room) {
 // so the whole fits the file system's name limit.
 std::string tempPrefix(const std::string& name) {
     return "." + fitName(name, kNameMax - 1 - kTempMarker.size() - kRandomLength) + std::string(kTempMarker);
+}
+
+// Copies are named "yunjian-backup-<name>-XXXXXX" and their records the same
+// followed by ".target"; the name is cut so that the record's name fits too.
+std::string backupPrefix(const std::string& name) {
+    return std::string(kBackupMarker) +
+           fitName(name, kNameMax - kBackupMarker.size() - 1 - kRandomLength - kRecordSuffix.size()) + "-";
+}
+
+bool isRandomChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool isBackupName(std::string_view entry) {
+    if (entry.size() <= kBackupMarker.size() + 1 + kRandomLength || !entry.starts_with(kBackupMarker)) return false;
+    if (entry[entry.size() - kRandomLength - 1] != '-') return false;
+    const std::string_view suffix = entry.substr(entry.size() - kRandomLength);
+    return std::all_of(suffix.begin(), suffix.end(), isRandomChar);
 }
 
 std::string randomSuffix() {
@@ -61,14 +87,37 @@ int createUniqueFile(const std::string& folderWithSlash, const std::string& pref
     return error;
 }
 
-struct Failure {
-    int error = 0;
-    std::string text;  // a cause of our own when there is no error number
-};
+// True when another open description holds the lock of the file at path: a
+// save in progress.
+bool lockedByAnother(const std::string& path) {
+    NativeFile file;
+    if (file.openForReading(path) != 0) return false;
+    const int locked = file.tryLock();
+    return locked == EWOULDBLOCK || locked == EAGAIN || locked == EINTR;
+}
 
-bool report(std::string* reason, const std::string& context, const Failure& failure) {
-    if (reason) *reason = context + (failure.text.empty() ? fileErrorText(failure.error) : failure.text);
-    return false;
+WriteFailure failureOf(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return WriteFailure::NoSpace;
+    case EFBIG: return WriteFailure::TooLarge;
+    case EACCES: return WriteFailure::NotPermitted;
+    case EPERM: return WriteFailure::Locked;
+    case EROFS: return WriteFailure::ReadOnlyFileSystem;
+    case EISDIR: return WriteFailure::IsFolder;
+    default: return WriteFailure::Io;
+    }
+}
+
+WriteResult failed(WriteFailure failure, int error) {
+    WriteResult result;
+    result.failure = failure;
+    result.error = error;
+    return result;
+}
+
+WriteResult failed(int error) {
+    return failed(failureOf(error), error);
 }
 
 // Removes temporary files that an interrupted save of this name left behind.
@@ -84,51 +133,127 @@ void removeLeftovers(const std::string& folderWithSlash, const std::string& name
         const std::string path = folderWithSlash + entry;
         FileInfo info;
         if (queryPath(path, info, false) != 0 || !info.isRegular) continue;
-        NativeFile file;
-        if (file.openForReading(path) != 0) continue;
-        const int locked = file.tryLock();
-        if (locked == EWOULDBLOCK || locked == EAGAIN || locked == EINTR) continue;
+        if (lockedByAnother(path)) continue;
         removeFile(path);
     }
 }
 
-// Keeps a copy of the old bytes in the backup folder and reads it back to
-// make sure the copy is whole before the original is touched.
-Failure writeBackup(const std::string& name, std::string_view oldBytes, std::string& backupPath) {
-    std::u16string folder = backupFolder();
-    std::string nativeFolder;
-    if (folder.empty()) {
-        nativeFolder = systemTempFolder();
-    } else {
-        std::string why;
-        if (!createFolderTree(folder, &why)) return {0, why};
-        nativeFolder = nativePath(folder);
+// Removes copies that have no record: their write was interrupted before the
+// copy was complete (the file was not touched yet), or after it had finished
+// (the record goes first). Either way the file does not need them. A copy in
+// the making is locked.
+void removeAbandonedBackups(const std::string& folder) {
+    std::vector<std::string> entries;
+    if (listFolder(folder, entries) != 0) return;
+    std::sort(entries.begin(), entries.end());
+    for (const std::string& entry : entries) {
+        if (!isBackupName(entry)) continue;
+        const std::string record = entry + std::string(kRecordSuffix);
+        if (std::binary_search(entries.begin(), entries.end(), record)) continue;
+        const std::string path = folder + entry;
+        FileInfo info;
+        if (queryPath(path, info, false) != 0 || !info.isRegular) continue;
+        NativeFile file;
+        if (file.openForReading(path) != 0 || file.tryLock() != 0) continue;
+        // Looked at again under the lock: a record made meanwhile keeps it.
+        FileInfo recordInfo;
+        if (queryPath(folder + record, recordInfo, false) == 0 && !recordInfo.exists) removeFile(path);
     }
-    if (nativeFolder.empty() || nativeFolder.back() != '/') nativeFolder.push_back('/');
-
-    NativeFile file;
-    const std::string prefix =
-        std::string(kBackupMarker) + fitName(name, kNameMax - kBackupMarker.size() - 1 - kRandomLength) + "-";
-    // Only the owner may read the copy: it holds the user's text.
-    int error = createUniqueFile(nativeFolder, prefix, 0600, file, backupPath);
-    if (error != 0) return {error, {}};
-    error = file.writeAllAt(oldBytes, 0);
-    if (error == 0) error = file.sync();
-    if (error == 0) error = file.close();
-    std::string readBack;
-    if (error == 0) {
-        NativeFile check;
-        error = check.openForReading(backupPath);
-        if (error == 0) error = check.readAll(readBack);
-        if (error == 0 && readBack != oldBytes) error = EIO;
-    }
-    if (error != 0) {
-        file.close();
-        removeFile(backupPath);
-        return {error, {}};
-    }
-    return {};
 }
+
+int readWhole(const std::string& path, std::string& out) {
+    NativeFile file;
+    int error = file.openForReading(path);
+    if (error == 0) error = file.readAll(out);
+    return error;
+}
+
+// A verified copy of a file's old bytes in the backup folder, with a record
+// beside it that names the file. Both are on disk before the file is
+// touched. The copy stays locked while it is in use, so neither another
+// save's clean-up nor the listing of leftovers takes it.
+class Backup {
+public:
+    Backup() = default;
+    Backup(const Backup&) = delete;
+    Backup& operator=(const Backup&) = delete;
+    ~Backup() { discard(); }
+
+    int create(const std::string& name, const std::string& target, std::string_view oldBytes) {
+        const std::string folder = nativeBackupFolder();
+        int error = makeFolderTree(folder);
+        if (error != 0) return error;
+        removeAbandonedBackups(folder);
+
+        // Only the owner may read the copy: it holds the user's text.
+        for (int attempt = 0;; ++attempt) {
+            error = createUniqueFile(folder, backupPrefix(name), 0600, file_, path_);
+            if (error != 0) {
+                path_.clear();  // names no file of ours
+                return error;
+            }
+            error = file_.lock();
+            if (error != 0) return fail(error);
+            // Another save's clean-up may have taken the copy in the instant
+            // before the lock; then the path names another file or none.
+            FileIdentity mine;
+            FileIdentity named;
+            if (file_.describe(mine) == 0 && queryIdentity(path_, named) == 0 && named.known &&
+                named.device == mine.device && named.inode == mine.inode)
+                break;
+            file_.close();
+            path_.clear();
+            if (attempt == 3) return EAGAIN;
+        }
+        error = file_.writeAllAt(oldBytes, 0);
+        if (error == 0) error = file_.sync();
+        std::string readBack;
+        if (error == 0) error = readWhole(path_, readBack);
+        if (error == 0 && readBack != oldBytes) error = EIO;
+        if (error != 0) return fail(error);
+
+        NativeFile record;
+        const std::string recordPath = path_ + std::string(kRecordSuffix);
+        error = record.createNew(recordPath, 0600);
+        if (error != 0) return fail(error);
+        recordPath_ = recordPath;
+        error = record.writeAllAt(target, 0);
+        if (error == 0) error = record.sync();
+        const int closed = record.close();
+        if (error == 0) error = closed;
+        // The entries of both must survive a power loss as well.
+        if (error == 0) error = syncFolder(folder);
+        return error == 0 ? 0 : fail(error);
+    }
+
+    const std::string& path() const { return path_; }
+
+    // Removes the record first: a copy without one is known to be unneeded.
+    void discard() {
+        if (!recordPath_.empty()) removeFile(recordPath_);
+        if (!path_.empty()) removeFile(path_);
+        recordPath_.clear();
+        path_.clear();
+        file_.close();
+    }
+
+    // Leaves copy and record where they are, for the user.
+    void keep() {
+        recordPath_.clear();
+        path_.clear();
+        file_.close();
+    }
+
+private:
+    int fail(int error) {
+        discard();
+        return error;
+    }
+
+    NativeFile file_;
+    std::string path_;
+    std::string recordPath_;
+};
 
 // Writes bytes as the whole content of the existing file at path, in place.
 int overwrite(NativeFile& file, std::string_view bytes, std::uint64_t oldSize) {
@@ -142,50 +267,50 @@ int overwrite(NativeFile& file, std::string_view bytes, std::uint64_t oldSize) {
     return error;
 }
 
-int restore(const std::string& path, std::string_view oldBytes) {
+// Puts the old bytes back; true when the file holds them again, on disk.
+// A restore that stops part of the way may still have done its work: what
+// it did not reach may be what the failed write never touched either, so
+// the file's content decides, read back after the flush.
+bool restore(const std::string& path, std::string_view oldBytes) {
     NativeFile file;
-    int error = file.openForWriting(path);
-    if (error == 0) error = file.writeAllAt(oldBytes, 0);
-    if (error == 0) error = file.truncate(oldBytes.size());
-    if (error == 0) error = file.sync();
-    const int closed = file.close();
-    return error != 0 ? error : closed;
+    if (file.openForWriting(path) != 0) return false;
+    file.writeAllAt(oldBytes, 0);
+    file.truncate(oldBytes.size());
+    if (file.sync() != 0 || file.close() != 0) return false;
+    std::string readBack;
+    return readWhole(path, readBack) == 0 && readBack == oldBytes;
 }
 
 // For a file that must keep its identity (several hard links), or whose
 // folder takes no new file: overwrite it in place, guarded by a verified
 // copy of the old bytes that is put back if the write fails.
-bool writeInPlace(const std::string& target, const std::string& name, std::string_view bytes,
-                  std::string* reason) {
+WriteResult writeInPlace(const std::string& target, const std::string& name, std::string_view bytes) {
     NativeFile file;
     int error = file.openForWriting(target);
-    if (error != 0) return report(reason, {}, {error, {}});
+    if (error != 0) return failed(error);
 
     std::string oldBytes;
-    {
-        NativeFile reader;
-        error = reader.openForReading(target);
-        if (error == 0) error = reader.readAll(oldBytes);
-        if (error != 0)
-            return report(reason, "无法读取原文件以备份：", {error, error == EACCES ? "没有读取权限" : ""});
-    }
-    std::string backupPath;
-    const Failure backup = writeBackup(name, oldBytes, backupPath);
-    if (backup.error != 0 || !backup.text.empty()) return report(reason, "无法备份原文件：", backup);
+    error = readWhole(target, oldBytes);
+    if (error != 0) return failed(WriteFailure::OriginalUnreadable, error);
+    Backup backup;
+    error = backup.create(name, target, oldBytes);
+    if (error != 0) return failed(WriteFailure::BackupFailed, error);
 
+    WriteResult result;
     error = overwrite(file, bytes, oldBytes.size());
+    if (error == 0) file.describe(result.identity);
     const int closed = file.close();
     if (error == 0) error = closed;
-    if (error == 0) {
-        removeFile(backupPath);
-        return true;
+    if (error == 0) return result;  // the copy goes with `backup`
+
+    result = failed(error);
+    if (!restore(target, oldBytes)) {
+        // The file holds part of the new bytes; the old ones are only in the
+        // copy, which stays with its record.
+        result.backupPath = utf16FromUtf8(backup.path());
+        backup.keep();
     }
-    if (restore(target, oldBytes) == 0) {
-        removeFile(backupPath);
-        return report(reason, {}, {error, {}});
-    }
-    // The old bytes could not be put back; the copy stays where it is.
-    return report(reason, {}, {0, fileErrorText(error) + "；原内容的备份在 " + backupPath});
+    return result;
 }
 
 enum class Outcome { Done, Failed, NeedsInPlace };
@@ -194,14 +319,14 @@ enum class Outcome { Done, Failed, NeedsInPlace };
 // which then replaces the target in one rename. Until that rename the old
 // file is untouched; after it the new file is complete and on disk.
 Outcome writeReplacing(const std::string& folderWithSlash, const std::string& name, const std::string& target,
-                       const FileInfo& info, std::string_view bytes, Failure& failure) {
+                       const FileInfo& info, std::string_view bytes, WriteResult& result) {
     NativeFile file;
     std::string tempPath;
     // A new file gets the usual permissions (the umask applies); a
     // replacement starts private and receives the old file's below.
     int error = createUniqueFile(folderWithSlash, tempPrefix(name), info.exists ? 0600 : 0666, file, tempPath);
     if (error != 0) {
-        failure = {error, {}};
+        result = failed(error);
         return info.exists ? Outcome::NeedsInPlace : Outcome::Failed;
     }
     // Held until the rename, so another save's clean-up leaves this file be.
@@ -210,7 +335,7 @@ Outcome writeReplacing(const std::string& folderWithSlash, const std::string& na
     const auto discard = [&](int why, Outcome outcome) {
         file.close();
         removeFile(tempPath);
-        failure = {why, {}};
+        result = failed(why);
         return outcome;
     };
     if (info.exists) {
@@ -230,23 +355,29 @@ Outcome writeReplacing(const std::string& folderWithSlash, const std::string& na
         const bool refused = error == EPERM || error == EACCES || error == EBUSY;
         return discard(error, info.exists && refused ? Outcome::NeedsInPlace : Outcome::Failed);
     }
+    result = WriteResult{};
+    file.describe(result.identity);
     // The content was flushed before the rename, so a failing close can no
     // longer lose it.
     file.close();
-    syncFolder(folderWithSlash);
+    error = syncFolder(folderWithSlash);
+    if (error != 0) {
+        result.warning = WriteWarning::FolderNotSynced;
+        result.warningError = error;
+    }
     return Outcome::Done;
 }
 
 // A character device (a terminal, /dev/null) has no content to keep: it is
 // written straight through.
-bool writeToDevice(const std::string& target, std::string_view bytes, std::string* reason) {
+WriteResult writeToDevice(const std::string& target, std::string_view bytes) {
     NativeFile file;
     int error = file.openForWriting(target);
     if (error == 0) error = file.writeAll(bytes);
     if (error == 0) error = file.sync();
     const int closed = file.close();
     if (error == 0) error = closed;
-    return error == 0 || report(reason, {}, {error, {}});
+    return error == 0 ? WriteResult{} : failed(error);
 }
 
 }  // namespace
@@ -256,50 +387,77 @@ void setSafeWriteBackupFolder(const std::u16string& folder) {
     backupFolderSetting = folder;
 }
 
-bool writeFileBytes(const std::u16string& path, std::string_view bytes, std::string* reason) {
-    if (path.empty()) return report(reason, {}, {0, "没有给出文件路径"});
+WriteResult writeFileBytes(const std::u16string& path, std::string_view bytes) {
+    if (path.empty()) return failed(WriteFailure::NoPath, 0);
+    const std::string native = nativePath(path);
+    if (native.back() == '/') return failed(WriteFailure::IsFolder, EISDIR);
 
-    const std::u16string folder = folderOf(path);
-    if (!folder.empty() && !pathExists(folder)) {
-        std::string why;
-        if (!createFolderTree(folder, &why)) return report(reason, "无法创建文件夹：", {0, why});
+    const size_t folderEnd = native.rfind('/');
+    if (folderEnd != std::string::npos && folderEnd > 0) {
+        const std::string folder = native.substr(0, folderEnd);
+        FileInfo folderInfo;
+        if (queryPath(folder, folderInfo) != 0 || !folderInfo.isFolder) {
+            const int error = makeFolderTree(folder);
+            if (error != 0) return failed(WriteFailure::FolderNotCreated, error);
+        }
     }
 
     std::string target;
-    int error = resolveFinalLink(nativePath(path), target);
-    if (error != 0) return report(reason, {}, {error, {}});
+    int error = resolveFinalLink(native, target);
+    if (error != 0) return failed(error);
     FileInfo info;
     error = queryPath(target, info);
-    if (error != 0) return report(reason, {}, {error, {}});
-    if (info.exists && info.isFolder) return report(reason, {}, {EISDIR, {}});
+    if (error != 0) return failed(error);
+    if (info.exists && info.isFolder) return failed(WriteFailure::IsFolder, EISDIR);
     if (info.exists && !info.isRegular) {
-        if (info.isCharDevice) return writeToDevice(target, bytes, reason);
-        return report(reason, {}, {0, "这不是普通文件"});
+        if (info.isCharDevice) return writeToDevice(target, bytes);
+        return failed(WriteFailure::NotRegularFile, 0);
     }
 
     if (info.exists) {
         // Replacing the file through a rename needs only the folder's
         // permission; a file the user may not write stays unwritten.
         error = checkWritable(target);
-        if (error != 0) return report(reason, {}, {error, {}});
+        if (error != 0) return failed(error);
     }
 
     const size_t slash = target.rfind('/');
     const std::string folderWithSlash = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.empty()) return report(reason, {}, {EISDIR, {}});
+    if (name.empty()) return failed(WriteFailure::IsFolder, EISDIR);
 
     removeLeftovers(folderWithSlash, name);
 
-    if (info.exists && info.linkCount > 1) return writeInPlace(target, name, bytes, reason);
-
-    Failure failure;
-    switch (writeReplacing(folderWithSlash, name, target, info, bytes, failure)) {
-    case Outcome::Done: return true;
-    case Outcome::NeedsInPlace: return writeInPlace(target, name, bytes, reason);
-    case Outcome::Failed: break;
+    WriteResult result;
+    if (info.exists && info.linkCount > 1) {
+        result = writeInPlace(target, name, bytes);
+    } else if (writeReplacing(folderWithSlash, name, target, info, bytes, result) == Outcome::NeedsInPlace) {
+        result = writeInPlace(target, name, bytes);
     }
-    return report(reason, {}, failure);
+    if (result.identity.known) result.identity.throughLink = target != native;
+    return result;
+}
+
+std::vector<LeftoverBackup> findLeftoverBackups() {
+    const std::string folder = nativeBackupFolder();
+    std::vector<std::string> entries;
+    std::vector<LeftoverBackup> found;
+    if (listFolder(folder, entries) != 0) return found;
+    for (const std::string& entry : entries) {
+        if (!entry.ends_with(kRecordSuffix)) continue;
+        const std::string copyName = entry.substr(0, entry.size() - kRecordSuffix.size());
+        if (!isBackupName(copyName)) continue;
+        const std::string copy = folder + copyName;
+        FileInfo info;
+        if (queryPath(copy, info, false) != 0 || !info.isRegular) continue;
+        if (lockedByAnother(copy)) continue;
+        std::string target;
+        if (readWhole(folder + entry, target) != 0 || target.empty()) continue;
+        found.push_back({utf16FromUtf8(copy), utf16FromUtf8(target)});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const LeftoverBackup& a, const LeftoverBackup& b) { return a.backupPath < b.backupPath; });
+    return found;
 }
 
 }  // namespace yunjian

@@ -1,7 +1,8 @@
 #include "settings/QiYunNeiCunPeiZhiJiLei.h"
 
-#include "settings/Sha1.h"
+#include "platform/FileFailureText.h"
 #include "platform/WriteFileBytes.h"
+#include "settings/Sha1.h"
 #include "util/TextUtil.h"
 
 #include <filesystem>
@@ -178,7 +179,11 @@ bool QiYunNeiCunPeiZhiJiLei::Save(const std::u16string& path, std::string* reaso
 
     std::string fileBytes = "\xFF\xFE";
     fileBytes += bytes;
-    if (!writeFileBytes(target, fileBytes, reason)) return false;
+    const WriteResult written = writeFileBytes(target, fileBytes);
+    if (!written) {
+        if (reason) *reason = utf8FromUtf16(writeFailureText(written));
+        return false;
+    }
     // Only a completed write makes the file match; after a failure the next
     // Save of the same content tries again.
     digest_ = digest;

@@ -134,11 +134,13 @@ int detectLineBreakStyleUtf8(std::string_view text) {
 }
 
 bool readFileForEditor(const std::u16string& path, std::u16string_view requestedEncoding, EditorText& out,
-                       std::string& reason) {
+                       FileReadError& readError) {
     out = EditorText{};
+    readError = FileReadError{};
     FileBytes file = readFileBytes(path);
     if (!file.ok()) {
-        reason = file.reason;
+        readError.failure = file.failure;
+        readError.error = file.error;
         return false;
     }
     std::string bytes = std::move(file.bytes);
@@ -166,7 +168,7 @@ bool readFileForEditor(const std::u16string& path, std::u16string_view requested
         bool hasBom = false;
         std::string error;
         if (!decodeFileBytes(bytes, name, hasBom, {}, &error)) {
-            reason = error.empty() ? std::string("无法转换此编码") : error;
+            readError.encodingWithoutConverter = name;
             return false;
         }
         utf16ToUtf8(bytes);
@@ -175,6 +177,7 @@ bool readFileForEditor(const std::u16string& path, std::u16string_view requested
     out.encodingName = std::move(name);
     out.lineBreakStyle = detectLineBreakStyleUtf8(out.utf8);
     out.utf16Length = utf16LengthOfUtf8(out.utf8);
+    out.identity = file.identity;
     return true;
 }
 

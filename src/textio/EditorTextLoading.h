@@ -5,6 +5,8 @@
 // the edit box as it is, without a round trip through UTF-16.
 #pragma once
 
+#include "textio/TextFileReading.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -17,13 +19,14 @@ struct EditorText {
     bool hasBom = false;
     int lineBreakStyle = 0;       // 0 Win, 1 Unix, 2 Mac
     std::size_t utf16Length = 0;  // length of the text in UTF-16 code units
+    FileIdentity identity;        // the file as it was when it was read
 };
 
 // Reads and decodes the file at `path`; an empty `requestedEncoding` detects
-// it. False with a human-readable reason when the file cannot be read or its
+// it. False, with why in `error`, when the file cannot be read or its
 // encoding has no converter; `out` is then left empty.
 bool readFileForEditor(const std::u16string& path, std::u16string_view requestedEncoding, EditorText& out,
-                       std::string& reason);
+                       FileReadError& error);
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates
 // or values above U+10FFFF).

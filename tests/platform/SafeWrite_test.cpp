@@ -1,9 +1,13 @@
 // The safe writer against real failures: a full disk, a read-only mount, an
-// immutable file, a user without permission, a process killed mid-save.
-// Cases the machine does not allow (no mount permission, not root) skip
-// with the reason.
+// immutable file, a user without permission, a write stopped part of the
+// way, a process killed mid-save. Cases the machine does not allow (no
+// mount permission, not root) skip with the reason.
+//
+// YUNJIAN_KILL_ROUNDS sets how many saves the kill tests interrupt (a few by
+// default; scripts/kill-saves.sh runs hundreds).
 #include "platform/WriteFileBytes.h"
 
+#include "platform/FileFailureText.h"
 #include "support/TestSupport.h"
 #include "util/TextUtil.h"
 
@@ -22,6 +26,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +46,15 @@ using test::TempDir;
 
 std::u16string u16(const fs::path& p) {
     return utf16FromUtf8(p.string());
+}
+
+fs::path pathOf(const std::u16string& p) {
+    return fs::path(utf8FromUtf16(p));
+}
+
+// The reason the user would read, for failure messages of the tests.
+std::string why(const WriteResult& result) {
+    return utf8FromUtf16(writeFailureText(result));
 }
 
 // Every byte value and a long run, so a cut or a mix shows.
@@ -100,8 +115,8 @@ TEST_F(SafeWrite, WritesTheWholeBufferInEveryShape) {
         const fs::path file = dir.file("target.txt");
         fs::remove(file);
         if (c.hadFile) dir.write("target.txt", c.old);
-        std::string reason;
-        ASSERT_TRUE(writeFileBytes(u16(file), c.bytes, &reason)) << reason;
+        const WriteResult written = writeFileBytes(u16(file), c.bytes);
+        ASSERT_TRUE(written) << why(written);
         EXPECT_BYTES_EQ(c.bytes, readAll(file));
         EXPECT_EQ(strayEntries(dir.path(), {"target.txt"}), std::vector<std::string>{});
     }
@@ -109,28 +124,28 @@ TEST_F(SafeWrite, WritesTheWholeBufferInEveryShape) {
 
 TEST_F(SafeWrite, CreatesMissingFoldersAndNamesFailures) {
     const fs::path deep = dir.file("新/deeper/deepest/a.txt");
-    std::string reason;
-    ASSERT_TRUE(writeFileBytes(u16(deep), "abc", &reason)) << reason;
+    const WriteResult written = writeFileBytes(u16(deep), "abc");
+    ASSERT_TRUE(written) << why(written);
     EXPECT_EQ(readAll(deep), "abc");
 
     dir.write("plain", "keep");
     struct Case {
         const char* name;
         std::u16string path;
+        WriteFailure failure;
     };
     const Case failures[] = {
-        {"empty path", u""},
-        {"a folder", u16(dir.path())},
-        {"a file where a folder must be", u16(dir.file("plain/sub/a.txt"))},
-        {"a name that ends in a separator", u16(dir.file("newfolder")) + u"/"},
+        {"empty path", u"", WriteFailure::NoPath},
+        {"a folder", u16(dir.path()), WriteFailure::IsFolder},
+        {"a file where a folder must be", u16(dir.file("plain/sub/a.txt")), WriteFailure::FolderNotCreated},
+        {"a name that ends in a separator", u16(dir.file("newfolder")) + u"/", WriteFailure::IsFolder},
     };
     for (const Case& c : failures) {
         SCOPED_TRACE(c.name);
-        reason.clear();
-        EXPECT_FALSE(writeFileBytes(c.path, "x", &reason));
-        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(writeFileBytes(c.path, "x").failure, c.failure);
     }
     EXPECT_EQ(readAll(dir.file("plain")), "keep");
+    EXPECT_FALSE(fs::exists(dir.file("newfolder")));
 }
 
 TEST_F(SafeWrite, KeepsModeOwnerAndGroup) {
@@ -138,8 +153,8 @@ TEST_F(SafeWrite, KeepsModeOwnerAndGroup) {
     ASSERT_EQ(::chmod(file.c_str(), 02751), 0);
     if (::geteuid() == 0) ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
     const struct stat before = statOf(file);
-    std::string reason;
-    ASSERT_TRUE(writeFileBytes(u16(file), "new", &reason)) << reason;
+    const WriteResult written = writeFileBytes(u16(file), "new");
+    ASSERT_TRUE(written) << why(written);
     const struct stat after = statOf(file);
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_uid, before.st_uid);
@@ -161,20 +176,21 @@ TEST_F(SafeWrite, FollowsSymbolicLinksAndKeepsThem) {
     fs::create_symlink(dir.file("link1"), dir.file("link2"));  // a chain
     fs::create_symlink("real/made-by-save.txt", dir.file("dangling"));
 
-    std::string reason;
-    ASSERT_TRUE(writeFileBytes(u16(dir.file("link2")), "through links", &reason)) << reason;
+    WriteResult written = writeFileBytes(u16(dir.file("link2")), "through links");
+    ASSERT_TRUE(written) << why(written);
     EXPECT_TRUE(fs::is_symlink(dir.file("link1")));
     EXPECT_TRUE(fs::is_symlink(dir.file("link2")));
     EXPECT_EQ(readAll(target), "through links");
     EXPECT_EQ(strayEntries(dir.path(), {"real", "link1", "link2", "dangling"}), std::vector<std::string>{});
 
-    ASSERT_TRUE(writeFileBytes(u16(dir.file("dangling")), "created", &reason)) << reason;
+    written = writeFileBytes(u16(dir.file("dangling")), "created");
+    ASSERT_TRUE(written) << why(written);
     EXPECT_TRUE(fs::is_symlink(dir.file("dangling")));
     EXPECT_EQ(readAll(dir.file("real/made-by-save.txt")), "created");
 
     fs::create_symlink("loop-b", dir.file("loop-a"));
     fs::create_symlink("loop-a", dir.file("loop-b"));
-    EXPECT_FALSE(writeFileBytes(u16(dir.file("loop-a")), "x", &reason));
+    EXPECT_EQ(writeFileBytes(u16(dir.file("loop-a")), "x").error, ELOOP);
     EXPECT_TRUE(fs::is_symlink(dir.file("loop-a")));
 }
 
@@ -183,8 +199,8 @@ TEST_F(SafeWrite, KeepsHardLinks) {
     fs::create_hard_link(first, dir.file("second.txt"));
     const ino_t inode = statOf(first).st_ino;
     for (const std::string& bytes : {pattern(50000, 4), std::string("short")}) {
-        std::string reason;
-        ASSERT_TRUE(writeFileBytes(u16(first), bytes, &reason)) << reason;
+        const WriteResult written = writeFileBytes(u16(first), bytes);
+        ASSERT_TRUE(written) << why(written);
         EXPECT_EQ(statOf(first).st_ino, inode);
         EXPECT_EQ(statOf(first).st_nlink, 2u);
         EXPECT_BYTES_EQ(bytes, readAll(dir.file("second.txt")));
@@ -214,18 +230,17 @@ TEST_F(SafeWrite, RemovesOnlyThisFilesAbandonedTemporaryFiles) {
 TEST_F(SafeWrite, LongNamesStillGetATemporaryFile) {
     const std::string name = std::string(240, 'n') + "中文.txt";  // 250 bytes
     const fs::path file = dir.write(name, "old");
-    std::string reason;
-    ASSERT_TRUE(writeFileBytes(u16(file), "new", &reason)) << reason;
+    const WriteResult written = writeFileBytes(u16(file), "new");
+    ASSERT_TRUE(written) << why(written);
     EXPECT_EQ(readAll(file), "new");
     EXPECT_EQ(statOf(file).st_nlink, 1u);
 }
 
 TEST_F(SafeWrite, DevicesAreWrittenThrough) {
-    std::string reason;
-    EXPECT_TRUE(writeFileBytes(u"/dev/null", "gone", &reason)) << reason;
+    const WriteResult written = writeFileBytes(u"/dev/null", "gone");
+    EXPECT_TRUE(written) << why(written);
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "/dev/full is missing";
-    EXPECT_FALSE(writeFileBytes(u"/dev/full", pattern(100000, 5), &reason));
-    EXPECT_EQ(reason, "磁盘空间不足");
+    EXPECT_EQ(writeFileBytes(u"/dev/full", pattern(100000, 5)).failure, WriteFailure::NoSpace);
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
@@ -284,8 +299,8 @@ void fillDisk(const fs::path& folder) {
 TEST_F(SafeWrite, FullDiskKeepsTheOldFile) {
     fs::create_directory(dir.file("small"));
     ScopedMount disk(dir.file("small"));
-    const std::string why = disk.tmpfs("size=64k");
-    if (!why.empty()) GTEST_SKIP() << "no tmpfs for a full disk: " << why;
+    const std::string whyNot = disk.tmpfs("size=64k");
+    if (!whyNot.empty()) GTEST_SKIP() << "no tmpfs for a full disk: " << whyNot;
 
     const std::string old = pattern(12000, 6);
     const fs::path file = dir.write("small/doc.txt", old);
@@ -305,9 +320,9 @@ TEST_F(SafeWrite, FullDiskKeepsTheOldFile) {
     const Case cases[] = {{"single link", file}, {"hard-linked", linked}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string reason;
-        EXPECT_FALSE(writeFileBytes(u16(c.path), pattern(40000, 7), &reason));
-        EXPECT_EQ(reason, "磁盘空间不足");
+        const WriteResult written = writeFileBytes(u16(c.path), pattern(40000, 7));
+        EXPECT_EQ(written.failure, WriteFailure::NoSpace);
+        EXPECT_EQ(written.backupPath, u"");
         EXPECT_BYTES_EQ(old, readAll(c.path));
     }
     EXPECT_EQ(strayEntries(dir.file("small"), {"doc.txt", "linked.txt", "linked-too.txt", "filler", "lost+found"}),
@@ -315,8 +330,8 @@ TEST_F(SafeWrite, FullDiskKeepsTheOldFile) {
 
     // Once there is room again the same save goes through.
     fs::remove(dir.file("small/filler"));
-    std::string reason;
-    EXPECT_TRUE(writeFileBytes(u16(file), pattern(40000, 7), &reason)) << reason;
+    const WriteResult written = writeFileBytes(u16(file), pattern(40000, 7));
+    EXPECT_TRUE(written) << why(written);
 }
 
 TEST_F(SafeWrite, ReadOnlyMountKeepsTheOldFile) {
@@ -327,12 +342,20 @@ TEST_F(SafeWrite, ReadOnlyMountKeepsTheOldFile) {
     const std::string why = view.readOnlyBind(dir.file("source"));
     if (!why.empty()) GTEST_SKIP() << "no read-only bind mount: " << why;
 
-    const fs::path cases[] = {dir.file("view/doc.txt"), dir.file("view/new.txt"), dir.file("view/sub/new.txt")};
-    for (const fs::path& path : cases) {
-        SCOPED_TRACE(path.string());
-        std::string reason;
-        EXPECT_FALSE(writeFileBytes(u16(path), "new", &reason));
-        EXPECT_NE(reason.find("只读"), std::string::npos) << reason;
+    struct Case {
+        fs::path path;
+        WriteFailure failure;
+    };
+    const Case cases[] = {
+        {dir.file("view/doc.txt"), WriteFailure::ReadOnlyFileSystem},
+        {dir.file("view/new.txt"), WriteFailure::ReadOnlyFileSystem},
+        {dir.file("view/sub/new.txt"), WriteFailure::FolderNotCreated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const WriteResult written = writeFileBytes(u16(c.path), "new");
+        EXPECT_EQ(written.failure, c.failure);
+        EXPECT_EQ(written.error, EROFS);
     }
     EXPECT_EQ(readAll(dir.file("source/doc.txt")), "old");
     EXPECT_EQ(strayEntries(dir.file("source"), {"doc.txt"}), std::vector<std::string>{});
@@ -390,18 +413,117 @@ TEST_F(SafeWrite, ImmutableFileKeepsItsBytes) {
 
     for (const fs::path& p : {file, single}) {
         SCOPED_TRACE(p.string());
-        std::string reason;
-        EXPECT_FALSE(writeFileBytes(u16(p), "new", &reason));
-        EXPECT_EQ(reason, "文件被锁定或只读");
+        EXPECT_EQ(writeFileBytes(u16(p), "new").failure, WriteFailure::Locked);
         EXPECT_EQ(readAll(p), "old");
     }
 }
 
-// ---- Another user ------------------------------------------------------
+// ---- The copy of the old bytes -----------------------------------------
+
+// The record beside a copy names the file the copy belongs to.
+fs::path recordOf(const std::u16string& backupPath) {
+    return fs::path(utf8FromUtf16(backupPath) + ".target");
+}
+
+// A sparse file on a full tmpfs: its holes need room when they are written,
+// so an in-place write that claims no room ahead (the new bytes are shorter)
+// runs out of room after overwriting part of the file. So does the restore,
+// but only where the failed write never reached.
+TEST_F(SafeWrite, InPlaceWriteOnAFullDiskPutsTheOldBytesBack) {
+    fs::create_directory(dir.file("small"));
+    ScopedMount disk(dir.file("small"));
+    const std::string whyNot = disk.tmpfs("size=64k");
+    if (!whyNot.empty()) GTEST_SKIP() << "no tmpfs for a full disk: " << whyNot;
+
+    const fs::path file = dir.file("small/sparse.txt");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.seekp(256 * 1024);
+        out << "tail";
+    }
+    fs::create_hard_link(file, dir.file("small/sparse-link.txt"));
+    const std::string old = readAll(file);
+    fillDisk(dir.file("small"));
+    // Room for two pages of the new bytes, then the disk is full again.
+    fs::resize_file(dir.file("small/filler"), fs::file_size(dir.file("small/filler")) - 8192);
+
+    const WriteResult written = writeFileBytes(u16(file), pattern(100 * 1024, 14));
+    EXPECT_EQ(written.failure, WriteFailure::NoSpace);
+    EXPECT_EQ(written.backupPath, u"");
+    EXPECT_BYTES_EQ(old, readAll(file));
+    EXPECT_TRUE(findLeftoverBackups().empty());
+}
+
+// A file system that cannot claim room ahead (ext2 here, like NFS or many
+// FUSE file systems): the in-place write overwrites the old bytes and then
+// finds the disk full.
+TEST_F(SafeWrite, InPlaceWriteWithoutRoomClaimedAheadPutsTheOldBytesBack) {
+    const fs::path image = dir.file("ext2.img");
+    { std::ofstream(image).close(); }
+    fs::resize_file(image, 1 << 20);
+    const std::string mkfs = "mkfs.ext2 -q -F -b 1024 '" + image.string() + "' >/dev/null 2>&1";
+    if (std::system(mkfs.c_str()) != 0) GTEST_SKIP() << "no mkfs.ext2";
+    fs::create_directory(dir.file("mnt"));
+    ScopedMount disk(dir.file("mnt"));
+    const std::string whyNot = disk.loopImage(image);
+    if (!whyNot.empty()) GTEST_SKIP() << whyNot;
+
+    const std::string old = pattern(12000, 15);
+    const fs::path file = dir.write("mnt/doc.txt", old);
+    fs::create_hard_link(file, dir.file("mnt/doc-link.txt"));
+    fillDisk(dir.file("mnt"));
+
+    const WriteResult written = writeFileBytes(u16(file), pattern(40000, 16));
+    EXPECT_EQ(written.failure, WriteFailure::NoSpace);
+    EXPECT_EQ(written.backupPath, u"");
+    EXPECT_BYTES_EQ(old, readAll(file));
+    EXPECT_BYTES_EQ(old, readAll(dir.file("mnt/doc-link.txt")));
+    EXPECT_TRUE(findLeftoverBackups().empty());
+}
+
+TEST_F(SafeWrite, LeftoverCopiesAreListedUnlessASaveHoldsThem) {
+    const fs::path folder = backups.path();
+    const auto leave = [&](const std::string& name, const std::string& target) {
+        std::ofstream(folder / name, std::ios::binary) << "old bytes of " << target;
+        if (!target.empty()) std::ofstream(folder / (name + ".target"), std::ios::binary) << target;
+        return folder / name;
+    };
+    const fs::path interrupted = leave("yunjian-backup-a.txt-Ab12Cd", "/home/u/a.txt");
+    const fs::path inUse = leave("yunjian-backup-b.txt-Busy00", "/home/u/b.txt");
+    const fs::path abandoned = leave("yunjian-backup-c.txt-Zz99Yy", "");  // no record: the copy was unfinished
+    std::ofstream(folder / "yunjian-backup-d.txt-Gone00.target") << "/home/u/d.txt";  // its copy is gone
+    leave("yunjian-backup-e.txt-toolong", "/home/u/e.txt");                       // not a copy's name
+    // A save in progress holds the lock of its copy.
+    const int busy = ::open(inUse.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+    const std::vector<LeftoverBackup> expected{{u16(interrupted), u"/home/u/a.txt"}};
+    EXPECT_EQ(findLeftoverBackups(), expected);
+
+    // The next in-place write clears the unfinished copy and touches
+    // nothing that belongs to the user or to another save.
+    const fs::path file = dir.write("linked.txt", "old");
+    fs::create_hard_link(file, dir.file("linked-too.txt"));
+    const WriteResult written = writeFileBytes(u16(file), "new");
+    ASSERT_TRUE(written) << why(written);
+    ::close(busy);
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_TRUE(fs::exists(interrupted));
+    EXPECT_TRUE(fs::exists(inUse));
+    const std::vector<LeftoverBackup> both{{u16(interrupted), u"/home/u/a.txt"}, {u16(inUse), u"/home/u/b.txt"}};
+    EXPECT_EQ(findLeftoverBackups(), both);
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+}
+
+// ---- A save in a child process ------------------------------------------
 
 struct ChildResult {
-    bool ok = false;
-    std::string reason;
+    WriteFailure failure = WriteFailure::None;
+    int error = 0;
+    std::u16string backupPath;
+    bool ok() const { return failure == WriteFailure::None; }
 };
 
 // Runs one save in a child process that first applies `prepare` (which
@@ -414,9 +536,9 @@ std::optional<ChildResult> saveInChild(const fs::path& path, std::string_view by
     if (pid == 0) {
         ::close(fds[0]);
         if (!prepare()) ::_exit(3);
-        std::string reason;
-        const bool ok = writeFileBytes(u16(path), bytes, &reason);
-        const std::string message = (ok ? "1" : "0") + reason;
+        const WriteResult written = writeFileBytes(u16(path), bytes);
+        const std::string message = std::to_string(static_cast<int>(written.failure)) + " " +
+                                    std::to_string(written.error) + " " + utf8FromUtf16(written.backupPath);
         if (::write(fds[1], message.data(), message.size()) < 0) ::_exit(4);
         ::_exit(0);
     }
@@ -429,7 +551,13 @@ std::optional<ChildResult> saveInChild(const fs::path& path, std::string_view by
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || message.empty()) return std::nullopt;
-    return ChildResult{message[0] == '1', message.substr(1)};
+    ChildResult result;
+    int failure = 0;
+    int consumed = 0;
+    if (std::sscanf(message.c_str(), "%d %d %n", &failure, &result.error, &consumed) < 2) return std::nullopt;
+    result.failure = static_cast<WriteFailure>(failure);
+    result.backupPath = utf16FromUtf8(message.substr(static_cast<size_t>(consumed)));
+    return result;
 }
 
 // Root ignores file permissions, so permission cases run as nobody.
@@ -455,12 +583,52 @@ TEST_F(SafeWrite, WriteStoppedMidwayPutsTheOldBytesBack) {
             return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
         });
         ASSERT_TRUE(result) << "the child could not limit its file size";
-        EXPECT_FALSE(result->ok);
-        EXPECT_EQ(result->reason, "文件过大");
+        EXPECT_EQ(result->failure, WriteFailure::TooLarge);
+        EXPECT_EQ(result->backupPath, u"");
         EXPECT_BYTES_EQ(old, readAll(file));
     }
     EXPECT_EQ(strayEntries(dir.path(), {"single.txt", "linked.txt", "linked-too.txt"}),
               std::vector<std::string>{});
+}
+
+// The limit drops further once the write hits it, below the old size: the
+// restore then stops part of the way too. The failure names the copy, which
+// stays with its record and is listed.
+void lowerTheLimitAgain(int) {
+    const rlimit limit{10000, 10000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TEST_F(SafeWrite, RestoreThatCannotFinishNamesTheCopy) {
+    const std::string old = pattern(20000, 17);
+    const fs::path file = dir.write("linked.txt", old);
+    fs::create_hard_link(file, dir.file("linked-too.txt"));
+    const auto result = saveInChild(file, pattern(60000, 18), [] {
+        ::signal(SIGXFSZ, lowerTheLimitAgain);
+        const rlimit limit{30000, 30000};
+        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    });
+    ASSERT_TRUE(result) << "the child could not limit its file size";
+    EXPECT_EQ(result->failure, WriteFailure::TooLarge);
+    ASSERT_NE(result->backupPath, u"");
+    EXPECT_NE(readAll(file), old) << "the restore was expected to stop part of the way";
+    EXPECT_BYTES_EQ(old, readAll(pathOf(result->backupPath)));
+    EXPECT_EQ(readAll(recordOf(result->backupPath)), file.string());
+    const std::vector<LeftoverBackup> expected{{result->backupPath, u16(file)}};
+    EXPECT_EQ(findLeftoverBackups(), expected);
+
+    WriteResult asReported;
+    asReported.failure = result->failure;
+    asReported.error = result->error;
+    asReported.backupPath = result->backupPath;
+    EXPECT_EQ(writeFailureText(asReported),
+              u"文件过大\r\n文件只写入了一部分，原内容的备份在：" + result->backupPath);
+
+    // The user puts the old bytes back and removes the copy.
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << readAll(pathOf(result->backupPath));
+    fs::remove(pathOf(result->backupPath));
+    fs::remove(recordOf(result->backupPath));
+    EXPECT_BYTES_EQ(old, readAll(dir.file("linked-too.txt")));
 }
 
 class SafeWriteAsNobody : public SafeWrite {
@@ -480,8 +648,7 @@ TEST_F(SafeWriteAsNobody, PermissionCases) {
         fs::perms folder;
         fs::perms file;
         bool nobodyOwnsFile;
-        bool saved;
-        const char* reason;
+        WriteFailure failure;
     };
     using P = fs::perms;
     const P open = P::all;
@@ -489,13 +656,13 @@ TEST_F(SafeWriteAsNobody, PermissionCases) {
     const P shut = readOnly | P::owner_exec | P::group_exec | P::others_exec;
     const Case cases[] = {
         // Written through a temporary file; root keeps owning the file.
-        {"writable file, open folder", open, open, false, true, ""},
+        {"writable file, open folder", open, open, false, WriteFailure::None},
         // No temporary file can be made: written in place behind a copy.
-        {"writable file, closed folder", shut, open, false, true, ""},
-        {"own file, closed folder", shut, P::owner_read | P::owner_write, true, true, ""},
-        {"read-only file, open folder", open, readOnly, false, false, "没有写入权限"},
-        {"own read-only file, open folder", open, readOnly, true, false, "没有写入权限"},
-        {"read-only file, closed folder", shut, readOnly, false, false, "没有写入权限"},
+        {"writable file, closed folder", shut, open, false, WriteFailure::None},
+        {"own file, closed folder", shut, P::owner_read | P::owner_write, true, WriteFailure::None},
+        {"read-only file, open folder", open, readOnly, false, WriteFailure::NotPermitted},
+        {"own read-only file, open folder", open, readOnly, true, WriteFailure::NotPermitted},
+        {"read-only file, closed folder", shut, readOnly, false, WriteFailure::NotPermitted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -510,9 +677,9 @@ TEST_F(SafeWriteAsNobody, PermissionCases) {
 
         const auto result = saveAsNobody(file, "new");
         ASSERT_TRUE(result) << "the child could not run as nobody";
-        EXPECT_EQ(result->ok, c.saved) << result->reason;
-        EXPECT_EQ(result->reason, c.reason);
-        EXPECT_EQ(readAll(file), c.saved ? "new" : "old");
+        EXPECT_EQ(result->failure, c.failure);
+        const bool saved = c.failure == WriteFailure::None;
+        EXPECT_EQ(readAll(file), saved ? "new" : "old");
         const struct stat after = statOf(file);
         EXPECT_EQ(after.st_uid, before.st_uid);
         EXPECT_EQ(after.st_mode, before.st_mode);
@@ -526,8 +693,7 @@ TEST_F(SafeWriteAsNobody, NewFileInClosedFolderFails) {
     fs::permissions(dir.file("closed"), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     const auto result = saveAsNobody(dir.file("closed/new.txt"), "new");
     ASSERT_TRUE(result);
-    EXPECT_FALSE(result->ok);
-    EXPECT_EQ(result->reason, "没有写入权限");
+    EXPECT_EQ(result->failure, WriteFailure::NotPermitted);
     EXPECT_FALSE(fs::exists(dir.file("closed/new.txt")));
 }
 
@@ -540,43 +706,151 @@ TEST_F(SafeWriteAsNobody, NoRoomForTheCopyLeavesTheFileAlone) {
 
     const auto result = saveAsNobody(file, "new");
     ASSERT_TRUE(result);
-    EXPECT_FALSE(result->ok);
-    EXPECT_EQ(result->reason, "无法备份原文件：没有写入权限");
+    EXPECT_EQ(result->failure, WriteFailure::BackupFailed);
+    EXPECT_EQ(result->error, EACCES);
     EXPECT_EQ(readAll(file), "old");
 }
 
 // ---- A save that is killed ---------------------------------------------
+
+int killRounds(int fallback) {
+    const char* rounds = std::getenv("YUNJIAN_KILL_ROUNDS");
+    return rounds && std::atoi(rounds) > 0 ? std::atoi(rounds) : fallback;
+}
+
+// Starts a child that saves a and b by turns into file until it is killed
+// after a random moment; false when the child stopped by itself.
+bool killASave(const fs::path& file, const std::string& a, const std::string& b, std::mt19937& engine,
+               int maxMillis) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        for (int i = 0;; ++i) {
+            if (!writeFileBytes(u16(file), i % 2 ? a : b)) ::_exit(1);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + engine() % static_cast<unsigned>(maxMillis)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status);
+}
 
 TEST_F(SafeWrite, KilledSaveLeavesOldOrNewBytesNeverAMix) {
     const std::string a = pattern(4 << 20, 8);
     const std::string b = pattern(3 << 20, 9);
     const fs::path file = dir.write("doc.txt", a);
     std::mt19937 engine(42);
+    const int rounds = killRounds(12);
     int sawB = 0;
-    for (int round = 0; round < 12; ++round) {
+    int mixed = 0;
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            for (int i = 0;; ++i) {
-                if (!writeFileBytes(u16(file), i % 2 ? a : b)) ::_exit(1);
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5 + engine() % 60));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself";
+        ASSERT_TRUE(killASave(file, a, b, engine, 60)) << "the saving child stopped by itself";
         const std::string now = readAll(file);
-        ASSERT_TRUE(now == a || now == b) << "the file holds " << now.size() << " bytes of neither save";
+        EXPECT_TRUE(now == a || now == b) << "the file holds " << now.size() << " bytes of neither save";
+        if (now != a && now != b) {
+            ++mixed;
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << a;
+        }
         sawB += now == b;
     }
-    RecordProperty("roundsEndingWithTheSecondBuffer", sawB);
+    std::printf("killed normal saves: %d, mixed files: %d, ending with the first bytes: %d, with the second: %d\n",
+                rounds, mixed, rounds - sawB - mixed, sawB);
     // The next save clears what the killed ones left.
-    std::string reason;
-    ASSERT_TRUE(writeFileBytes(u16(file), "after", &reason)) << reason;
+    const WriteResult written = writeFileBytes(u16(file), "after");
+    ASSERT_TRUE(written) << why(written);
     EXPECT_EQ(strayEntries(dir.path(), {"doc.txt"}), std::vector<std::string>{});
     EXPECT_EQ(readAll(file), "after");
+}
+
+// An in-place write killed part of the way leaves a mixed file, but never
+// without a listed copy of the old bytes beside it.
+TEST_F(SafeWrite, KilledInPlaceSaveLeavesOldOrNewBytesOrAListedCopy) {
+    const std::string a = pattern(2 << 20, 19);
+    const std::string b = pattern(3 << 20, 20);
+    const fs::path file = dir.write("doc.txt", a);
+    fs::create_hard_link(file, dir.file("doc-link.txt"));
+    std::mt19937 engine(44);
+    const int rounds = killRounds(8);
+    int intact = 0;
+    int intactWithCopy = 0;
+    int mixedWithCopy = 0;
+    int unrecoverable = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(killASave(file, a, b, engine, 150)) << "the saving child stopped by itself";
+        const std::string now = readAll(file);
+        const std::vector<LeftoverBackup> left = findLeftoverBackups();
+        ASSERT_LE(left.size(), 1u);
+        const bool whole = now == a || now == b;
+        std::string copy;
+        if (!left.empty()) {
+            EXPECT_EQ(left[0].targetPath, u16(file));
+            copy = readAll(pathOf(left[0].backupPath));
+            EXPECT_TRUE(copy == a || copy == b) << "the copy holds " << copy.size() << " bytes of neither";
+        }
+        if (whole) {
+            ++(left.empty() ? intact : intactWithCopy);
+        } else if (copy == a || copy == b) {
+            ++mixedWithCopy;
+            // The user puts the old bytes back from the copy.
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << copy;
+        } else {
+            ++unrecoverable;
+            ADD_FAILURE() << "a mixed file of " << now.size() << " bytes without a listed copy";
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << a;
+        }
+        for (const LeftoverBackup& backup : left) {
+            fs::remove(pathOf(backup.backupPath));
+            fs::remove(recordOf(backup.backupPath));
+        }
+    }
+    std::printf("killed in-place saves: %d, intact without a copy: %d, intact with a listed copy: %d, "
+                "mixed with a listed copy: %d, mixed without one: %d\n",
+                rounds, intact, intactWithCopy, mixedWithCopy, unrecoverable);
+    // The next save also clears copies that were cut off before they were whole.
+    const WriteResult written = writeFileBytes(u16(file), "after");
+    ASSERT_TRUE(written) << why(written);
+    EXPECT_EQ(readAll(dir.file("doc-link.txt")), "after");
+    EXPECT_EQ(strayEntries(dir.path(), {"doc.txt", "doc-link.txt"}), std::vector<std::string>{});
+}
+
+// ---- Texts for the user ------------------------------------------------
+
+TEST(FileFailureTexts, SayWhatHappenedInChinese) {
+    struct Case {
+        WriteFailure failure;
+        int error;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {WriteFailure::NoSpace, ENOSPC, u"磁盘空间不足"},
+        {WriteFailure::NotPermitted, EACCES, u"没有写入权限"},
+        {WriteFailure::ReadOnlyFileSystem, EROFS, u"磁盘或文件夹是只读的"},
+        {WriteFailure::FolderNotCreated, EACCES, u"无法创建文件夹：没有写入权限"},
+        {WriteFailure::BackupFailed, ENOSPC, u"无法备份原文件：磁盘空间不足"},
+        {WriteFailure::OriginalUnreadable, EACCES, u"无法读取原文件以备份：没有读取权限"},
+        {WriteFailure::Io, ELOOP, u"符号链接层数过多"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8FromUtf16(c.text));
+        WriteResult result;
+        result.failure = c.failure;
+        result.error = c.error;
+        EXPECT_EQ(writeFailureText(result), c.text);
+    }
+    EXPECT_EQ(writeFailureText(WriteResult{}), u"");
+
+    WriteResult unsynced;
+    EXPECT_EQ(writeWarningText(unsynced), u"");
+    unsynced.warning = WriteWarning::FolderNotSynced;
+    unsynced.warningError = EIO;
+    EXPECT_EQ(writeWarningText(unsynced), u"文件已保存，但所在文件夹未能写入磁盘（磁盘读写出错），断电后这次保存可能丢失。");
+
+    EXPECT_EQ(readFailureText(ReadFailure::NotFound, ENOENT), u"文件不存在");
+    EXPECT_EQ(readFailureText(ReadFailure::TooLarge, ENOMEM), u"文件太大，内存不足");
+    EXPECT_EQ(readFailureText(ReadFailure::IoError, EIO), u"读取出错：磁盘读写出错");
 }
 
 }  // namespace

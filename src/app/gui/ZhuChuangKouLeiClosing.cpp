@@ -5,12 +5,14 @@
 #include "documents/gui/JiShiBenWenDang.h"
 #include "documents/gui/QiYunXuanZeGa2.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
+#include "platform/FileFailureText.h"
+#include "platform/FileSystem.h"
+#include "platform/WriteFileBytes.h"
 #include "platform/gui/QtText.h"
 #include "textio/EditorTextLoading.h"
 #include "textio/EncodingNames.h"
 #include "textio/Paths.h"
 #include "textio/TextFileWriting.h"
-#include "platform/WriteFileBytes.h"
 #include "util/TextUtil.h"
 
 #include <QApplication>
@@ -114,9 +116,21 @@ int ZhuChuangKouLei::saveDocument(JiShiBenWenDang& doc, bool saveAs, bool batch,
             newPath += name;
         }
         doc.path = newPath;
+        // Whatever is at the new path is not the file this document read.
+        doc.forgetFileIdentity();
         recentFiles_.push_back(newPath);
     }
     if (doc.encodingName.empty()) doc.encodingName = u"ANSI";
+
+    // Another program's change to the file, or a link put in its place,
+    // is never written over without asking. No leaves everything as a
+    // cancel does: nothing written, the edits kept.
+    if (fileChangedSince(nativePath(doc.path), doc.fileIdentity())) {
+        const MessageAnswer answer = message(QStringLiteral("该文件在打开后已被其他程序修改：") + qStringFromU16(doc.path) +
+                                                 QStringLiteral("\r\n\r\n是否覆盖保存？"),
+                                             QStringLiteral("信息:"), MessageIcon::Warning, MessageButtons::YesNo);
+        if (answer != MessageAnswer::Yes) return 2;
+    }
 
     const int written = writeDocument(doc);
     if (written != 1) return written;
@@ -129,12 +143,26 @@ int ZhuChuangKouLei::saveDocument(JiShiBenWenDang& doc, bool saveAs, bool batch,
 
 int ZhuChuangKouLei::writeDocument(JiShiBenWenDang& doc) {
     QiYunHuoHuaBianJiKuang1& editor = *doc.editor();
-    std::string reason;
+    QString reason;
     auto failed = [&] {
         // The edits stay in the editor and the document stays modified.
-        message(QStringLiteral("保存失败：") + qStringFromU16(doc.path) + QStringLiteral("\n") + QString::fromStdString(reason),
+        message(QStringLiteral("保存失败：") + qStringFromU16(doc.path) + QStringLiteral("\n") + reason,
                 QStringLiteral("信息:"), MessageIcon::Information, MessageButtons::Ok);
         return 0;
+    };
+    // Writes the file; the document keeps the identity of what it wrote, so
+    // the next save can tell another program's change from its own.
+    auto writeBytes = [&](std::string_view bytes) {
+        const WriteResult written = writeFileBytes(doc.path, bytes);
+        if (!written) {
+            reason = qStringFromU16(writeFailureText(written));
+            return false;
+        }
+        doc.rememberFileIdentity(written.identity);
+        if (written.warning != WriteWarning::None)
+            message(qStringFromU16(writeWarningText(written)), QStringLiteral("信息:"), MessageIcon::Warning,
+                    MessageButtons::Ok);
+        return true;
     };
     auto writeUtf8 = [&](bool withBom) {
         // UTF-8 goes straight from the editor's buffer, without a copy when
@@ -144,9 +172,9 @@ int ZhuChuangKouLei::writeDocument(JiShiBenWenDang& doc) {
         if (withBom) {
             std::string bytes = byteOrderMark(u"UTF-8", true);
             bytes.append(utf8);
-            ok = writeFileBytes(doc.path, bytes, &reason);
+            ok = writeBytes(bytes);
         } else {
-            ok = writeFileBytes(doc.path, utf8, &reason);
+            ok = writeBytes(utf8);
         }
         if (!ok) return failed();
         doc.encodingName = u"UTF-8";
@@ -161,7 +189,7 @@ int ZhuChuangKouLei::writeDocument(JiShiBenWenDang& doc) {
     const std::u16string codePageName =
         asciiUpper(doc.encodingName) == u"ANSI" ? asciiUpper(systemCharset()) : doc.encodingName;
     if (!codePageName.empty() && asciiMapsToItself(codePageName) && isAscii(editor.utf8View())) {
-        if (!writeFileBytes(doc.path, editor.utf8View(), &reason)) return failed();
+        if (!writeBytes(editor.utf8View())) return failed();
         doc.encodingName = codePageName;
         return 1;
     }
@@ -171,7 +199,7 @@ int ZhuChuangKouLei::writeDocument(JiShiBenWenDang& doc) {
     std::string bytes;
     TextWriteReport report;
     if (!encodeTextFile(text, name, doc.hasBom, {}, bytes, &report)) {
-        reason = report.reason;
+        reason = QString::fromStdString(report.reason);
         return failed();
     }
     if (report.substituted > 0) {
@@ -188,7 +216,7 @@ int ZhuChuangKouLei::writeDocument(JiShiBenWenDang& doc) {
             doc.hasBom = false;
         }
     }
-    if (!writeFileBytes(doc.path, bytes, &reason)) return failed();
+    if (!writeBytes(bytes)) return failed();
     const bool changed = doc.encodingName != name && isUtf8Name(name);
     doc.encodingName = name;
     if (changed && &doc == currentDocument()) {

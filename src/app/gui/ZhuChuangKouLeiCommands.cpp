@@ -16,7 +16,9 @@
 #include "textio/EditorTextLoading.h"
 #include "textio/EncodingNames.h"
 #include "textio/Paths.h"
+#include "textio/TextFileReading.h"
 #include "util/DateTimeText.h"
+#include "util/TextUtil.h"
 #include "widgets/gui/FontFromDescription.h"
 
 #include <QClipboard>
@@ -79,8 +81,9 @@ bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string&
         const std::int64_t t0 = tickCountMillis();
         doc.encodingName = requestedEncoding;
         EditorText text;
-        std::string reason;
-        if (!readFileForEditor(doc.path, requestedEncoding, text, reason)) {
+        FileReadError readError;
+        if (!readFileForEditor(doc.path, requestedEncoding, text, readError)) {
+            const std::string reason = utf8FromUtf16(fileReadErrorText(readError));
             doc.encodingName = previousEncoding;
             if (previousState != JiShiBenWenDang::NotLoaded) {
                 // A re-read that cannot read the file has nothing to put in
@@ -96,6 +99,7 @@ bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string&
             editor.setTextForLoad({});
             editor.setReadOnly(true);
             doc.readMillis = doc.displayMillis = -1;
+            doc.forgetFileIdentity();
             if (!quiet) {
                 updateStatusBar(doc, false);
                 showLoadFailure(doc.path, reason);
@@ -105,6 +109,7 @@ bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string&
         doc.encodingName = std::move(text.encodingName);
         doc.hasBom = text.hasBom;
         doc.lineBreakStyle = text.lineBreakStyle;
+        doc.rememberFileIdentity(text.identity);
         editor.setEolMode(eolModeForStyle(doc.lineBreakStyle));
         doc.readMillis = tickCountMillis() - t0;
         if (!quiet) updateStatusBar(doc, true);
@@ -120,6 +125,7 @@ bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string&
         doc.displayMillis = tickCountMillis() - t1;
     } else {
         editor.setReadOnly(false);
+        doc.forgetFileIdentity();
     }
     doc.state = JiShiBenWenDang::Clean;
     doc.encodingChoicePending = false;

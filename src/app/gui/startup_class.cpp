@@ -4,10 +4,10 @@
 #include "app/gui/ZhuChuangKouLei.h"
 #include "platform/ConfigFileLocation.h"
 #include "platform/DisplayScale.h"
+#include "platform/WriteFileBytes.h"
 #include "platform/gui/ModalUi.h"
 #include "settings/AppConfig.h"
 #include "textio/Paths.h"
-#include "platform/WriteFileBytes.h"
 
 #include <QApplication>
 #include <QFont>
