@@ -30,6 +30,9 @@ std::string nativeBackupFolder() {
 constexpr std::string_view kTempMarker = ".yunjian-save-";
 constexpr std::string_view kBackupMarker = "yunjian-backup-";
 constexpr std::string_view kRecordSuffix = ".target";
+// A record is written under this name and renamed into place, so a record
+// is either whole or absent.
+constexpr std::string_view kRecordPartSuffix = ".target-part";
 constexpr size_t kRandomLength = 6;
 constexpr size_t kNameMax = 255;
 
@@ -50,10 +53,10 @@ std::string tempPrefix(const std::string& name) {
 }
 
 // Copies are named "yunjian-backup-<name>-XXXXXX" and their records the same
-// followed by ".target"; the name is cut so that the record's name fits too.
+// followed by ".target"; the name is cut so that the record's names fit too.
 std::string backupPrefix(const std::string& name) {
     return std::string(kBackupMarker) +
-           fitName(name, kNameMax - kBackupMarker.size() - 1 - kRandomLength - kRecordSuffix.size()) + "-";
+           fitName(name, kNameMax - kBackupMarker.size() - 1 - kRandomLength - kRecordPartSuffix.size()) + "-";
 }
 
 bool isRandomChar(char c) {
@@ -147,6 +150,13 @@ void removeAbandonedBackups(const std::string& folder) {
     if (listFolder(folder, entries) != 0) return;
     std::sort(entries.begin(), entries.end());
     for (const std::string& entry : entries) {
+        if (entry.ends_with(kRecordPartSuffix)) {
+            // A record cut off while it was written: its copy goes below.
+            const std::string copy = folder + entry.substr(0, entry.size() - kRecordPartSuffix.size());
+            if (isBackupName(entry.substr(0, entry.size() - kRecordPartSuffix.size())) && !lockedByAnother(copy))
+                removeFile(folder + entry);
+            continue;
+        }
         if (!isBackupName(entry)) continue;
         const std::string record = entry + std::string(kRecordSuffix);
         if (std::binary_search(entries.begin(), entries.end(), record)) continue;
@@ -212,17 +222,22 @@ public:
         if (error == 0 && readBack != oldBytes) error = EIO;
         if (error != 0) return fail(error);
 
+        const std::string partPath = path_ + std::string(kRecordPartSuffix);
         NativeFile record;
-        const std::string recordPath = path_ + std::string(kRecordSuffix);
-        error = record.createNew(recordPath, 0600);
+        error = record.createNew(partPath, 0600);
         if (error != 0) return fail(error);
-        recordPath_ = recordPath;
         error = record.writeAllAt(target, 0);
         if (error == 0) error = record.sync();
         const int closed = record.close();
         if (error == 0) error = closed;
+        if (error == 0) error = renameReplacing(partPath, path_ + std::string(kRecordSuffix));
+        if (error != 0) {
+            removeFile(partPath);
+            return fail(error);
+        }
+        recordPath_ = path_ + std::string(kRecordSuffix);
         // The entries of both must survive a power loss as well.
-        if (error == 0) error = syncFolder(folder);
+        error = syncFolder(folder);
         return error == 0 ? 0 : fail(error);
     }
 

@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -493,6 +494,9 @@ TEST_F(SafeWrite, LeftoverCopiesAreListedUnlessASaveHoldsThem) {
     const fs::path abandoned = leave("yunjian-backup-c.txt-Zz99Yy", "");  // no record: the copy was unfinished
     std::ofstream(folder / "yunjian-backup-d.txt-Gone00.target") << "/home/u/d.txt";  // its copy is gone
     leave("yunjian-backup-e.txt-toolong", "/home/u/e.txt");                       // not a copy's name
+    // A record cut off while it was written, and its copy.
+    const fs::path cutOff = leave("yunjian-backup-f.txt-Part00", "");
+    std::ofstream(folder / "yunjian-backup-f.txt-Part00.target-part") << "/home/u/f";
     // A save in progress holds the lock of its copy.
     const int busy = ::open(inUse.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(busy, 0);
@@ -509,6 +513,8 @@ TEST_F(SafeWrite, LeftoverCopiesAreListedUnlessASaveHoldsThem) {
     ASSERT_TRUE(written) << why(written);
     ::close(busy);
     EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_FALSE(fs::exists(cutOff));
+    EXPECT_FALSE(fs::exists(folder / "yunjian-backup-f.txt-Part00.target-part"));
     EXPECT_TRUE(fs::exists(interrupted));
     EXPECT_TRUE(fs::exists(inUse));
     const std::vector<LeftoverBackup> both{{u16(interrupted), u"/home/u/a.txt"}, {u16(inUse), u"/home/u/b.txt"}};
@@ -721,7 +727,7 @@ int killRounds(int fallback) {
 // Starts a child that saves a and b by turns into file until it is killed
 // after a random moment; false when the child stopped by itself.
 bool killASave(const fs::path& file, const std::string& a, const std::string& b, std::mt19937& engine,
-               int maxMillis) {
+               std::chrono::microseconds longest) {
     const pid_t pid = ::fork();
     if (pid < 0) return false;
     if (pid == 0) {
@@ -729,7 +735,7 @@ bool killASave(const fs::path& file, const std::string& a, const std::string& b,
             if (!writeFileBytes(u16(file), i % 2 ? a : b)) ::_exit(1);
         }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5 + engine() % static_cast<unsigned>(maxMillis)));
+    std::this_thread::sleep_for(std::chrono::microseconds(1000 + engine() % longest.count()));
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -746,7 +752,8 @@ TEST_F(SafeWrite, KilledSaveLeavesOldOrNewBytesNeverAMix) {
     int mixed = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(killASave(file, a, b, engine, 60)) << "the saving child stopped by itself";
+        ASSERT_TRUE(killASave(file, a, b, engine, std::chrono::milliseconds(60)))
+            << "the saving child stopped by itself";
         const std::string now = readAll(file);
         EXPECT_TRUE(now == a || now == b) << "the file holds " << now.size() << " bytes of neither save";
         if (now != a && now != b) {
@@ -764,13 +771,36 @@ TEST_F(SafeWrite, KilledSaveLeavesOldOrNewBytesNeverAMix) {
     EXPECT_EQ(readAll(file), "after");
 }
 
+// A temporary folder in memory where the system has one.
+std::unique_ptr<TempDir> folderInMemory() {
+    const char* previous = std::getenv("TMPDIR");
+    const std::string saved = previous ? previous : "";
+    if (fs::is_directory("/dev/shm")) ::setenv("TMPDIR", "/dev/shm", 1);
+    auto folder = std::make_unique<TempDir>();
+    if (previous) ::setenv("TMPDIR", saved.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    return folder;
+}
+
 // An in-place write killed part of the way leaves a mixed file, but never
-// without a listed copy of the old bytes beside it.
+// without a listed copy of the old bytes. A kill keeps what reached the
+// page cache, so the file system does not change what it leaves; in memory
+// the write itself takes a larger share of each save, and more kills land in
+// its middle than on a disk, where flushing takes most of the time.
 TEST_F(SafeWrite, KilledInPlaceSaveLeavesOldOrNewBytesOrAListedCopy) {
+    const std::unique_ptr<TempDir> memory = folderInMemory();
+    fs::create_directory(memory->file("backup"));
+    setSafeWriteBackupFolder(u16(memory->file("backup")));
     const std::string a = pattern(2 << 20, 19);
     const std::string b = pattern(3 << 20, 20);
-    const fs::path file = dir.write("doc.txt", a);
-    fs::create_hard_link(file, dir.file("doc-link.txt"));
+    const fs::path file = memory->write("doc.txt", a);
+    fs::create_hard_link(file, memory->file("doc-link.txt"));
+    // Kills spread over about three whole saves.
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(writeFileBytes(u16(file), a));
+    const auto longest = std::max(std::chrono::microseconds(2000),
+                                  3 * std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::steady_clock::now() - started));
     std::mt19937 engine(44);
     const int rounds = killRounds(8);
     int intact = 0;
@@ -779,7 +809,7 @@ TEST_F(SafeWrite, KilledInPlaceSaveLeavesOldOrNewBytesOrAListedCopy) {
     int unrecoverable = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(killASave(file, a, b, engine, 150)) << "the saving child stopped by itself";
+        ASSERT_TRUE(killASave(file, a, b, engine, longest)) << "the saving child stopped by itself";
         const std::string now = readAll(file);
         const std::vector<LeftoverBackup> left = findLeftoverBackups();
         ASSERT_LE(left.size(), 1u);
@@ -812,8 +842,10 @@ TEST_F(SafeWrite, KilledInPlaceSaveLeavesOldOrNewBytesOrAListedCopy) {
     // The next save also clears copies that were cut off before they were whole.
     const WriteResult written = writeFileBytes(u16(file), "after");
     ASSERT_TRUE(written) << why(written);
-    EXPECT_EQ(readAll(dir.file("doc-link.txt")), "after");
-    EXPECT_EQ(strayEntries(dir.path(), {"doc.txt", "doc-link.txt"}), std::vector<std::string>{});
+    EXPECT_EQ(readAll(memory->file("doc-link.txt")), "after");
+    EXPECT_EQ(strayEntries(memory->path(), {"doc.txt", "doc-link.txt", "backup"}), std::vector<std::string>{});
+    EXPECT_EQ(strayEntries(memory->file("backup"), {}), std::vector<std::string>{});
+    setSafeWriteBackupFolder(u16(backups.path()));
 }
 
 // ---- Texts for the user ------------------------------------------------
