@@ -16,10 +16,10 @@
 #include "documents/gui/JiShiBenWenDang.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "platform/DisplayScale.h"
+#include "platform/WriteFileBytes.h"
 #include "platform/gui/ModalUi.h"
 #include "settings/AppConfig.h"
 #include "textio/EncodingConversion.h"
-#include "textio/WriteFileBytes.h"
 #include "util/TextUtil.h"
 
 #include <QApplication>

@@ -3,8 +3,9 @@
 //   yunjian_iconpack OUTPUT.svgs ICON.svg...
 // Each icon's number is its file name without ".svg"; a name that is not a
 // number, an unreadable file or a number given twice stops the build.
+#include "platform/FileFailureText.h"
 #include "platform/IconSetFile.h"
-#include "textio/WriteFileBytes.h"
+#include "platform/WriteFileBytes.h"
 #include "util/TextUtil.h"
 
 #include <cstdio>
@@ -45,9 +46,9 @@ int main(int argc, char** argv) {
         }
         set.set(number, std::move(svg));
     }
-    std::string reason;
-    if (!yunjian::writeFileBytes(yunjian::utf16FromUtf8(argv[1]), set.serialise(), &reason)) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], reason.c_str());
+    const yunjian::WriteResult written = yunjian::writeFileBytes(yunjian::utf16FromUtf8(argv[1]), set.serialise());
+    if (!written) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], yunjian::utf8FromUtf16(yunjian::writeFailureText(written)).c_str());
         return 1;
     }
     return 0;

@@ -39,12 +39,97 @@ int queryPath(const std::string& path, FileInfo& info, bool followLinks) {
     return 0;
 }
 
+namespace {
+
+void fillIdentity(const struct stat& st, FileIdentity& identity) {
+    identity.known = true;
+    identity.device = static_cast<std::uint64_t>(st.st_dev);
+    identity.inode = static_cast<std::uint64_t>(st.st_ino);
+    identity.size = static_cast<std::uint64_t>(st.st_size);
+    identity.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    identity.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
+int describeOpenFile(int fd, FileIdentity& identity) {
+    identity = FileIdentity{};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    fillIdentity(st, identity);
+    return 0;
+}
+
+int queryIdentity(const std::string& path, FileIdentity& identity) {
+    identity = FileIdentity{};
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return (errno == ENOENT || errno == ENOTDIR) ? 0 : errno;
+    if (S_ISLNK(st.st_mode)) {
+        identity.throughLink = true;
+        if (::stat(path.c_str(), &st) != 0) return (errno == ENOENT || errno == ENOTDIR) ? 0 : errno;
+    }
+    fillIdentity(st, identity);
+    return 0;
+}
+
+bool fileChangedSince(const std::string& path, const FileIdentity& known) {
+    if (!known.known) return false;
+    struct stat st {};
+    // Nothing there any more: the file was deleted or moved away.
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    FileIdentity now;
+    // A link where a file was, or a file where a link was, is another entry
+    // even when it leads to the same file.
+    if (queryIdentity(path, now) != 0) return false;
+    if (now.throughLink != known.throughLink) return true;
+    // The link is still there but its target is gone: deleted, as above.
+    if (!now.known) return false;
+    return now != known;
+}
+
 int checkWritable(const std::string& path) {
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 int makeFolder(const std::string& path) {
     return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+int makeFolderTree(const std::string& folder) {
+    std::string target = folder;
+    while (target.size() > 1 && target.back() == '/') target.pop_back();
+    if (target.empty() || target == "/") return 0;
+
+    const auto isFolder = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    };
+    // Walk up to the nearest folder that exists, then create downwards. A
+    // loop, not recursion, so a very deep path cannot exhaust the stack.
+    std::vector<std::string> missing{target};
+    for (;;) {
+        const int error = makeFolder(missing.back());
+        if (error == 0) {
+            missing.pop_back();
+            break;
+        }
+        if (error == EEXIST) {
+            if (!isFolder(missing.back())) return ENOTDIR;
+            missing.pop_back();
+            break;
+        }
+        if (error != ENOENT) return error;
+        const size_t slash = missing.back().rfind('/');
+        if (slash == std::string::npos || slash == 0) return error;
+        missing.push_back(missing.back().substr(0, slash));
+    }
+    while (!missing.empty()) {
+        const int error = makeFolder(missing.back());
+        if (error == EEXIST && !isFolder(missing.back())) return ENOTDIR;
+        if (error != 0 && error != EEXIST) return error;
+        missing.pop_back();
+    }
+    return 0;
 }
 
 int resolveFinalLink(const std::string& path, std::string& finalPath) {

@@ -24,6 +24,22 @@ struct FileInfo {
     std::uint64_t size = 0;
 };
 
+// What tells one state of a file from another: which file it is (device and
+// inode), its size, its modification time to the nanosecond, and whether the
+// path reached it through a symbolic link. Two looks at an unchanged file
+// give equal identities; a save, an append by another program, or another
+// file or a link put in its place give a different one.
+struct FileIdentity {
+    bool known = false;
+    bool throughLink = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // The native form of a program path text.
 std::string nativePath(std::u16string_view path);
 
@@ -31,12 +47,30 @@ std::string nativePath(std::u16string_view path);
 // info.exists false. followLinks false describes a symbolic link itself.
 int queryPath(const std::string& path, FileInfo& info, bool followLinks = true);
 
+// The identity of the file open as descriptor fd (throughLink stays false:
+// a descriptor does not know the path it was opened by).
+int describeOpenFile(int fd, FileIdentity& identity);
+
+// The identity of what path names now. Nothing there gives 0 with
+// identity.known false.
+int queryIdentity(const std::string& path, FileIdentity& identity);
+
+// True when the file at path is no longer the one `known` describes:
+// another program changed it, or put another file or a symbolic link in its
+// place. An unknown identity and a path where nothing is any more count as
+// unchanged: nothing of another program's would be lost by writing there.
+bool fileChangedSince(const std::string& path, const FileIdentity& known);
+
 // 0 when this process may write to the existing file at path, else the
 // reason (EACCES for a read-only file, EPERM for an immutable one, EROFS).
 int checkWritable(const std::string& path);
 
 // Creates one folder (mode 0777 less the umask). An existing entry gives EEXIST.
 int makeFolder(const std::string& path);
+
+// Creates the folder and every missing parent; 0 when the folder exists
+// afterwards. An entry of that name that is not a folder gives ENOTDIR.
+int makeFolderTree(const std::string& folder);
 
 // Follows a chain of symbolic links at the end of path to the entry that is
 // finally named, which need not exist (a dangling link gives its target).

@@ -149,6 +149,17 @@ int NativeFile::tryLock() {
     }
 }
 
+int NativeFile::lock() {
+    for (;;) {
+        if (::flock(fd_, LOCK_EX) == 0) return 0;
+        if (errno != EINTR) return errno;
+    }
+}
+
+int NativeFile::describe(FileIdentity& identity) const {
+    return describeOpenFile(fd_, identity);
+}
+
 int NativeFile::close() {
     if (fd_ < 0) return 0;
     const int fd = fd_;

@@ -4,6 +4,8 @@
 // progress counts as a full disk.
 #pragma once
 
+#include "platform/FileSystem.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,6 +46,10 @@ public:
     int setMode(std::uint32_t mode);
     // An exclusive advisory lock; EWOULDBLOCK when another holder has it.
     int tryLock();
+    // The same lock, waiting for another holder to let go.
+    int lock();
+    // Which file this is, its size and modification time, as now.
+    int describe(FileIdentity& identity) const;
     // Closes and reports a failure the close itself found (some file
     // systems report a failed write only here).
     int close();

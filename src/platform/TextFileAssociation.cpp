@@ -2,7 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/WholeFileReader.h"
-#include "textio/WriteFileBytes.h"
+#include "platform/WriteFileBytes.h"
 #include "util/TextUtil.h"
 
 #include <vector>
@@ -263,8 +263,7 @@ bool applyTextFileAssociation(bool makeDefault, std::u16string_view programPath,
     if (!files) return false;
 
     std::string listText;
-    std::string reason;
-    const ReadFailure read = readWholeFile(nativePath(files->mimeAppsList), listText, reason);
+    const ReadFailure read = readWholeFile(nativePath(files->mimeAppsList), listText);
     // A list that exists but cannot be read is left alone rather than
     // replaced by one holding only our entry.
     if (read != ReadFailure::None && read != ReadFailure::NotFound) return false;
@@ -274,7 +273,7 @@ bool applyTextFileAssociation(bool makeDefault, std::u16string_view programPath,
         if (!writeFileBytes(files->desktopEntry, desktopEntryText(programPath))) return false;
         const std::string updated = withDefaultApplication(listText, kPlainTextMimeType, kDesktopEntryId);
         if (read == ReadFailure::None && updated == listText) return true;
-        return writeFileBytes(files->mimeAppsList, updated);
+        return writeFileBytes(files->mimeAppsList, updated).ok();
     }
     if (read == ReadFailure::NotFound) return true;
     const std::string updated = withoutDefaultApplication(listText, kPlainTextMimeType, kDesktopEntryId);

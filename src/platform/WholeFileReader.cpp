@@ -1,7 +1,6 @@
 #include "platform/WholeFileReader.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <stdexcept>
@@ -39,31 +38,24 @@ ReadFailure failureOf(int error) {
     }
 }
 
-std::string reasonOf(ReadFailure failure, int error) {
-    switch (failure) {
-    case ReadFailure::None: return {};
-    case ReadFailure::NotFound: return "文件不存在 (file not found)";
-    case ReadFailure::AccessDenied: return "没有读取权限 (permission denied)";
-    case ReadFailure::NotAFile: return "不是文件 (not a regular file)";
-    case ReadFailure::TooLarge: return "文件太大，内存不足 (file too large for memory)";
-    case ReadFailure::IoError: break;
-    }
-    return std::string("读取出错 (read error): ") + std::strerror(error);
-}
-
-ReadFailure fail(int error, std::string& bytes, std::string& reason, ReadFailure failure) {
+ReadFailure fail(int error, std::string& bytes, int* errorOut, ReadFailure failure) {
     bytes.clear();
     bytes.shrink_to_fit();
-    reason = reasonOf(failure, error);
+    if (errorOut) *errorOut = error;
     return failure;
 }
 
 }  // namespace
 
-ReadFailure readWholeFile(const std::string& nativePath, std::string& bytes, std::string& reason) {
+ReadFailure readWholeFile(const std::string& nativePath, std::string& bytes, int* errorOut, FileIdentity* identity) {
     bytes.clear();
-    reason.clear();
-    if (nativePath.empty()) return fail(ENOENT, bytes, reason, ReadFailure::NotFound);
+    if (errorOut) *errorOut = 0;
+    if (identity) *identity = FileIdentity{};
+    if (nativePath.empty()) return fail(ENOENT, bytes, errorOut, ReadFailure::NotFound);
+
+    // Whether the path itself is a symbolic link; the descriptor cannot say.
+    struct stat entry {};
+    const bool throughLink = ::lstat(nativePath.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
 
     int fd;
     do {
@@ -71,16 +63,19 @@ ReadFailure readWholeFile(const std::string& nativePath, std::string& bytes, std
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int error = errno;
-        return fail(error, bytes, reason, failureOf(error));
+        return fail(error, bytes, errorOut, failureOf(error));
     }
     FileHandle file(fd);
 
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int error = errno;
-        return fail(error, bytes, reason, failureOf(error));
+        return fail(error, bytes, errorOut, failureOf(error));
     }
-    if (S_ISDIR(info.st_mode)) return fail(EISDIR, bytes, reason, ReadFailure::NotAFile);
+    if (S_ISDIR(info.st_mode)) return fail(EISDIR, bytes, errorOut, ReadFailure::NotAFile);
+    FileIdentity before;
+    describeOpenFile(fd, before);
+    before.throughLink = throughLink;
 
     // The size is a hint: the file may grow or shrink while it is read, and
     // some files (pipes, /proc) report 0 yet have content.
@@ -88,7 +83,7 @@ ReadFailure readWholeFile(const std::string& nativePath, std::string& bytes, std
     std::size_t used = 0;
     try {
         if (static_cast<std::uint64_t>(info.st_size) > bytes.max_size()) {
-            return fail(EFBIG, bytes, reason, ReadFailure::TooLarge);
+            return fail(EFBIG, bytes, errorOut, ReadFailure::TooLarge);
         }
         bytes.resize(expected > 0 ? expected + 1 : 64 * 1024);
         for (;;) {
@@ -97,17 +92,18 @@ ReadFailure readWholeFile(const std::string& nativePath, std::string& bytes, std
             if (got < 0) {
                 if (errno == EINTR) continue;
                 const int error = errno;
-                return fail(error, bytes, reason, error == EISDIR ? ReadFailure::NotAFile : ReadFailure::IoError);
+                return fail(error, bytes, errorOut, error == EISDIR ? ReadFailure::NotAFile : ReadFailure::IoError);
             }
             if (got == 0) break;
             used += static_cast<std::size_t>(got);
         }
     } catch (const std::bad_alloc&) {
-        return fail(ENOMEM, bytes, reason, ReadFailure::TooLarge);
+        return fail(ENOMEM, bytes, errorOut, ReadFailure::TooLarge);
     } catch (const std::length_error&) {
-        return fail(EFBIG, bytes, reason, ReadFailure::TooLarge);
+        return fail(EFBIG, bytes, errorOut, ReadFailure::TooLarge);
     }
     bytes.resize(used);
+    if (identity) *identity = before;
     return ReadFailure::None;
 }
 

@@ -3,6 +3,8 @@
 // completely, and tells an empty file from one that could not be read.
 #pragma once
 
+#include "platform/FileSystem.h"
+
 #include <string>
 
 namespace yunjian {
@@ -17,7 +19,10 @@ enum class ReadFailure {
 };
 
 // Reads the file at a native path (UTF-8 here). On failure `bytes` is
-// empty and `reason` holds a short human-readable cause.
-ReadFailure readWholeFile(const std::string& nativePath, std::string& bytes, std::string& reason);
+// empty and `error`, when given, receives the system's error number behind
+// it. `identity`, when given, receives the identity of the file as it was
+// when the read began, so a change during the read shows as a change later.
+ReadFailure readWholeFile(const std::string& nativePath, std::string& bytes, int* error = nullptr,
+                          FileIdentity* identity = nullptr);
 
 }  // namespace yunjian

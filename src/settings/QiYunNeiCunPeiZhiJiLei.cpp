@@ -1,9 +1,10 @@
 #include "settings/QiYunNeiCunPeiZhiJiLei.h"
 
+#include "platform/FileFailureText.h"
 #include "platform/FileSystem.h"
 #include "platform/NativeFile.h"
+#include "platform/WriteFileBytes.h"
 #include "settings/Sha1.h"
-#include "textio/WriteFileBytes.h"
 #include "util/DateTimeText.h"
 #include "util/TextUtil.h"
 
@@ -317,8 +318,8 @@ bool QiYunNeiCunPeiZhiJiLei::Save(const std::u16string& path) {
 
     std::string fileBytes = "\xFF\xFE";
     fileBytes += bytes;
-    std::string reason;
-    if (!writeFileBytes(target, fileBytes, &reason)) return failSave(ConfigSaveFailure::Kind::WriteFailed, reason);
+    const WriteResult written = writeFileBytes(target, fileBytes);
+    if (!written) return failSave(ConfigSaveFailure::Kind::WriteFailed, utf8FromUtf16(writeFailureText(written)));
     // Only a completed write makes the file match; after a failure the next
     // Save of the same content tries again.
     digest_ = digest;

@@ -7,6 +7,7 @@
 #include "platform/ActiveCodePage.h"
 #include "util/TextUtil.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -44,8 +45,10 @@ int detectLineBreakStyleUtf8(std::string_view text) {
     return sawCr ? 2 : 0;
 }
 
-bool decodeForEditor(std::string bytes, std::u16string_view requestedEncoding, EditorText& out, std::string& reason) {
+bool decodeForEditor(std::string bytes, std::u16string_view requestedEncoding, EditorText& out,
+                     FileReadError& readError) {
     out = EditorText{};
+    readError = FileReadError{};
     std::u16string name(requestedEncoding);
     int bomLength;
     if (name.empty()) {
@@ -69,7 +72,7 @@ bool decodeForEditor(std::string bytes, std::u16string_view requestedEncoding, E
         std::u16string text;
         ConversionReport report;
         if (!decodeText(content, name, text, &report)) {
-            reason = conversionFailureReason(report);
+            readError.encodingWithoutConverter = report.charset;
             return false;
         }
         bytes = std::string();
@@ -85,21 +88,25 @@ bool decodeForEditor(std::string bytes, std::u16string_view requestedEncoding, E
 }
 
 bool readFileForEditor(const std::u16string& path, std::u16string_view requestedEncoding, EditorText& out,
-                       std::string& reason) {
+                       FileReadError& readError) {
     out = EditorText{};
+    readError = FileReadError{};
     try {
         FileBytes file = readFileBytes(path);
         if (!file.ok()) {
-            reason = file.reason;
+            readError.failure = file.failure;
+            readError.error = file.error;
             return false;
         }
-        return decodeForEditor(std::move(file.bytes), requestedEncoding, out, reason);
+        if (!decodeForEditor(std::move(file.bytes), requestedEncoding, out, readError)) return false;
+        out.identity = file.identity;
+        return true;
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
     // Decoding needs the file and its text in memory at once.
     out = EditorText{};
-    reason = kOutOfMemoryReason;
+    readError = FileReadError{ReadFailure::TooLarge, ENOMEM, {}};
     return false;
 }
 

@@ -8,6 +8,7 @@
 // same encoding writes them back unchanged.
 #pragma once
 
+#include "textio/TextFileReading.h"
 #include "util/Utf.h"
 
 #include <cstddef>
@@ -15,9 +16,6 @@
 #include <string_view>
 
 namespace yunjian {
-
-// The reason given when a file and its text do not fit in memory.
-inline constexpr const char* kOutOfMemoryReason = "内存不足，无法读入这个文件";
 
 struct EditorText {
     std::string utf8;             // the edit box's form (util/Utf.h)
@@ -28,18 +26,20 @@ struct EditorText {
     // The encoding that writes the text's raw bytes back as they were read
     // (see ConversionReport::rawBytesEncoding).
     std::u16string rawBytesEncoding;
+    FileIdentity identity;        // the file as it was when it was read
 };
 
 // Decodes a file's whole content for the edit box; an empty
-// `requestedEncoding` detects the encoding. False with a reason for the user
+// `requestedEncoding` detects the encoding. False, with why in `error`,
 // when the encoding has no converter; `out` is then left empty.
-bool decodeForEditor(std::string bytes, std::u16string_view requestedEncoding, EditorText& out, std::string& reason);
+bool decodeForEditor(std::string bytes, std::u16string_view requestedEncoding, EditorText& out,
+                     FileReadError& error);
 
-// Reads and decodes the file at `path` as above. False with a reason for the
-// user when the file cannot be read or its encoding has no converter; `out`
-// is then left empty.
+// Reads and decodes the file at `path` as above. False, with why in
+// `error`, when the file cannot be read, does not fit in memory or its
+// encoding has no converter; `out` is then left empty.
 bool readFileForEditor(const std::u16string& path, std::u16string_view requestedEncoding, EditorText& out,
-                       std::string& reason);
+                       FileReadError& error);
 
 // Whether ASCII text in this encoding is the same bytes as in UTF-8: true for
 // the system charset (or "GBK") when the active code page is one of the

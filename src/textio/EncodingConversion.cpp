@@ -45,7 +45,7 @@ std::u16string activeCodePageName() {
 
 std::string conversionFailureReason(const ConversionReport& report) {
     if (report.error == ConversionError::None) return {};
-    return "没有“" + utf8FromUtf16(report.charset) + "”编码的转换器";
+    return "无法转换此编码：" + utf8FromUtf16(report.charset);
 }
 
 bool decodeText(std::string_view bytes, std::u16string_view name, std::u16string& text, ConversionReport* report) {

@@ -1,14 +1,21 @@
 #include "textio/FileDetection.h"
 
+#include "platform/FileFailureText.h"
 #include "textio/EncodingNames.h"
 #include "textio/LineBreakStyle.h"
 #include "textio/TextFileReading.h"
+#include "util/TextUtil.h"
 
 namespace yunjian {
 
 bool detectFile(const std::string& path, FileDetection& out, std::string& error) {
     std::string bytes;
-    if (readWholeFile(path, bytes, error) != ReadFailure::None) return false;
+    int readError = 0;
+    const ReadFailure read = readWholeFile(path, bytes, &readError);
+    if (read != ReadFailure::None) {
+        error = utf8FromUtf16(readFailureText(read, readError));
+        return false;
+    }
     // Exactly the loader's decision: detection with no requested encoding
     // and no fallback.
     std::u16string name;

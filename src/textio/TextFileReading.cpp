@@ -1,5 +1,6 @@
 #include "textio/TextFileReading.h"
 
+#include "platform/FileFailureText.h"
 #include "textio/EncodingConversion.h"
 #include "textio/EncodingDetection.h"
 #include "textio/EncodingNames.h"
@@ -9,8 +10,13 @@ namespace yunjian {
 
 FileBytes readFileBytes(const std::u16string& path) {
     FileBytes result;
-    result.failure = readWholeFile(utf8FromUtf16(path), result.bytes, result.reason);
+    result.failure = readWholeFile(utf8FromUtf16(path), result.bytes, &result.error, &result.identity);
     return result;
+}
+
+std::u16string fileReadErrorText(const FileReadError& error) {
+    if (error.failure != ReadFailure::None) return readFailureText(error.failure, error.error);
+    return u"无法转换此编码：" + error.encodingWithoutConverter;
 }
 
 bool decodeFileBytes(std::string& bytes, std::u16string& encodingName, bool& hasBom, std::u16string_view fallbackName,
@@ -44,7 +50,7 @@ std::string readAndDecodeFile(const std::u16string& path, std::u16string& encodi
         if (!file.ok()) {
             hasBom = false;
             if (rawBytes != nullptr) rawBytes->clear();
-            if (error != nullptr) *error = std::move(file.reason);
+            if (error != nullptr) *error = utf8FromUtf16(readFailureText(file.failure, file.error));
             return {};
         }
         bytes = std::move(file.bytes);

@@ -14,13 +14,25 @@ namespace yunjian {
 struct FileBytes {
     std::string bytes;
     ReadFailure failure = ReadFailure::None;
-    std::string reason;  // empty when the file was read
+    int error = 0;          // the system's error number behind the failure
+    FileIdentity identity;  // the file as it was when the read began
     bool ok() const { return failure == ReadFailure::None; }
 };
 
 // The whole content of the file. An empty file is ok() with no bytes; a
 // missing, unreadable or too large file is not ok() and says why.
 FileBytes readFileBytes(const std::u16string& path);
+
+// Why a file's text could not be had: the file could not be read, or its
+// bytes are in an encoding that has no converter.
+struct FileReadError {
+    ReadFailure failure = ReadFailure::None;
+    int error = 0;
+    std::u16string encodingWithoutConverter;
+};
+
+// The Chinese reason shown after "读取失败：".
+std::u16string fileReadErrorText(const FileReadError& error);
 
 // Decodes a file's bytes to UTF-16LE bytes (no mark, no terminator).
 // `encodingName` is the requested encoding; when empty it receives the

@@ -2,7 +2,6 @@
 
 #include "textio/EncodingConversion.h"
 #include "textio/EncodingNames.h"
-#include "textio/WriteFileBytes.h"
 
 namespace yunjian {
 
@@ -27,10 +26,10 @@ bool writeTextFile(std::u16string_view text, const std::u16string& path, std::u1
                    std::u16string_view fallbackName, TextWriteReport* report) {
     std::string bytes;
     if (!encodeTextFile(text, encodingName, withBom, fallbackName, bytes, report)) return false;
-    std::string reason;
-    const bool written = writeFileBytes(path, bytes, &reason);
-    if (report != nullptr && !written) report->reason = std::move(reason);
-    return written;
+    WriteResult written = writeFileBytes(path, bytes);
+    const bool ok = written.ok();
+    if (report != nullptr) report->written = std::move(written);
+    return ok;
 }
 
 }  // namespace yunjian

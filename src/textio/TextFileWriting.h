@@ -4,6 +4,7 @@
 // included; no terminator is added.
 #pragma once
 
+#include "platform/WriteFileBytes.h"
 #include "util/Utf.h"
 
 #include <cstddef>
@@ -15,8 +16,10 @@ namespace yunjian {
 struct TextWriteReport {
     // Characters the encoding cannot hold, written as "?"; a caller warns.
     std::size_t substituted = 0;
-    // Why the write failed; empty on success.
+    // Why the text could not be encoded; empty otherwise.
     std::string reason;
+    // How the write went; a failure here left the old file as it was.
+    WriteResult written;
 };
 
 // The bytes writeTextFile would write. `encodingName` is normalised as
@@ -28,9 +31,9 @@ bool encodeTextFile(std::u16string_view text, std::u16string& encodingName, bool
                     std::u16string_view fallbackName, std::string& bytes, TextWriteReport* report = nullptr,
                     RawBytes raw = RawBytes::Substitute);
 
-// Encodes and writes; false, with the reason in the report, when the
-// encoding has no converter or the file could not be written (the old
-// file is then left as it was).
+// Encodes and writes; false when the encoding has no converter (the reason
+// in the report) or the file could not be written (the write's result in
+// the report; the old file is then left as it was).
 bool writeTextFile(std::u16string_view text, const std::u16string& path, std::u16string& encodingName, bool withBom,
                    std::u16string_view fallbackName, TextWriteReport* report = nullptr);
 

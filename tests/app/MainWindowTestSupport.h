@@ -8,6 +8,7 @@
 #include "documents/gui/JiShiBenWenDang.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "platform/DisplayScale.h"
+#include "platform/WriteFileBytes.h"
 #include "settings/AppConfig.h"
 #include "support/ScriptedModalUi.h"
 #include "support/TestSupport.h"
@@ -73,7 +74,12 @@ protected:
         configFile_ = u16(dir_.file("软件配置.ini"));
         appConfig().Open(configFile_);
         appConfig().displayScale = 1.0;
+        // Copies kept by in-place saves, and the leftovers the window looks
+        // for at start-up, live in the test's own folder.
+        setSafeWriteBackupFolder(backupFolder());
     }
+    void TearDown() override { setSafeWriteBackupFolder({}); }
+    std::u16string backupFolder() const { return u16(dir_.file("backup")); }
 
     // Starts the window as the program does: constructor, the window-created
     // sequence, then show.

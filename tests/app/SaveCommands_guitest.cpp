@@ -11,6 +11,8 @@
 #include "documents/gui/QiYunXuanZeGa2.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "platform/DisplayScale.h"
+#include "platform/FileSystem.h"
+#include "platform/WriteFileBytes.h"
 #include "settings/AppConfig.h"
 #include "app/MainWindowTestSupport.h"
 #include "support/ScriptedModalUi.h"
@@ -27,6 +29,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +52,15 @@ constexpr int kEncodingIds[] = {cmd::EncodingAnsi,       cmd::EncodingUtf8,    c
 
 class SaveCommandsTest : public test::MainWindowFixture {
 protected:
+    // Puts bytes in the file as though the document had read them there,
+    // so a save that writes nothing visibly leaves them, and no other
+    // program's change is seen.
+    void putUnderDocument(JiShiBenWenDang& doc, const fs::path& file, std::string_view bytes) {
+        dir_.write(file.filename().string(), bytes);
+        FileIdentity identity;
+        ASSERT_EQ(queryIdentity(file.string(), identity), 0);
+        doc.rememberFileIdentity(identity);
+    }
     static QiYunHuoHuaBianJiKuang1& editorOf(ZhuChuangKouLei& w) { return *w.currentDocument()->editor(); }
     static std::vector<int> tickedEncodings(ZhuChuangKouLei& w) {
         std::vector<int> ticked;
@@ -148,7 +161,7 @@ TEST_F(SaveCommandsTest, AsciiTextInTheCodePageIsWrittenAsItIs) {
         doc.encodingName = c.encoding;
         doc.state = JiShiBenWenDang::Modified;
         if (c.command) w->dispatchCommand(c.command);
-        dir_.write("ascii.txt", "old");
+        putUnderDocument(doc, file, "old");
         EXPECT_EQ(w->saveDocument(doc, false, false, {}), 1);
         EXPECT_BYTES_EQ(readAll(file), ascii);
         EXPECT_EQ(doc.encodingName, c.nameAfterSave);
@@ -262,7 +275,7 @@ TEST_F(SaveCommandsTest, CharactersTheEncodingCannotHoldAreWrittenOnlyAfterAskin
         const fs::path file = dir_.write("emoji.txt", original);
         auto w = start({u16(file)});
         JiShiBenWenDang& doc = *w->currentDocument();
-        dir_.write("emoji.txt", "old");
+        putUnderDocument(doc, file, "old");
         auto& ui = modal_.ui();
         ui.messages.clear();
         ui.messageAnswers = {c.answer};
@@ -494,6 +507,158 @@ TEST_F(SaveCommandsTest, FullDiskKeepsTheFileAndTheEdits) {
     EXPECT_EQ(editorOf(*w).getTextLength(), 64 * 1024 + 8);
     EXPECT_BYTES_EQ(readAll(file), "original");
     w.reset();
+}
+
+// ---- The file changed on disk since it was read ---------------------------
+
+TEST_F(SaveCommandsTest, FileChangedOnDiskIsOverwrittenOnlyAfterAsking) {
+    using Change = std::function<void(const fs::path& file, const fs::path& other)>;
+    struct Case {
+        const char* name;
+        Change change;  // what another program does after the file was read
+        bool asked;
+        MessageAnswer answer;
+    };
+    const Change appended = [](const fs::path& file, const fs::path&) {
+        std::ofstream(file, std::ios::binary | std::ios::app) << " and more";
+    };
+    const Change linkedAway = [](const fs::path& file, const fs::path& other) {
+        fs::remove(file);
+        fs::create_symlink(other, file);
+    };
+    const Case cases[] = {
+        {"appended, kept", appended, true, MessageAnswer::No},
+        {"appended, overwritten", appended, true, MessageAnswer::Yes},
+        {"replaced by a link to another file, kept", linkedAway, true, MessageAnswer::No},
+        {"replaced by a link to another file, overwritten", linkedAway, true, MessageAnswer::Yes},
+        {"unchanged", [](const fs::path&, const fs::path&) {}, false, MessageAnswer::Ok},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir_.file("doc.txt"));
+        const fs::path file = dir_.write("doc.txt", "original");
+        const fs::path other = dir_.write("other.txt", "someone else's");
+        auto w = start({u16(file)});
+        JiShiBenWenDang& doc = *w->currentDocument();
+        typeText(&editorOf(*w), "edit ");
+        flush(*w);
+        c.change(file, other);
+        const std::string fileBefore = readAll(file);
+        auto& ui = modal_.ui();
+        ui.messages.clear();
+        ui.messageAnswers = {c.answer};
+
+        const int result = w->saveDocument(doc, false, false, {});
+        flush(*w);
+        if (c.asked) {
+            ASSERT_EQ(ui.messages.size(), 1u);
+            const MessageRequest& m = ui.messages[0];
+            EXPECT_EQ(m.text, QStringLiteral("该文件在打开后已被其他程序修改：") + qStringFromU16(u16(file)) +
+                                  QStringLiteral("\r\n\r\n是否覆盖保存？"));
+            EXPECT_EQ(m.caption, QStringLiteral("信息:"));
+            EXPECT_EQ(m.icon, MessageIcon::Warning);
+            EXPECT_EQ(m.buttons, MessageButtons::YesNo);
+        } else {
+            EXPECT_TRUE(ui.messages.empty());
+        }
+        if (c.answer == MessageAnswer::No) {
+            // Nothing written, nothing lost: the edits wait for another save.
+            EXPECT_EQ(result, 2);
+            EXPECT_EQ(doc.state, JiShiBenWenDang::Modified);
+            EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("*doc.txt"));
+            EXPECT_BYTES_EQ(readAll(file), fileBefore);
+            EXPECT_BYTES_EQ(readAll(other), "someone else's");
+            EXPECT_EQ(editorOf(*w).getText(), u"edit original");
+            continue;
+        }
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
+        EXPECT_BYTES_EQ(readAll(file), "edit original");
+
+        // The document now knows the file as it wrote it: the next save
+        // asks nothing.
+        typeText(&editorOf(*w), "again ");
+        flush(*w);
+        ui.messages.clear();
+        EXPECT_EQ(w->saveDocument(doc, false, false, {}), 1);
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_BYTES_EQ(readAll(file), "edit again original");
+    }
+}
+
+TEST_F(SaveCommandsTest, DeclinedOverwriteKeepsTheTabOpen) {
+    const fs::path file = dir_.write("doc.txt", "original");
+    auto w = start({u16(file)});
+    typeText(&editorOf(*w), "edit ");
+    flush(*w);
+    std::ofstream(file, std::ios::binary | std::ios::app) << " and more";
+    auto& ui = modal_.ui();
+    // Yes to saving on close, No to overwriting the other program's change.
+    ui.messageAnswers = {MessageAnswer::Yes, MessageAnswer::No};
+    EXPECT_EQ(w->closeDocument(0, false, false, true, false), -1);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].caption, QStringLiteral("关闭文档"));
+    EXPECT_EQ(ui.messages[1].caption, QStringLiteral("信息:"));
+    ASSERT_EQ(w->documents().size(), 1u);
+    EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Modified);
+    EXPECT_EQ(editorOf(*w).getText(), u"edit original");
+    EXPECT_BYTES_EQ(readAll(file), "original and more");
+}
+
+TEST_F(SaveCommandsTest, DeletedFileAndNewPageAreNotAskedAbout) {
+    const fs::path file = dir_.write("doc.txt", "original");
+    auto w = start({u16(file)});
+    typeText(&editorOf(*w), "edit ");
+    flush(*w);
+    fs::remove(file);
+    auto& ui = modal_.ui();
+    // A deleted file is saved as a file that does not exist: through the
+    // save dialog, without the question about another program's change.
+    ui.saveAnswers = {qStringFromU16(u16(file))};
+    EXPECT_EQ(w->saveDocument(*w->currentDocument(), false, false, {}), 1);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_BYTES_EQ(readAll(file), "edit original");
+
+    // A page saved for the first time, onto an existing file the dialog
+    // chose, then saved again.
+    w->dispatchCommand(cmd::NewPage);
+    typeText(&editorOf(*w), "new");
+    const fs::path target = dir_.write("target.txt", "old");
+    ui.saveAnswers = {qStringFromU16(u16(target))};
+    EXPECT_EQ(w->saveDocument(*w->currentDocument(), false, false, {}), 1);
+    typeText(&editorOf(*w), "!");
+    EXPECT_EQ(w->saveDocument(*w->currentDocument(), false, false, {}), 1);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_BYTES_EQ(readAll(target), "new!");
+}
+
+// ---- Copies left by an interrupted in-place save --------------------------
+
+TEST_F(SaveCommandsTest, CopyLeftByAnInterruptedSaveIsNamedAtStartUp) {
+    const fs::path folder = fs::path(utf8FromUtf16(backupFolder()));
+    fs::create_directories(folder);
+    const fs::path file = dir_.write("doc.txt", "half new, half old");
+    const fs::path copy = folder / "yunjian-backup-doc.txt-Ab12Cd";
+    std::ofstream(copy, std::ios::binary) << "the old bytes";
+    std::ofstream(folder / "yunjian-backup-doc.txt-Ab12Cd.target", std::ios::binary) << file.string();
+
+    auto w = start({});
+    auto& ui = modal_.ui();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const MessageRequest& m = ui.messages[0];
+    EXPECT_EQ(m.caption, QStringLiteral("信息:"));
+    EXPECT_TRUE(m.text.contains(QStringLiteral("文件：") + qStringFromU16(u16(file)))) << m.text.toStdString();
+    EXPECT_TRUE(m.text.contains(QStringLiteral("备份：") + qStringFromU16(u16(copy)))) << m.text.toStdString();
+    // Nothing is put back or removed on the user's behalf.
+    EXPECT_BYTES_EQ(readAll(file), "half new, half old");
+    EXPECT_BYTES_EQ(readAll(copy), "the old bytes");
+
+    // Without leftovers the start is silent.
+    w.reset();
+    fs::remove(copy);
+    ui.messages.clear();
+    w = start({});
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 }  // namespace

@@ -135,7 +135,10 @@ TEST(Screenshot, AFileTooLargeForMemoryLeavesItsTabUnread) {
                   0)
             << readAll(err);
         EXPECT_EQ(readAll(out).substr(0, 8), hexBytes("89 50 4E 47 0D 0A 1A 0A"));
-        EXPECT_NE(readAll(err).find("读取失败：" + big.string() + "\n内存不足"), std::string::npos) << readAll(err);
+        const std::string said = readAll(err);
+        const std::size_t failure = said.find("读取失败：" + big.string() + "\n");
+        ASSERT_NE(failure, std::string::npos) << said;
+        EXPECT_NE(said.find("内存不足", failure), std::string::npos) << said;
     }
 }
 

@@ -55,8 +55,9 @@ TEST_F(EditorTextLoadingTest, DecodesEachKindOfFileToTheEditorsText) {
         SCOPED_TRACE(c.name);
         const auto path = dir.write("f.txt", c.fileBytes);
         EditorText text;
-        std::string reason;
-        ASSERT_TRUE(readFileForEditor(utf16FromUtf8(path.string()), c.requested, text, reason)) << reason;
+        FileReadError error;
+        ASSERT_TRUE(readFileForEditor(utf16FromUtf8(path.string()), c.requested, text, error))
+            << utf8FromUtf16(fileReadErrorText(error));
         EXPECT_BYTES_EQ(c.utf8, text.utf8);
         EXPECT_EQ(utf8FromUtf16(c.encoding), utf8FromUtf16(text.encodingName));
         EXPECT_EQ(c.bom, text.hasBom);
@@ -67,13 +68,14 @@ TEST_F(EditorTextLoadingTest, DecodesEachKindOfFileToTheEditorsText) {
 
 TEST_F(EditorTextLoadingTest, MissingFileAndUnknownCharsetFailWithAReason) {
     EditorText text;
-    std::string reason;
-    EXPECT_FALSE(readFileForEditor(utf16FromUtf8(dir.file("none.txt").string()), u"", text, reason));
-    EXPECT_FALSE(reason.empty());
+    FileReadError error;
+    EXPECT_FALSE(readFileForEditor(utf16FromUtf8(dir.file("none.txt").string()), u"", text, error));
+    EXPECT_EQ(error.failure, ReadFailure::NotFound);
+    EXPECT_EQ(fileReadErrorText(error), u"文件不存在");
     const auto path = dir.write("f.txt", "abc");
-    reason.clear();
-    EXPECT_FALSE(readFileForEditor(utf16FromUtf8(path.string()), u"no-such-charset", text, reason));
-    EXPECT_FALSE(reason.empty());
+    EXPECT_FALSE(readFileForEditor(utf16FromUtf8(path.string()), u"no-such-charset", text, error));
+    EXPECT_EQ(error.failure, ReadFailure::None);
+    EXPECT_EQ(fileReadErrorText(error), u"无法转换此编码：no-such-charset");
     EXPECT_TRUE(text.utf8.empty());
 }
 

@@ -23,8 +23,8 @@ using test::hexBytes;
 // encoding they were read in.
 std::string loadAndSave(const std::string& bytes, std::u16string_view requested = {}) {
     EditorText text;
-    std::string reason;
-    EXPECT_TRUE(decodeForEditor(bytes, requested, text, reason)) << reason;
+    FileReadError error;
+    EXPECT_TRUE(decodeForEditor(bytes, requested, text, error)) << utf8FromUtf16(fileReadErrorText(error));
     const SaveBytes saved = encodeForSave(text.utf8, {text.encodingName, text.hasBom}, text.rawBytesEncoding);
     EXPECT_TRUE(saved.ok());
     EXPECT_EQ(saved.unwritable(), 0u);
@@ -88,7 +88,7 @@ TEST(SaveEncoding, FixturesThatOnceChangedOnSave) {
 TEST(SaveEncoding, UnreadableBytesCountWhenTheEncodingChanges) {
     test::ScopedCodePage page(936);
     EditorText text;
-    std::string reason;
+    FileReadError reason;
     ASSERT_TRUE(decodeForEditor(hexBytes("D6 D0 0D 0A 81 20"), {}, text, reason));
     ASSERT_EQ(text.encodingName, u"gbk");
 
@@ -117,7 +117,7 @@ TEST(SaveEncoding, UnreadableBytesCountWhenTheEncodingChanges) {
 TEST(SaveEncoding, TypedTextIsEncodedBesideKeptBytes) {
     test::ScopedCodePage page(936);
     EditorText text;
-    std::string reason;
+    FileReadError reason;
     ASSERT_TRUE(decodeForEditor(hexBytes("81 20 D6 D0"), u"ANSI", text, reason));
     const std::string edited = "\xE6\x96\x87" + text.utf8 + "!";
     const SaveBytes saved = encodeForSave(edited, {text.encodingName, false}, text.rawBytesEncoding);

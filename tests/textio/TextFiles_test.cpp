@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,7 +33,7 @@ TEST_F(TextFilesTest, ReadFileBytesTellsEmptyFromUnreadable) {
     const FileBytes empty = readFileBytes(pathText(dir_.write("empty.txt", "")));
     EXPECT_TRUE(empty.ok());
     EXPECT_TRUE(empty.bytes.empty());
-    EXPECT_TRUE(empty.reason.empty());
+    EXPECT_EQ(empty.error, 0);
 
     const std::string content("a\0b\r\n", 5);
     const FileBytes full = readFileBytes(pathText(dir_.write("full.bin", content)));
@@ -55,7 +56,7 @@ TEST_F(TextFilesTest, ReadFileBytesTellsEmptyFromUnreadable) {
         const FileBytes result = readFileBytes(c.path);
         EXPECT_EQ(result.failure, c.failure);
         EXPECT_FALSE(result.ok());
-        EXPECT_FALSE(result.reason.empty());
+        EXPECT_NE(result.error, 0);
         EXPECT_TRUE(result.bytes.empty());
     }
 }
@@ -69,7 +70,7 @@ TEST_F(TextFilesTest, ReadFileBytesReportsMissingPermission) {
     if (geteuid() != 0) {
         const FileBytes result = readFileBytes(pathText(path));
         EXPECT_EQ(result.failure, ReadFailure::AccessDenied);
-        EXPECT_FALSE(result.reason.empty());
+        EXPECT_EQ(result.error, EACCES);
         return;
     }
     const pid_t child = fork();
@@ -77,7 +78,7 @@ TEST_F(TextFilesTest, ReadFileBytesReportsMissingPermission) {
     if (child == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
         const FileBytes result = readFileBytes(pathText(path));
-        _exit(result.reason.empty() || !result.bytes.empty() ? 101 : static_cast<int>(result.failure));
+        _exit(result.error != EACCES || !result.bytes.empty() ? 101 : static_cast<int>(result.failure));
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -89,7 +90,7 @@ TEST_F(TextFilesTest, ReadFileBytesReportsMissingPermission) {
 // Files whose size the system reports as 0 still have their content read.
 TEST_F(TextFilesTest, ReadFileBytesReadsToTheEndWhateverTheReportedSize) {
     const FileBytes status = readFileBytes(u"/proc/self/status");
-    ASSERT_TRUE(status.ok()) << status.reason;
+    ASSERT_TRUE(status.ok()) << status.error;
     EXPECT_NE(status.bytes.find("Name:"), std::string::npos);
     std::string big(3 * 1024 * 1024 + 7, 'x');
     big[12345] = '\0';

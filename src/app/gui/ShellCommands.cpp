@@ -7,6 +7,7 @@
 #include "documents/gui/JiShiBenWenDang.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "instances/gui/OpenAddress.h"
+#include "platform/FileFailureText.h"
 #include "platform/TextFileAssociation.h"
 #include "platform/gui/ModalUi.h"
 #include "platform/gui/ShowInExplorer.h"
@@ -58,8 +59,9 @@ bool viewInBrowser(QWidget* owner, const JiShiBenWenDang& document, const std::u
     TextWriteReport report;
     if (!writeTextFile(document.editor()->getText(), page, encodingName, document.hasBom, {}, &report)) {
         // Opening the page anyway would show an older text as if it were this one.
-        information(owner, QStringLiteral("保存失败：") + qStringFromU16(page) + QStringLiteral("\n") +
-                               QString::fromStdString(report.reason));
+        const QString reason = report.written ? QString::fromStdString(report.reason)
+                                              : qStringFromU16(writeFailureText(report.written));
+        information(owner, QStringLiteral("保存失败：") + qStringFromU16(page) + QStringLiteral("\n") + reason);
         return false;
     }
     return openAddress(page);

@@ -12,6 +12,7 @@
 #include "documents/gui/QiYunXuanZeGa2.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "platform/DisplayScale.h"
+#include "platform/WriteFileBytes.h"
 #include "platform/gui/QtText.h"
 #include "settings/AppConfig.h"
 #include "settings/gui/ConfigFileNotices.h"
@@ -38,6 +39,16 @@ constexpr const char* kMainFont = "微软雅黑, 11, 0, 0, 0, 0, 0";
 constexpr std::u16string_view kMainSection = u"主界面";
 constexpr std::u16string_view kVersionPlaceholder = u"[版本名称]";
 constexpr std::u16string_view kVersionName = u"1.9.0.0";
+
+QString leftoverBackupsText(const std::vector<LeftoverBackup>& backups) {
+    QString text = QStringLiteral("上次保存没有完成，下列文件的原内容保留在备份中：");
+    for (const LeftoverBackup& backup : backups) {
+        text += QStringLiteral("\r\n\r\n文件：") + qStringFromU16(backup.targetPath) + QStringLiteral("\r\n备份：") +
+                qStringFromU16(backup.backupPath);
+    }
+    text += QStringLiteral("\r\n\r\n请检查这些文件，需要时用备份恢复；确认不再需要后可删除备份。");
+    return text;
+}
 
 // Image numbers of the tab icons.
 constexpr int kIconHtml = 505;
@@ -131,6 +142,13 @@ void ZhuChuangKouLei::windowCreated() {
         tabStrip_->setLayoutEnabled(true);
         openPathList(commandLineFiles_);
     }
+
+    // Copies of old bytes that an interrupted save left: the user learns
+    // where they are and which file each belongs to; nothing is restored or
+    // deleted on their behalf.
+    const std::vector<LeftoverBackup> backups = findLeftoverBackups();
+    if (!backups.empty())
+        message(leftoverBackupsText(backups), QStringLiteral("信息:"), MessageIcon::Information, MessageButtons::Ok);
 }
 
 JiShiBenWenDang* ZhuChuangKouLei::currentDocument() const {

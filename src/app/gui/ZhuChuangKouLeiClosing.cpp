@@ -5,12 +5,14 @@
 #include "documents/gui/JiShiBenWenDang.h"
 #include "documents/gui/QiYunXuanZeGa2.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
+#include "platform/FileFailureText.h"
+#include "platform/FileSystem.h"
+#include "platform/WriteFileBytes.h"
 #include "platform/gui/QtText.h"
 #include "textio/EditorTextLoading.h"
 #include "textio/EncodingNames.h"
 #include "textio/Paths.h"
 #include "textio/SaveEncoding.h"
-#include "textio/WriteFileBytes.h"
 #include "util/TextUtil.h"
 
 #include <QApplication>
@@ -77,9 +79,21 @@ int ZhuChuangKouLei::saveDocument(JiShiBenWenDang& doc, bool saveAs, bool batch,
             newPath += name;
         }
         doc.path = newPath;
+        // Whatever is at the new path is not the file this document read.
+        doc.forgetFileIdentity();
         recentFiles_.push_back(newPath);
     }
     if (doc.encodingName.empty()) doc.encodingName = u"ANSI";
+
+    // Another program's change to the file, or a link put in its place,
+    // is never written over without asking. No leaves everything as a
+    // cancel does: nothing written, the edits kept.
+    if (fileChangedSince(nativePath(doc.path), doc.fileIdentity())) {
+        const MessageAnswer answer = message(QStringLiteral("该文件在打开后已被其他程序修改：") + qStringFromU16(doc.path) +
+                                                 QStringLiteral("\r\n\r\n是否覆盖保存？"),
+                                             QStringLiteral("信息:"), MessageIcon::Warning, MessageButtons::YesNo);
+        if (answer != MessageAnswer::Yes) return 2;
+    }
 
     const int written = writeDocument(doc);
     if (written != 1) return written;
@@ -92,10 +106,10 @@ int ZhuChuangKouLei::saveDocument(JiShiBenWenDang& doc, bool saveAs, bool batch,
 
 int ZhuChuangKouLei::writeDocument(JiShiBenWenDang& doc) {
     QiYunHuoHuaBianJiKuang1& editor = *doc.editor();
-    std::string reason;
+    QString reason;
     auto failed = [&] {
         // The edits stay in the editor and the document stays modified.
-        message(QStringLiteral("保存失败：") + qStringFromU16(doc.path) + QStringLiteral("\n") + QString::fromStdString(reason),
+        message(QStringLiteral("保存失败：") + qStringFromU16(doc.path) + QStringLiteral("\n") + reason,
                 QStringLiteral("信息:"), MessageIcon::Information, MessageButtons::Ok);
         return 0;
     };
@@ -106,19 +120,17 @@ int ZhuChuangKouLei::writeDocument(JiShiBenWenDang& doc) {
     auto encode = [&](const EncodingChoice& choice) {
         try {
             encoded = encodeForSave(editor.utf8View(), choice, doc.rawBytesEncoding);
-            return true;
+            if (encoded.ok()) return true;
+            reason = QStringLiteral("无法转换此编码：") + qStringFromU16(encoded.failure().charset);
+            return false;
         } catch (const std::bad_alloc&) {
         } catch (const std::length_error&) {
         }
         // Converting needs the text twice over; the file stays as it was.
-        reason = "内存不足，无法转换这个文档的编码";
+        reason = QStringLiteral("内存不足，无法转换这个文档的编码");
         return false;
     };
     if (!encode({doc.encodingName, doc.hasBom})) return failed();
-    if (!encoded.ok()) {
-        reason = conversionFailureReason(encoded.failure());
-        return failed();
-    }
     bool hasBom = doc.hasBom;
     if (encoded.unwritable() > 0) {
         // Characters the encoding cannot hold are never replaced without
@@ -132,7 +144,18 @@ int ZhuChuangKouLei::writeDocument(JiShiBenWenDang& doc) {
             if (!encode({u"UTF-8", false})) return failed();
         }
     }
-    if (!writeFileBytes(doc.path, encoded.bytes(), &reason)) return failed();
+
+    // The document keeps the identity of what it wrote, so the next save
+    // can tell another program's change from its own.
+    const WriteResult written = writeFileBytes(doc.path, encoded.bytes());
+    if (!written) {
+        reason = qStringFromU16(writeFailureText(written));
+        return failed();
+    }
+    doc.rememberFileIdentity(written.identity);
+    if (written.warning != WriteWarning::None)
+        message(qStringFromU16(writeWarningText(written)), QStringLiteral("信息:"), MessageIcon::Warning,
+                MessageButtons::Ok);
     const bool changed = doc.encodingName != encoded.encodingName() && isUtf8Name(encoded.encodingName());
     doc.encodingName = encoded.encodingName();
     doc.hasBom = hasBom;

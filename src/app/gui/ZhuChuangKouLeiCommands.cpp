@@ -16,13 +16,17 @@
 #include "textio/EditorTextLoading.h"
 #include "textio/EncodingNames.h"
 #include "textio/Paths.h"
+#include "textio/TextFileReading.h"
 #include "util/DateTimeText.h"
+#include "util/TextUtil.h"
 #include "widgets/gui/FontFromDescription.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPrinter>
 #include <QTextDocument>
+
+#include <cerrno>
 
 namespace yunjian {
 namespace {
@@ -78,6 +82,7 @@ void ZhuChuangKouLei::leaveUnread(JiShiBenWenDang& doc, const std::string& reaso
     editor.setReadOnly(true);
     doc.state = JiShiBenWenDang::NotLoaded;
     doc.readMillis = doc.displayMillis = -1;
+    doc.forgetFileIdentity();
     if (!quiet) {
         updateStatusBar(doc, false);
         showLoadFailure(doc.path, reason);
@@ -94,8 +99,9 @@ bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string&
         const std::int64_t t0 = tickCountMillis();
         doc.encodingName = requestedEncoding;
         EditorText text;
-        std::string reason;
-        if (!readFileForEditor(doc.path, requestedEncoding, text, reason)) {
+        FileReadError readError;
+        if (!readFileForEditor(doc.path, requestedEncoding, text, readError)) {
+            const std::string reason = utf8FromUtf16(fileReadErrorText(readError));
             doc.encodingName = previousEncoding;
             if (previousState != JiShiBenWenDang::NotLoaded) {
                 // A re-read that cannot read the file has nothing to put in
@@ -112,6 +118,7 @@ bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string&
         doc.hasBom = text.hasBom;
         doc.rawBytesEncoding = std::move(text.rawBytesEncoding);
         doc.lineBreakStyle = text.lineBreakStyle;
+        doc.rememberFileIdentity(text.identity);
         editor.setEolMode(eolModeForStyle(doc.lineBreakStyle));
         doc.readMillis = tickCountMillis() - t0;
         if (!quiet) updateStatusBar(doc, true);
@@ -127,13 +134,14 @@ bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string&
             // not be read, the document stays unread.
             text.utf8 = std::string();
             doc.encodingName = previousEncoding;
-            leaveUnread(doc, kOutOfMemoryReason, quiet);
+            leaveUnread(doc, utf8FromUtf16(fileReadErrorText({ReadFailure::TooLarge, ENOMEM, {}})), quiet);
             return false;
         }
         text.utf8 = std::string();
         doc.displayMillis = tickCountMillis() - t1;
     } else {
         editor.setReadOnly(false);
+        doc.forgetFileIdentity();
     }
     doc.state = JiShiBenWenDang::Clean;
     doc.encodingChoicePending = false;

@@ -4,11 +4,11 @@
 #include "app/gui/ZhuChuangKouLei.h"
 #include "platform/ConfigFileLocation.h"
 #include "platform/DisplayScale.h"
+#include "platform/WriteFileBytes.h"
 #include "platform/gui/ModalUi.h"
 #include "settings/AppConfig.h"
 #include "settings/gui/ConfigFileNotices.h"
 #include "textio/Paths.h"
-#include "textio/WriteFileBytes.h"
 
 #include <QApplication>
 #include <QFont>

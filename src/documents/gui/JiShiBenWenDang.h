@@ -4,6 +4,8 @@
 // them up to date from the edit box's events.
 #pragma once
 
+#include "platform/FileSystem.h"
+
 #include <QObject>
 
 #include <cstdint>
@@ -49,6 +51,13 @@ public:
     QiYunHuoHuaBianJiKuang1* editor() const { return editor_; }
     bool editorVisible() const;
 
+    // The file at `path` as this document last read or wrote it, so a save
+    // can tell whether another program has changed it since. Unknown for a
+    // page never saved and after the path changed.
+    const FileIdentity& fileIdentity() const { return fileIdentity_; }
+    void rememberFileIdentity(const FileIdentity& identity) { fileIdentity_ = identity; }
+    void forgetFileIdentity() { fileIdentity_ = FileIdentity{}; }
+
 protected:
     // Files dragged over the editor belong to the main window, which opens
     // them as tabs; the edit box would otherwise take the drag itself.
@@ -66,6 +75,7 @@ private:
 
     ZhuChuangKouLei& main_;
     QiYunHuoHuaBianJiKuang1* editor_;
+    FileIdentity fileIdentity_;
 };
 
 }  // namespace yunjian

@@ -1,0 +1,478 @@
+#include "platform/WriteFileBytes.h"
+
+#include "platform/NativeFile.h"
+#include "util/TextUtil.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <random>
+
+namespace yunjian {
+
+namespace {
+
+std::mutex backupFolderMutex;
+std::u16string backupFolderSetting;
+
+// The native folder where copies are kept, with a trailing slash.
+std::string nativeBackupFolder() {
+    std::u16string folder;
+    {
+        std::lock_guard lock(backupFolderMutex);
+        folder = backupFolderSetting;
+    }
+    std::string native = folder.empty() ? systemTempFolder() : nativePath(folder);
+    if (native.empty() || native.back() != '/') native.push_back('/');
+    return native;
+}
+
+constexpr std::string_view kTempMarker = ".yunjian-save-";
+constexpr std::string_view kBackupMarker = "yunjian-backup-";
+constexpr std::string_view kRecordSuffix = ".target";
+// A record is written under this name and renamed into place, so a record
+// is either whole or absent.
+constexpr std::string_view kRecordPartSuffix = ".target-part";
+constexpr size_t kRandomLength = 6;
+constexpr size_t kNameMax = 255;
+
+// Cuts a UTF-8 name to at most `room` bytes without splitting a character.
+std::string fitName(std::string name, size_t room) {
+    if (name.size() <= room) return name;
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+    return name;
+}
+
+// Temporary files of a save are named ".<name>.yunjian-save-XXXXXX", so a
+// leftover is recognisable as belonging to that target. A long name is cut
+// so the whole fits the file system's name limit.
+std::string tempPrefix(const std::string& name) {
+    return "." + fitName(name, kNameMax - 1 - kTempMarker.size() - kRandomLength) + std::string(kTempMarker);
+}
+
+// Copies are named "yunjian-backup-<name>-XXXXXX" and their records the same
+// followed by ".target"; the name is cut so that the record's names fit too.
+std::string backupPrefix(const std::string& name) {
+    return std::string(kBackupMarker) +
+           fitName(name, kNameMax - kBackupMarker.size() - 1 - kRandomLength - kRecordPartSuffix.size()) + "-";
+}
+
+bool isRandomChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool isBackupName(std::string_view entry) {
+    if (entry.size() <= kBackupMarker.size() + 1 + kRandomLength || !entry.starts_with(kBackupMarker)) return false;
+    if (entry[entry.size() - kRandomLength - 1] != '-') return false;
+    const std::string_view suffix = entry.substr(entry.size() - kRandomLength);
+    return std::all_of(suffix.begin(), suffix.end(), isRandomChar);
+}
+
+std::string randomSuffix() {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 engine{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof kAlphabet - 2);
+    std::string out;
+    for (size_t i = 0; i < kRandomLength; ++i) out.push_back(kAlphabet[pick(engine)]);
+    return out;
+}
+
+// Creates a file that did not exist, named prefix + six random characters.
+int createUniqueFile(const std::string& folderWithSlash, const std::string& prefix, std::uint32_t mode,
+                     NativeFile& file, std::string& createdPath) {
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        createdPath = folderWithSlash + prefix + randomSuffix();
+        error = file.createNew(createdPath, mode);
+    }
+    return error;
+}
+
+// True when another open description holds the lock of the file at path: a
+// save in progress.
+bool lockedByAnother(const std::string& path) {
+    NativeFile file;
+    if (file.openForReading(path) != 0) return false;
+    const int locked = file.tryLock();
+    return locked == EWOULDBLOCK || locked == EAGAIN || locked == EINTR;
+}
+
+WriteFailure failureOf(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return WriteFailure::NoSpace;
+    case EFBIG: return WriteFailure::TooLarge;
+    case EACCES: return WriteFailure::NotPermitted;
+    case EPERM: return WriteFailure::Locked;
+    case EROFS: return WriteFailure::ReadOnlyFileSystem;
+    case EISDIR: return WriteFailure::IsFolder;
+    default: return WriteFailure::Io;
+    }
+}
+
+WriteResult failed(WriteFailure failure, int error) {
+    WriteResult result;
+    result.failure = failure;
+    result.error = error;
+    return result;
+}
+
+WriteResult failed(int error) {
+    return failed(failureOf(error), error);
+}
+
+// Removes temporary files that an interrupted save of this name left behind.
+// A temporary file is locked while its save runs, so a save in progress in
+// another window or process keeps its file.
+void removeLeftovers(const std::string& folderWithSlash, const std::string& name) {
+    const std::string prefix = tempPrefix(name);
+    std::vector<std::string> entries;
+    if (listFolder(folderWithSlash, entries) != 0) return;
+    for (const std::string& entry : entries) {
+        if (entry.size() != prefix.size() + kRandomLength || entry.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string path = folderWithSlash + entry;
+        FileInfo info;
+        if (queryPath(path, info, false) != 0 || !info.isRegular) continue;
+        if (lockedByAnother(path)) continue;
+        removeFile(path);
+    }
+}
+
+// Removes copies that have no record: their write was interrupted before the
+// copy was complete (the file was not touched yet), or after it had finished
+// (the record goes first). Either way the file does not need them. A copy in
+// the making is locked.
+void removeAbandonedBackups(const std::string& folder) {
+    std::vector<std::string> entries;
+    if (listFolder(folder, entries) != 0) return;
+    std::sort(entries.begin(), entries.end());
+    for (const std::string& entry : entries) {
+        if (entry.ends_with(kRecordPartSuffix)) {
+            // A record cut off while it was written: its copy goes below.
+            const std::string copy = folder + entry.substr(0, entry.size() - kRecordPartSuffix.size());
+            if (isBackupName(entry.substr(0, entry.size() - kRecordPartSuffix.size())) && !lockedByAnother(copy))
+                removeFile(folder + entry);
+            continue;
+        }
+        if (!isBackupName(entry)) continue;
+        const std::string record = entry + std::string(kRecordSuffix);
+        if (std::binary_search(entries.begin(), entries.end(), record)) continue;
+        const std::string path = folder + entry;
+        FileInfo info;
+        if (queryPath(path, info, false) != 0 || !info.isRegular) continue;
+        NativeFile file;
+        if (file.openForReading(path) != 0 || file.tryLock() != 0) continue;
+        // Looked at again under the lock: a record made meanwhile keeps it.
+        FileInfo recordInfo;
+        if (queryPath(folder + record, recordInfo, false) == 0 && !recordInfo.exists) removeFile(path);
+    }
+}
+
+int readWhole(const std::string& path, std::string& out) {
+    NativeFile file;
+    int error = file.openForReading(path);
+    if (error == 0) error = file.readAll(out);
+    return error;
+}
+
+// A verified copy of a file's old bytes in the backup folder, with a record
+// beside it that names the file. Both are on disk before the file is
+// touched. The copy stays locked while it is in use, so neither another
+// save's clean-up nor the listing of leftovers takes it.
+class Backup {
+public:
+    Backup() = default;
+    Backup(const Backup&) = delete;
+    Backup& operator=(const Backup&) = delete;
+    ~Backup() { discard(); }
+
+    int create(const std::string& name, const std::string& target, std::string_view oldBytes) {
+        const std::string folder = nativeBackupFolder();
+        int error = makeFolderTree(folder);
+        if (error != 0) return error;
+        removeAbandonedBackups(folder);
+
+        // Only the owner may read the copy: it holds the user's text.
+        for (int attempt = 0;; ++attempt) {
+            error = createUniqueFile(folder, backupPrefix(name), 0600, file_, path_);
+            if (error != 0) {
+                path_.clear();  // names no file of ours
+                return error;
+            }
+            error = file_.lock();
+            if (error != 0) return fail(error);
+            // Another save's clean-up may have taken the copy in the instant
+            // before the lock; then the path names another file or none.
+            FileIdentity mine;
+            FileIdentity named;
+            if (file_.describe(mine) == 0 && queryIdentity(path_, named) == 0 && named.known &&
+                named.device == mine.device && named.inode == mine.inode)
+                break;
+            file_.close();
+            path_.clear();
+            if (attempt == 3) return EAGAIN;
+        }
+        error = file_.writeAllAt(oldBytes, 0);
+        if (error == 0) error = file_.sync();
+        std::string readBack;
+        if (error == 0) error = readWhole(path_, readBack);
+        if (error == 0 && readBack != oldBytes) error = EIO;
+        if (error != 0) return fail(error);
+
+        const std::string partPath = path_ + std::string(kRecordPartSuffix);
+        NativeFile record;
+        error = record.createNew(partPath, 0600);
+        if (error != 0) return fail(error);
+        error = record.writeAllAt(target, 0);
+        if (error == 0) error = record.sync();
+        const int closed = record.close();
+        if (error == 0) error = closed;
+        if (error == 0) error = renameReplacing(partPath, path_ + std::string(kRecordSuffix));
+        if (error != 0) {
+            removeFile(partPath);
+            return fail(error);
+        }
+        recordPath_ = path_ + std::string(kRecordSuffix);
+        // The entries of both must survive a power loss as well.
+        error = syncFolder(folder);
+        return error == 0 ? 0 : fail(error);
+    }
+
+    const std::string& path() const { return path_; }
+
+    // Removes the record first: a copy without one is known to be unneeded.
+    void discard() {
+        if (!recordPath_.empty()) removeFile(recordPath_);
+        if (!path_.empty()) removeFile(path_);
+        recordPath_.clear();
+        path_.clear();
+        file_.close();
+    }
+
+    // Leaves copy and record where they are, for the user.
+    void keep() {
+        recordPath_.clear();
+        path_.clear();
+        file_.close();
+    }
+
+private:
+    int fail(int error) {
+        discard();
+        return error;
+    }
+
+    NativeFile file_;
+    std::string path_;
+    std::string recordPath_;
+};
+
+// Writes bytes as the whole content of the existing file at path, in place.
+int overwrite(NativeFile& file, std::string_view bytes, std::uint64_t oldSize) {
+    int error = 0;
+    // Room beyond the old size is claimed first, so a full disk shows up
+    // before the first old byte is overwritten.
+    if (bytes.size() > oldSize) error = file.reserve(bytes.size());
+    if (error == 0) error = file.writeAllAt(bytes, 0);
+    if (error == 0) error = file.truncate(bytes.size());
+    if (error == 0) error = file.sync();
+    return error;
+}
+
+// Puts the old bytes back; true when the file holds them again, on disk.
+// A restore that stops part of the way may still have done its work: what
+// it did not reach may be what the failed write never touched either, so
+// the file's content decides, read back after the flush.
+bool restore(const std::string& path, std::string_view oldBytes) {
+    NativeFile file;
+    if (file.openForWriting(path) != 0) return false;
+    file.writeAllAt(oldBytes, 0);
+    file.truncate(oldBytes.size());
+    if (file.sync() != 0 || file.close() != 0) return false;
+    std::string readBack;
+    return readWhole(path, readBack) == 0 && readBack == oldBytes;
+}
+
+// For a file that must keep its identity (several hard links), or whose
+// folder takes no new file: overwrite it in place, guarded by a verified
+// copy of the old bytes that is put back if the write fails.
+WriteResult writeInPlace(const std::string& target, const std::string& name, std::string_view bytes) {
+    NativeFile file;
+    int error = file.openForWriting(target);
+    if (error != 0) return failed(error);
+
+    std::string oldBytes;
+    error = readWhole(target, oldBytes);
+    if (error != 0) return failed(WriteFailure::OriginalUnreadable, error);
+    Backup backup;
+    error = backup.create(name, target, oldBytes);
+    if (error != 0) return failed(WriteFailure::BackupFailed, error);
+
+    WriteResult result;
+    error = overwrite(file, bytes, oldBytes.size());
+    if (error == 0) file.describe(result.identity);
+    const int closed = file.close();
+    if (error == 0) error = closed;
+    if (error == 0) return result;  // the copy goes with `backup`
+
+    result = failed(error);
+    if (!restore(target, oldBytes)) {
+        // The file holds part of the new bytes; the old ones are only in the
+        // copy, which stays with its record.
+        result.backupPath = utf16FromUtf8(backup.path());
+        backup.keep();
+    }
+    return result;
+}
+
+enum class Outcome { Done, Failed, NeedsInPlace };
+
+// The usual way: the new bytes go to a temporary file beside the target,
+// which then replaces the target in one rename. Until that rename the old
+// file is untouched; after it the new file is complete and on disk.
+Outcome writeReplacing(const std::string& folderWithSlash, const std::string& name, const std::string& target,
+                       const FileInfo& info, std::string_view bytes, WriteResult& result) {
+    NativeFile file;
+    std::string tempPath;
+    // A new file gets the usual permissions (the umask applies); a
+    // replacement starts private and receives the old file's below.
+    int error = createUniqueFile(folderWithSlash, tempPrefix(name), info.exists ? 0600 : 0666, file, tempPath);
+    if (error != 0) {
+        result = failed(error);
+        return info.exists ? Outcome::NeedsInPlace : Outcome::Failed;
+    }
+    // Held until the rename, so another save's clean-up leaves this file be.
+    file.tryLock();
+
+    const auto discard = [&](int why, Outcome outcome) {
+        file.close();
+        removeFile(tempPath);
+        result = failed(why);
+        return outcome;
+    };
+    if (info.exists) {
+        // The owner first: changing it clears the setuid and setgid bits,
+        // which the mode then puts back. Who may not give the file its old
+        // owner and group writes in place, so they stay.
+        if (file.setOwner(info.owner, info.group) != 0) return discard(EPERM, Outcome::NeedsInPlace);
+        error = file.setMode(info.mode);
+        if (error != 0) return discard(error, Outcome::Failed);
+    }
+    error = file.writeAllAt(bytes, 0);
+    if (error == 0) error = file.sync();
+    if (error != 0) return discard(error, Outcome::Failed);
+
+    error = renameReplacing(tempPath, target);
+    if (error != 0) {
+        const bool refused = error == EPERM || error == EACCES || error == EBUSY;
+        return discard(error, info.exists && refused ? Outcome::NeedsInPlace : Outcome::Failed);
+    }
+    result = WriteResult{};
+    file.describe(result.identity);
+    // The content was flushed before the rename, so a failing close can no
+    // longer lose it.
+    file.close();
+    error = syncFolder(folderWithSlash);
+    if (error != 0) {
+        result.warning = WriteWarning::FolderNotSynced;
+        result.warningError = error;
+    }
+    return Outcome::Done;
+}
+
+// A character device (a terminal, /dev/null) has no content to keep: it is
+// written straight through.
+WriteResult writeToDevice(const std::string& target, std::string_view bytes) {
+    NativeFile file;
+    int error = file.openForWriting(target);
+    if (error == 0) error = file.writeAll(bytes);
+    if (error == 0) error = file.sync();
+    const int closed = file.close();
+    if (error == 0) error = closed;
+    return error == 0 ? WriteResult{} : failed(error);
+}
+
+}  // namespace
+
+void setSafeWriteBackupFolder(const std::u16string& folder) {
+    std::lock_guard lock(backupFolderMutex);
+    backupFolderSetting = folder;
+}
+
+WriteResult writeFileBytes(const std::u16string& path, std::string_view bytes) {
+    if (path.empty()) return failed(WriteFailure::NoPath, 0);
+    const std::string native = nativePath(path);
+    if (native.back() == '/') return failed(WriteFailure::IsFolder, EISDIR);
+
+    const size_t folderEnd = native.rfind('/');
+    if (folderEnd != std::string::npos && folderEnd > 0) {
+        const std::string folder = native.substr(0, folderEnd);
+        FileInfo folderInfo;
+        if (queryPath(folder, folderInfo) != 0 || !folderInfo.isFolder) {
+            const int error = makeFolderTree(folder);
+            if (error != 0) return failed(WriteFailure::FolderNotCreated, error);
+        }
+    }
+
+    std::string target;
+    int error = resolveFinalLink(native, target);
+    if (error != 0) return failed(error);
+    FileInfo info;
+    error = queryPath(target, info);
+    if (error != 0) return failed(error);
+    if (info.exists && info.isFolder) return failed(WriteFailure::IsFolder, EISDIR);
+    if (info.exists && !info.isRegular) {
+        if (info.isCharDevice) return writeToDevice(target, bytes);
+        return failed(WriteFailure::NotRegularFile, 0);
+    }
+
+    if (info.exists) {
+        // Replacing the file through a rename needs only the folder's
+        // permission; a file the user may not write stays unwritten.
+        error = checkWritable(target);
+        if (error != 0) return failed(error);
+    }
+
+    const size_t slash = target.rfind('/');
+    const std::string folderWithSlash = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (name.empty()) return failed(WriteFailure::IsFolder, EISDIR);
+
+    removeLeftovers(folderWithSlash, name);
+
+    WriteResult result;
+    if (info.exists && info.linkCount > 1) {
+        result = writeInPlace(target, name, bytes);
+    } else if (writeReplacing(folderWithSlash, name, target, info, bytes, result) == Outcome::NeedsInPlace) {
+        result = writeInPlace(target, name, bytes);
+    }
+    if (result.identity.known) result.identity.throughLink = target != native;
+    return result;
+}
+
+std::vector<LeftoverBackup> findLeftoverBackups() {
+    const std::string folder = nativeBackupFolder();
+    std::vector<std::string> entries;
+    std::vector<LeftoverBackup> found;
+    if (listFolder(folder, entries) != 0) return found;
+    for (const std::string& entry : entries) {
+        if (!entry.ends_with(kRecordSuffix)) continue;
+        const std::string copyName = entry.substr(0, entry.size() - kRecordSuffix.size());
+        if (!isBackupName(copyName)) continue;
+        const std::string copy = folder + copyName;
+        FileInfo info;
+        if (queryPath(copy, info, false) != 0 || !info.isRegular) continue;
+        if (lockedByAnother(copy)) continue;
+        std::string target;
+        if (readWhole(folder + entry, target) != 0 || target.empty()) continue;
+        found.push_back({utf16FromUtf8(copy), utf16FromUtf8(target)});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const LeftoverBackup& a, const LeftoverBackup& b) { return a.backupPath < b.backupPath; });
+    return found;
+}
+
+}  // namespace yunjian

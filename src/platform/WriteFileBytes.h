@@ -1,0 +1,81 @@
+// 写入文件字节 (write file bytes): replaces a file's content safely. The old
+// bytes stay on disk until the new bytes are complete and flushed; a failure
+// says why as a value and leaves the old file as it was.
+//
+// A file that must be overwritten in place (several hard links, or a folder
+// where no temporary file can be made) is guarded by a verified copy of its
+// old bytes in the backup folder, with a small record beside the copy that
+// names the file it belongs to. A failed write puts the old bytes back; a
+// copy that is still there after a crash or a failed restore is listed by
+// findLeftoverBackups, so the user can be told where the old bytes are.
+#pragma once
+
+#include "platform/FileSystem.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace yunjian {
+
+enum class WriteFailure {
+    None,
+    NoPath,              // no file path was given
+    FolderNotCreated,    // a missing folder of the path could not be made
+    IsFolder,            // the path names a folder, or ends in a separator
+    NotRegularFile,      // a pipe, a socket or another entry without content to replace
+    NoSpace,             // the disk or the user's quota is full
+    TooLarge,            // beyond the largest file the system or a limit allows
+    NotPermitted,        // no permission to write the file or into its folder
+    Locked,              // the file is immutable or otherwise locked against changes
+    ReadOnlyFileSystem,  // the disk or folder is mounted read-only
+    OriginalUnreadable,  // the old bytes could not be read to keep a copy of them
+    BackupFailed,        // no verified copy of the old bytes could be kept
+    Io,                  // any other failure; `error` tells which
+};
+
+enum class WriteWarning {
+    None,
+    // The new content is complete and flushed, but the folder entry that
+    // names it was not flushed: a power loss may bring back the old file.
+    FolderNotSynced,
+};
+
+struct WriteResult {
+    WriteFailure failure = WriteFailure::None;
+    int error = 0;  // the system's error number behind the failure, when there is one
+    // Set when an in-place write failed and the old bytes could not be put
+    // back: they are in this copy, and the file holds part of the new bytes.
+    std::u16string backupPath;
+    WriteWarning warning = WriteWarning::None;
+    int warningError = 0;
+    // The written file as the write left it; not known for devices.
+    FileIdentity identity;
+
+    bool ok() const { return failure == WriteFailure::None; }
+    explicit operator bool() const { return ok(); }
+};
+
+// Writes `bytes` as the whole content of the file at `path`, creating missing
+// folders. A symbolic link is followed and kept.
+WriteResult writeFileBytes(const std::u16string& path, std::string_view bytes);
+
+// The folder where a verified copy of a file's old bytes is kept while that
+// file has to be overwritten in place. Decided once at start-up; empty means
+// the system's temporary folder.
+void setSafeWriteBackupFolder(const std::u16string& folder);
+
+// A copy of old bytes that an in-place write left behind: the write was
+// interrupted, or its restore could not finish. Nothing is done with it on
+// the user's behalf.
+struct LeftoverBackup {
+    std::u16string backupPath;
+    std::u16string targetPath;  // the file whose old bytes it holds
+    bool operator==(const LeftoverBackup&) const = default;
+};
+
+// The copies in the backup folder that belong to no write in progress, in
+// the order of their paths.
+std::vector<LeftoverBackup> findLeftoverBackups();
+
+}  // namespace yunjian
