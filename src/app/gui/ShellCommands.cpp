@@ -58,7 +58,7 @@ bool viewInBrowser(QWidget* owner, const JiShiBenWenDang& document, const std::u
     TextWriteReport report;
     if (!writeTextFile(document.editor()->getText(), page, encodingName, document.hasBom, {}, &report)) {
         // Opening the page anyway would show an older text as if it were this one.
-        information(owner, QStringLiteral("保存失败：") + qStringFromU16(page) + QStringLiteral("\n") +
+        information(owner, QStringLiteral("保存失败：") + qStringForDisplay(page) + QStringLiteral("\n") +
                                QString::fromStdString(report.reason));
         return false;
     }
