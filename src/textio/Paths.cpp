@@ -111,11 +111,10 @@ std::u16string absolutePath(std::u16string_view path, std::u16string_view curren
     while (start <= rest.size()) {
         const size_t end = std::min(rest.find(sep, start), rest.size());
         const std::u16string_view part = rest.substr(start, end - start);
-        if (part.empty() || part == u".") {
-        } else if (part == u"..") {
+        if (part == u"..") {
             if (!parts.empty() && parts.back() != u"..") parts.pop_back();
             else if (!rooted) parts.push_back(part);
-        } else {
+        } else if (!part.empty() && part != u".") {
             parts.push_back(part);
         }
         start = end + 1;
