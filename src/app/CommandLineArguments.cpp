@@ -1,5 +1,10 @@
 #include "app/CommandLineArguments.h"
 
+#include "util/Utf.h"
+
+#include <cerrno>
+#include <cstring>
+
 namespace yunjian {
 
 std::vector<std::u16string> splitCommandLine(std::u16string_view line) {
@@ -34,6 +39,35 @@ std::vector<std::u16string> splitCommandLine(std::u16string_view line) {
         }
     }
     return args;
+}
+
+std::u16string fileArgumentPath(std::string_view argument, std::u16string_view currentFolder) {
+    return absolutePath(utf16FromUtf8(argument, Utf8Form::Bytes), currentFolder);
+}
+
+std::string pathProblemText(const PathStatus& status) {
+    switch (status.kind) {
+    case PathKind::File: return {};
+    case PathKind::Missing: return "文件不存在 (file not found)";
+    case PathKind::Folder: return "是文件夹，不是文件 (a folder, not a file)";
+    case PathKind::Other: return "不是普通文件，可能是管道或设备 (not a regular file: a pipe or a device)";
+    case PathKind::Unreadable: break;
+    }
+    std::string text = "无法读取文件属性 (cannot read its attributes): ";
+    switch (status.error) {
+    case EACCES: return text + "没有访问权限 (permission denied)";
+    case ELOOP: return text + "符号链接层数过多 (too many levels of symbolic links)";
+    case ENAMETOOLONG: return text + "文件名过长 (file name too long)";
+    default: return text + std::strerror(status.error);
+    }
+}
+
+std::string pathMessageLine(std::u16string_view path, std::string_view text) {
+    std::string line = utf8FromUtf16(path, Utf8Form::Bytes);
+    line += ": ";
+    line += text;
+    line += '\n';
+    return line;
 }
 
 }  // namespace yunjian

@@ -1,6 +1,10 @@
 // 命令行参数 (command-line arguments): the file arguments of a whole command
-// line as one text, the way the program splits it itself.
+// line as one text, the way the program splits it itself; a file argument
+// made into the program's path; the terminal lines for paths that are not
+// opened.
 #pragma once
+
+#include "textio/Paths.h"
 
 #include <string>
 #include <string_view>
@@ -14,5 +18,20 @@ namespace yunjian {
 // double quote starts one that runs to the next double quote or the end
 // ("" is an empty argument); there is no escape character.
 std::vector<std::u16string> splitCommandLine(std::u16string_view commandLine);
+
+// A file argument as the program's path: its bytes decoded with every byte
+// that is not UTF-8 kept as a raw-byte unit (so the file system gets the
+// same name back), then made absolute against currentFolder, so the path
+// still names the same file after the program or another start changes
+// folder. An empty argument stays empty.
+std::u16string fileArgumentPath(std::string_view argument, std::u16string_view currentFolder);
+
+// Why a path is not opened as a document, for the terminal (Chinese with an
+// English gloss, like the reader's reasons); empty for a regular file.
+std::string pathProblemText(const PathStatus& status);
+
+// One terminal line: the path's bytes as the file system knows them, ": ",
+// the text and a line feed.
+std::string pathMessageLine(std::u16string_view path, std::string_view text);
 
 }  // namespace yunjian

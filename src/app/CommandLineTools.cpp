@@ -1,7 +1,9 @@
 #include "app/CommandLineTools.h"
 
 #include "app/AppTexts.h"
+#include "app/CommandLineArguments.h"
 #include "textio/FileDetection.h"
+#include "textio/Paths.h"
 #include "util/TextUtil.h"
 
 #include <cstdio>
@@ -21,6 +23,15 @@ int printDetection(int argc, char** argv, int first) {
     int status = 0;
     for (int i = first; i < argc; ++i) {
         const std::string path = argv[i];
+        // Only regular files are read, as the window does: opening a pipe
+        // waits for a writer, and a device such as /dev/zero never ends.
+        const std::u16string name = utf16FromUtf8(path, Utf8Form::Bytes);
+        const std::string problem = pathProblemText(pathStatus(name));
+        if (!problem.empty()) {
+            std::fputs(pathMessageLine(name, problem).c_str(), stderr);
+            status = 1;
+            continue;
+        }
         FileDetection d;
         std::string error;
         if (!detectFile(path, d, error)) {

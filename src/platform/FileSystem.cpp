@@ -204,6 +204,19 @@ std::string systemTempFolder() {
     return "/tmp";
 }
 
+int currentFolder(std::string& folder) {
+    // The folder's name may be longer than any fixed buffer: grow until it fits.
+    std::string buffer(256, '\0');
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+            folder.assign(buffer.c_str());
+            return 0;
+        }
+        if (errno != ERANGE) return errno;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
 std::string fileErrorText(int error) {
     switch (error) {
     case 0: return "成功";

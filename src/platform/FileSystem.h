@@ -88,6 +88,9 @@ int listFolder(const std::string& folder, std::vector<std::string>& names);
 // The system's folder for temporary files.
 std::string systemTempFolder();
 
+// The process's current folder, as the system names it.
+int currentFolder(std::string& folder);
+
 // A short human-readable cause for an error number, in Chinese.
 std::string fileErrorText(int error);
 

@@ -1,5 +1,8 @@
 #include "app/CommandLineArguments.h"
+#include "support/TestSupport.h"
 #include "util/TextUtil.h"
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +47,55 @@ TEST(CommandLineArguments, Split) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(splitCommandLine(c.line), c.args);
     }
+}
+
+TEST(CommandLineArguments, FileArgumentsKeepTheirBytesAndBecomeAbsolute) {
+    struct Case {
+        const char* name;
+        std::string argument;
+        std::u16string path;
+    };
+    const Case cases[] = {
+        {"a name in the current folder", "a.txt", u"/home/u/a.txt"},
+        {"the same file by another name", "./docs/../a.txt", u"/home/u/a.txt"},
+        {"the parent folder", "../b.txt", u"/home/b.txt"},
+        {"an absolute path", "/tmp/x.txt", u"/tmp/x.txt"},
+        {"UTF-8", "/tmp/文档.txt", u"/tmp/文档.txt"},
+        {"Latin-1 bytes", "caf\xE9.txt", u"/home/u/caf" + test::rawUnits("E9") + u".txt"},
+        {"bytes that begin no character", "\xFF\xFE.txt", u"/home/u/" + test::rawUnits("FF FE") + u".txt"},
+        {"an encoded surrogate", "\xED\xA0\x80", u"/home/u/" + test::rawUnits("ED A0 80")},
+        {"an empty argument names nothing", "", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string path = fileArgumentPath(c.argument, u"/home/u");
+        EXPECT_EQ(path, c.path);
+        // The file system is asked for the very bytes that were typed.
+        if (!c.argument.empty() && c.argument[0] == '/') EXPECT_BYTES_EQ(c.argument, utf8FromUtf16(path));
+    }
+    EXPECT_BYTES_EQ("/home/u/caf\xE9.txt", utf8FromUtf16(fileArgumentPath("caf\xE9.txt", u"/home/u")));
+}
+
+TEST(CommandLineArguments, TerminalLinesNameThePathByItsBytesAndSayWhy) {
+    struct Case {
+        PathStatus status;
+        const char* says;  // part of the reason
+    };
+    const Case cases[] = {
+        {{PathKind::Missing, 0}, "文件不存在"},
+        {{PathKind::Folder, 0}, "是文件夹"},
+        {{PathKind::Other, 0}, "不是普通文件"},
+        {{PathKind::Unreadable, EACCES}, "没有访问权限"},
+        {{PathKind::Unreadable, EIO}, "无法读取文件属性"},
+    };
+    const std::u16string path = u"/old/caf" + test::rawUnits("E9");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const std::string reason = pathProblemText(c.status);
+        EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
+        EXPECT_BYTES_EQ("/old/caf\xE9: " + reason + "\n", pathMessageLine(path, reason));
+    }
+    EXPECT_EQ(pathProblemText({PathKind::File, 0}), "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // offscreen platform, shows the documents, writes a picture of the window
 // and exits.
 #include "support/TestSupport.h"
+#include "util/Utf.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,49 @@ TEST(Screenshot, AFileTooLargeForMemoryLeavesItsTabUnread) {
         ASSERT_NE(failure, std::string::npos) << said;
         EXPECT_NE(said.find("内存不足", failure), std::string::npos) << said;
     }
+}
+
+// Relative names mean the files in the folder the program was started in,
+// and names that are not UTF-8 keep their bytes: both reach the recent list
+// as the absolute paths of those very files. Paths that do not open are
+// named on stderr.
+TEST(Screenshot, FileArgumentsAreTakenFromTheStartFolderByTheirBytes) {
+    SKIP_WITHOUT_WINDOW();
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    const fs::path work = dir.path() / "work";
+    fs::create_directory(work);
+    dir.write("a.txt", "alpha");
+    dir.write("caf\xE9.txt", "latin");
+    const fs::path config = dir.path() / "config";
+    const std::string err = (dir.path() / "err.txt").string();
+    const std::string command = "cd " + quoted(work.string()) +
+                                " && QT_QPA_PLATFORM=offscreen YUNJIAN_ACP=936 timeout 60 " + quoted(YUNJIAN_BINARY) +
+                                " --config-dir " + quoted(config.string()) + " --screenshot " +
+                                quoted((dir.path() / "shot.png").string()) +
+                                " .. missing.txt ../a.txt '../caf\xE9.txt' >/dev/null 2>" + quoted(err);
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << readAll(err);
+
+    const std::string errText = readAll(err);
+    EXPECT_NE(errText.find(dir.path().string() + ": 是文件夹"), std::string::npos) << errText;
+    EXPECT_NE(errText.find((work / "missing.txt").string() + ": 文件不存在"), std::string::npos) << errText;
+
+    // The settings file is UTF-16LE; the recent list is one line of it.
+    const std::string stored = readAll(config / "软件配置.ini");
+    std::u16string text(stored.size() / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char16_t>(static_cast<unsigned char>(stored[2 * i]) |
+                                        (static_cast<unsigned char>(stored[2 * i + 1]) << 8));
+    const std::u16string key = u"最近打开文件=";
+    const size_t at = text.find(key);
+    ASSERT_NE(at, std::u16string::npos);
+    const size_t end = text.find(u'\r', at);
+    EXPECT_EQ(text.substr(at + key.size(), end - at - key.size()),
+              utf16FromUtf8((dir.path() / "a.txt").string()) + u"|" +
+                  utf16FromUtf8((dir.path() / "caf\xE9.txt").string()));
+    EXPECT_EQ(readAll(dir.path() / "caf\xE9.txt"), "latin");
 }
 
 }  // namespace

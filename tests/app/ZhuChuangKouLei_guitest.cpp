@@ -86,7 +86,7 @@ TEST_F(MainWindowTest, StartsWithANewPageTheGivenFilesOrNothing) {
         {"two files", {a, b}, {"a.txt", "b.ini"}, 0, u"alpha"},
         {"a folder only", {folder}, {}, -1, nullptr},
         {"a missing path only", {missing}, {}, -1, nullptr},
-        {"a folder first keeps the files but shows none", {folder, b}, {"b.ini"}, -1, nullptr},
+        {"a folder first: the first file opened is shown", {folder, b}, {"b.ini"}, 0, u"beta"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

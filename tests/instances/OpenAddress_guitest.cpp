@@ -67,6 +67,7 @@ protected:
 TEST_F(OpenAddressTest, PathsGoToTheOpenerAndFailuresAreShown) {
     const fs::path file = dir_.write("a b $(touch x) 'q'.txt", "text");
     const fs::path chinese = dir_.write("中文.txt", "text");
+    const fs::path latin1 = dir_.write("caf\xE9.txt", "text");
     struct Case {
         const char* name;
         fs::path path;
@@ -77,6 +78,8 @@ TEST_F(OpenAddressTest, PathsGoToTheOpenerAndFailuresAreShown) {
     const Case cases[] = {
         {"file with blanks and shell characters", file, 0, true, true},
         {"Chinese name", chinese, 0, true, true},
+        {"a name that is not UTF-8 goes by its bytes", latin1, 0, true, true},
+        {"a missing name that is not UTF-8", dir_.file("gone\xE9"), 0, false, false},
         {"folder", dir_.path(), 0, true, true},
         {"opener finds no application", file, 3, false, true},
         {"opener fails otherwise", file, 4, false, true},
@@ -97,7 +100,9 @@ TEST_F(OpenAddressTest, PathsGoToTheOpenerAndFailuresAreShown) {
             EXPECT_TRUE(modal_.ui().messages.empty());
             EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         } else {
-            expectFailureShown(qStringFromU16(address));
+            expectFailureShown(qStringForDisplay(address));
+            if (c.path.string().back() == '\xE9')
+                EXPECT_TRUE(modal_.ui().messages[0].text.contains(QStringLiteral("gone\uFFFD")));
         }
     }
     EXPECT_FALSE(fs::exists(dir_.file("x")));

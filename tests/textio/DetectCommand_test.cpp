@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace yunjian {
@@ -28,7 +29,9 @@ std::string quoted(const std::string& text) {
 }
 
 RunResult runDetect(int codePage, const std::vector<std::string>& files, const test::TempDir& dir) {
-    std::string command = "YUNJIAN_ACP=" + std::to_string(codePage) + " " + quoted(YUNJIAN_BINARY) + " --detect";
+    // A run that hangs ends as a failure (status 124), not as a stuck test.
+    std::string command =
+        "YUNJIAN_ACP=" + std::to_string(codePage) + " timeout 60 " + quoted(YUNJIAN_BINARY) + " --detect";
     for (const std::string& file : files) command += " " + quoted(file);
     const std::string errFile = dir.file("stderr.txt").string();
     command += " 2>" + quoted(errFile);
@@ -114,6 +117,31 @@ TEST(DetectCommand, MissingFileGivesAnErrorLineAndStatusOne) {
     ASSERT_EQ(run.err.rfind(missing + ": ", 0), 0u) << run.err;
     EXPECT_GT(run.err.size(), missing.size() + 3);
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1);
+}
+
+// Reading a pipe waits for a writer and a device may never end: only
+// regular files are read, and the others are named with the reason.
+TEST(DetectCommand, RefusesWhatIsNotARegularFile) {
+    test::TempDir dir;
+    const std::string good = dir.write("good.txt", "ok\n").string();
+    const std::string pipe = dir.file("pipe").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = dir.path().string();
+    const RunResult run = runDetect(936, {pipe, "/dev/zero", folder, good}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, good + "\tgbk\t0\tUnix(\\n)\n");
+    EXPECT_EQ(run.err, pipe + ": 不是普通文件，可能是管道或设备 (not a regular file: a pipe or a device)\n" +
+                           "/dev/zero: 不是普通文件，可能是管道或设备 (not a regular file: a pipe or a device)\n" +
+                           folder + ": 是文件夹，不是文件 (a folder, not a file)\n");
+}
+
+// A name that is not UTF-8 is read and printed by its own bytes.
+TEST(DetectCommand, NamesThatAreNotUtf8) {
+    test::TempDir dir;
+    const std::string latin1 = dir.write("caf\xE9.txt", "abc\n").string();
+    const RunResult run = runDetect(936, {latin1}, dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, latin1 + "\tgbk\t0\tUnix(\\n)\n");
 }
 
 }  // namespace

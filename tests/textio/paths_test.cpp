@@ -4,6 +4,7 @@
 #include "util/TextUtil.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace yunjian {
@@ -117,6 +118,94 @@ TEST(PathExists, FilesFoldersAndLinks) {
         SCOPED_TRACE(utf8FromUtf16(c.path));
         EXPECT_EQ(pathExists(c.path), c.exists);
     }
+}
+
+TEST(AbsolutePath, JoinsTheCurrentFolderAndTidiesByTheTextAlone) {
+    struct Case {
+        const char* name;
+        std::u16string path;
+        std::u16string_view current;
+        PathStyle style;
+        std::u16string absolute;
+    };
+    const Case cases[] = {
+        {"a plain name", u"a.txt", u"/home/u", kPosixPathStyle, u"/home/u/a.txt"},
+        {"dot slash", u"./a.txt", u"/home/u", kPosixPathStyle, u"/home/u/a.txt"},
+        {"dot dot", u"../a.txt", u"/home/u", kPosixPathStyle, u"/home/a.txt"},
+        {"down and up again", u"docs/../a.txt", u"/home/u", kPosixPathStyle, u"/home/u/a.txt"},
+        {"doubled and trailing separators", u"docs//notes/", u"/home/u/", kPosixPathStyle, u"/home/u/docs/notes"},
+        {"an absolute path ignores the folder", u"/etc/./hosts", u"/home/u", kPosixPathStyle, u"/etc/hosts"},
+        {"no climbing above the root", u"../../../a.txt", u"/home", kPosixPathStyle, u"/a.txt"},
+        {"the root itself", u"..", u"/", kPosixPathStyle, u"/"},
+        {"the current folder", u".", u"/home/u", kPosixPathStyle, u"/home/u"},
+        {"a name of dots is a name", u"...", u"/h", kPosixPathStyle, u"/h/..."},
+        {"bytes that are not UTF-8 stay as they are", u"caf" + test::rawUnits("E9") + u".txt", u"/h",
+         kPosixPathStyle, u"/h/caf" + test::rawUnits("E9") + u".txt"},
+        {"the empty path stays empty", u"", u"/h", kPosixPathStyle, u""},
+        {"without a current folder only the parts are tidied", u"./a/../../b", u"", kPosixPathStyle, u"../b"},
+        {"a drive path", u"..\\b.txt", u"C:\\Users\\u", kWindowsPathStyle, u"C:\\Users\\b.txt"},
+        {"a drive root holds", u"C:\\..\\a", u"D:\\x", kWindowsPathStyle, u"C:\\a"},
+        {"a share's names hold", u"\\\\srv\\share\\..\\..\\a", u"C:\\", kWindowsPathStyle,
+         u"\\\\srv\\share\\a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(absolutePath(c.path, c.current, c.style), c.absolute);
+    }
+}
+
+TEST(AbsolutePath, RelativeNamesOfOneFileMeetAtOnePathThatNamesIt) {
+    TempDir dir;
+    fs::create_directory(dir.file("sub"));
+    dir.write("a.txt", "x");
+    const std::u16string here = u16(dir.file("sub"));
+    const std::u16string expected = u16(dir.file("a.txt"));
+    for (const std::u16string& name : {u"../a.txt", u"./../a.txt", u"../sub/../a.txt", expected.c_str()}) {
+        SCOPED_TRACE(utf8FromUtf16(name));
+        EXPECT_EQ(absolutePath(name, here), expected);
+    }
+    EXPECT_TRUE(pathExists(expected));
+
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    EXPECT_EQ(currentFolderPath(), u16(fs::current_path()));
+    fs::current_path(before);
+}
+
+TEST(PathStatus, SaysWhatAPathNames) {
+    TempDir dir;
+    const fs::path file = dir.write("有.txt", "x");
+    const fs::path latin1 = dir.write("caf\xE9.txt", "x");
+    fs::create_symlink(file, dir.file("link"));
+    fs::create_symlink(dir.file("nowhere"), dir.file("dangling"));
+    fs::create_symlink(dir.file("loop"), dir.file("loop"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    struct Case {
+        std::u16string path;
+        PathKind kind;
+    };
+    const Case cases[] = {
+        {u"", PathKind::Missing},
+        {u16(dir.file("missing.txt")), PathKind::Missing},
+        {u16(file) + u"/below", PathKind::Missing},
+        {u16(dir.file("dangling")), PathKind::Missing},
+        {u16(file), PathKind::File},
+        {u16(dir.file("link")), PathKind::File},
+        {u16(dir.path()) + u"/caf" + test::rawUnits("E9") + u".txt", PathKind::File},
+        {u16(dir.path()), PathKind::Folder},
+        {u"/", PathKind::Folder},
+        {u16(dir.file("pipe")), PathKind::Other},
+        {u"/dev/null", PathKind::Other},
+        {u16(dir.file("loop")), PathKind::Unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8FromUtf16(c.path));
+        const PathStatus status = pathStatus(c.path);
+        EXPECT_EQ(status.kind, c.kind);
+        EXPECT_EQ(status.error != 0, c.kind == PathKind::Unreadable);
+        EXPECT_EQ(pathExists(c.path), c.kind != PathKind::Missing && c.kind != PathKind::Unreadable);
+    }
+    EXPECT_TRUE(fs::exists(latin1));
 }
 
 TEST(CreateFolderTree, CreatesEveryMissingParent) {

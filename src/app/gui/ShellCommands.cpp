@@ -61,7 +61,7 @@ bool viewInBrowser(QWidget* owner, const JiShiBenWenDang& document, const std::u
         // Opening the page anyway would show an older text as if it were this one.
         const QString reason = report.written ? QString::fromStdString(report.reason)
                                               : qStringFromU16(writeFailureText(report.written));
-        information(owner, QStringLiteral("保存失败：") + qStringFromU16(page) + QStringLiteral("\n") + reason);
+        information(owner, QStringLiteral("保存失败：") + qStringForDisplay(page) + QStringLiteral("\n") + reason);
         return false;
     }
     return openAddress(page);

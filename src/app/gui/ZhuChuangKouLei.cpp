@@ -1,6 +1,7 @@
 #include "app/gui/ZhuChuangKouLei.h"
 
 #include "app/CommandIds.h"
+#include "app/CommandLineArguments.h"
 #include "app/CommandKeys.h"
 #include "app/MainMenuRules.h"
 #include "app/MenuTexts.h"
@@ -11,6 +12,7 @@
 #include "documents/gui/JiShiBenWenDang.h"
 #include "documents/gui/QiYunXuanZeGa2.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
+#include "instances/gui/DroppedPaths.h"
 #include "platform/DisplayScale.h"
 #include "platform/WriteFileBytes.h"
 #include "platform/gui/QtText.h"
@@ -26,11 +28,12 @@
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
 #include <QUrl>
+
+#include <cstdio>
 
 namespace yunjian {
 namespace {
@@ -67,15 +70,6 @@ int fileIconIndex(std::u16string_view path) {
 }
 
 bool pathExistsQ(const std::u16string& path) { return pathExists(path); }
-
-// A regular file (or a link to one) whose attributes can be read. Folders
-// are skipped, and so are pipes and devices: opening a pipe waits for a
-// writer and a device may never end, either of which would freeze the window.
-bool isOpenableFile(const std::u16string& path) {
-    QFileInfo info(qStringFromU16(path));
-    return info.exists() && info.isFile();
-}
-
 
 }  // namespace
 
@@ -140,7 +134,12 @@ void ZhuChuangKouLei::windowCreated() {
         showDocument(0, false);
     } else {
         tabStrip_->setLayoutEnabled(true);
-        openPathList(commandLineFiles_);
+        std::vector<SkippedPath> skipped;
+        openPathList(commandLineFiles_, &skipped);
+        // The window says nothing about them; whoever started it from a
+        // terminal learns why a file did not open.
+        for (const SkippedPath& s : skipped)
+            std::fputs(pathMessageLine(s.path, pathProblemText(s.status) + "，未打开 (not opened)").c_str(), stderr);
     }
 
     // Copies of old bytes that an interrupted save left: the user learns
@@ -186,7 +185,7 @@ int ZhuChuangKouLei::openDocument(const std::u16string& path, bool noRelayout, b
                     // The next display reads the file again; the edits are dropped.
                     doc.state = JiShiBenWenDang::NotLoaded;
                 }
-                tabStrip_->setTab(index, qStringFromU16(fileNameOf(path)), noRelayout);
+                tabStrip_->setTab(index, qStringForDisplay(fileNameOf(path)), noRelayout);
             } else {
                 doc.state = JiShiBenWenDang::NotLoaded;
             }
@@ -198,20 +197,20 @@ int ZhuChuangKouLei::openDocument(const std::u16string& path, bool noRelayout, b
             // An untouched new page takes the file instead of a new tab.
             current->state = JiShiBenWenDang::NotLoaded;
             current->path = path;
-            tabStrip_->setTab(currentIndex_, qStringFromU16(fileNameOf(path)), noRelayout, fileIconIndex(path));
+            tabStrip_->setTab(currentIndex_, qStringForDisplay(fileNameOf(path)), noRelayout, fileIconIndex(path));
             return currentIndex_;
         }
         auto* doc = new JiShiBenWenDang(*this);
         doc->path = path;
         documents_.push_back(doc);
-        tabStrip_->addTab(qStringFromU16(fileNameOf(path)), noRelayout, fileIconIndex(path));
+        tabStrip_->addTab(qStringForDisplay(fileNameOf(path)), noRelayout, fileIconIndex(path));
         return static_cast<int>(documents_.size()) - 1;
     }
 
     auto* doc = new JiShiBenWenDang(*this);
     documents_.push_back(doc);
     doc->path = path.empty() ? u"新页" + u16FromQString(QString::number(documents_.size())) : path;
-    tabStrip_->addTab(qStringFromU16(doc->path), noRelayout, kIconText);
+    tabStrip_->addTab(qStringForDisplay(doc->path), noRelayout, kIconText);
     return static_cast<int>(documents_.size()) - 1;
 }
 
@@ -241,11 +240,11 @@ void ZhuChuangKouLei::setTabCaption(const std::u16string& path, int state) {
     if (selected < 0 || selected >= tabStrip_->tabCount()) return;
     std::u16string caption = fileNameOf(path);
     if (state == JiShiBenWenDang::Modified) caption = u"*" + caption;
-    tabStrip_->setTab(selected, qStringFromU16(caption));
+    tabStrip_->setTab(selected, qStringForDisplay(caption));
 }
 
 void ZhuChuangKouLei::updateStatusBar(JiShiBenWenDang& doc, bool timingsOnly) {
-    statusBar_->setColumnText(6, qStringFromU16(otherColumnText(doc.readMillis, doc.displayMillis, doc.path)));
+    statusBar_->setColumnText(6, qStringForDisplay(otherColumnText(doc.readMillis, doc.displayMillis, doc.path)));
     if (timingsOnly) return;
     statusBar_->setColumnText(0, qStringFromU16(positionColumnText(doc.caretPosition, doc.caretColumn)));
     statusBar_->setColumnText(1, qStringFromU16(stateColumnText(doc.state)));
@@ -315,20 +314,36 @@ void ZhuChuangKouLei::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void ZhuChuangKouLei::dropEvent(QDropEvent* event) {
-    std::vector<std::u16string> paths;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) paths.push_back(u16FromQString(url.toLocalFile()));
+    const std::vector<std::u16string> paths = localPathsOfUrls(event->mimeData()->urls());
     event->acceptProposedAction();
     openPathList(paths);
 }
 
-void ZhuChuangKouLei::openPathList(const std::vector<std::u16string>& paths) {
+void ZhuChuangKouLei::openPathList(const std::vector<std::u16string>& paths, std::vector<SkippedPath>* skipped) {
+    // Every open document has an absolute path: one file is one tab however
+    // it was named, and the recent list names it from any folder.
+    const std::u16string here = currentFolderPath();
+    const bool hadCurrent = currentDocument() != nullptr;
     int first = -1;
+    int firstOpened = -1;
     for (size_t i = 0; i < paths.size(); ++i) {
-        if (!isOpenableFile(paths[i])) continue;
-        const int index = openDocument(paths[i], true, i == 0);
+        const std::u16string path = absolutePath(paths[i], here);
+        // Only regular files open. Folders and missing paths are skipped, and
+        // so are pipes and devices: opening a pipe waits for a writer and a
+        // device may never end, either of which would freeze the window.
+        const PathStatus status = pathStatus(path);
+        if (status.kind != PathKind::File) {
+            if (skipped) skipped->push_back({path, status});
+            continue;
+        }
+        const int index = openDocument(path, true, i == 0);
         if (i == 0) first = index;
+        if (firstOpened < 0) firstOpened = index;
     }
+    // Without a current document (at start-up after a folder or a missing
+    // path) the first file that opened is shown, not a strip of tabs over
+    // an empty window.
+    if (first < 0 && !hadCurrent) first = firstOpened;
     if (first >= 0) showDocument(first, true);
     else tabStrip_->layoutTabs();
     persistMainState(1);

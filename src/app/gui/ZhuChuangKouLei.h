@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/gui/ModalUi.h"
+#include "textio/Paths.h"
 
 #include <QRect>
 #include <QWidget>
@@ -66,7 +67,16 @@ public:
 
     // 0 = load, 1 = save: options, placement and recent files.
     void persistMainState(int mode);
-    void openPathList(const std::vector<std::u16string>& paths);
+
+    // A path that openPathList did not open, and what it names instead of a
+    // regular file.
+    struct SkippedPath {
+        std::u16string path;  // absolute
+        PathStatus status;
+    };
+    // Opens the regular files among the paths (made absolute against the
+    // current folder) as tabs; the others go to `skipped` when given.
+    void openPathList(const std::vector<std::u16string>& paths, std::vector<SkippedPath>* skipped = nullptr);
 
     // Commands.
     void dispatchCommand(int id);

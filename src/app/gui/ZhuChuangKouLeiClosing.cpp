@@ -30,7 +30,7 @@ bool isUtf8Name(std::u16string_view name) {
 }
 
 QString unwritableMessage(const SaveBytes& encoded, const std::u16string& path) {
-    QString message = QStringLiteral("文档【") + qStringFromU16(fileNameOf(path)) +
+    QString message = QStringLiteral("文档【") + qStringForDisplay(fileNameOf(path)) +
                       QStringLiteral("】中有 %1 个字符无法用 ").arg(encoded.unwritable()) +
                       qStringFromU16(encoded.encodingName()) + QStringLiteral(" 编码写入");
     const UnwritableCharacter& first = encoded.firstUnwritable();
@@ -64,7 +64,7 @@ int ZhuChuangKouLei::saveDocument(JiShiBenWenDang& doc, bool saveAs, bool batch,
             FileDialogRequest request;
             request.owner = this;
             request.title = (saveAs ? QStringLiteral("另存为") : QStringLiteral("保存")) + QStringLiteral("文档：") +
-                            qStringFromU16(fileNameOf(doc.path));
+                            qStringForDisplay(fileNameOf(doc.path));
             request.filter = QStringLiteral("txt文件|*.txt|html文件|*.html|全部文件|*.*");
             request.defaultSuffix = QStringLiteral("txt");
             request.initialPath = qStringFromU16(doc.path);
@@ -99,7 +99,7 @@ int ZhuChuangKouLei::saveDocument(JiShiBenWenDang& doc, bool saveAs, bool batch,
     if (written != 1) return written;
     doc.encodingChoicePending = false;
     if (!doc.editorVisible()) doc.state = JiShiBenWenDang::Clean;
-    if (index >= 0) tabStrip_->setTab(index, qStringFromU16(fileNameOf(doc.path)), batch);
+    if (index >= 0) tabStrip_->setTab(index, qStringForDisplay(fileNameOf(doc.path)), batch);
     doc.editor()->setSavePoint();
     return 1;
 }
@@ -109,7 +109,7 @@ int ZhuChuangKouLei::writeDocument(JiShiBenWenDang& doc) {
     QString reason;
     auto failed = [&] {
         // The edits stay in the editor and the document stays modified.
-        message(QStringLiteral("保存失败：") + qStringFromU16(doc.path) + QStringLiteral("\n") + reason,
+        message(QStringLiteral("保存失败：") + qStringForDisplay(doc.path) + QStringLiteral("\n") + reason,
                 QStringLiteral("信息:"), MessageIcon::Information, MessageButtons::Ok);
         return 0;
     };
@@ -174,7 +174,7 @@ int ZhuChuangKouLei::closeDocument(int index, bool batch, bool noRelayout, bool 
     if (optionTicked(cmd::AskSaveOnClose) && doc->state == JiShiBenWenDang::Modified) {
         if (index != currentIndex_) showDocument(index, true);
         else if (relayoutOnPrompt) tabStrip_->layoutTabs();
-        QString text = QStringLiteral("即将关闭的文档【") + qStringFromU16(fileNameOf(doc->path)) + QStringLiteral("】已修改，是否保存？");
+        QString text = QStringLiteral("即将关闭的文档【") + qStringForDisplay(fileNameOf(doc->path)) + QStringLiteral("】已修改，是否保存？");
         if (withCancel) text += QStringLiteral("\r\n\r\n单击 [取消] 按钮的话关闭动作全部取消");
         QWidget* focus = QApplication::focusWidget();
         const MessageAnswer answer = message(text, QStringLiteral("关闭文档"), MessageIcon::Question,

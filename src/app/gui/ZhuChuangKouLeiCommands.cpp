@@ -69,7 +69,7 @@ void ZhuChuangKouLei::refreshDocumentMenuChecks(const JiShiBenWenDang& doc) {
 }
 
 void ZhuChuangKouLei::showLoadFailure(const std::u16string& path, const std::string& reason) {
-    message(QStringLiteral("读取失败：") + qStringFromU16(path) + QStringLiteral("\n") + QString::fromStdString(reason),
+    message(QStringLiteral("读取失败：") + qStringForDisplay(path) + QStringLiteral("\n") + QString::fromStdString(reason),
             QStringLiteral("信息:"), MessageIcon::Information, MessageButtons::Ok);
 }
 
@@ -275,7 +275,7 @@ void ZhuChuangKouLei::printDocument(JiShiBenWenDang& doc) {
     pages.setPlainText(qStringFromU16(doc.editor()->getText()));
     pages.print(&printer);
     if (printer.printerState() == QPrinter::Error)
-        message(QStringLiteral("打印失败：") + qStringFromU16(fileNameOf(doc.path)), QStringLiteral("信息:"),
+        message(QStringLiteral("打印失败：") + qStringForDisplay(fileNameOf(doc.path)), QStringLiteral("信息:"),
                 MessageIcon::Information, MessageButtons::Ok);
 }
 
@@ -366,7 +366,7 @@ void ZhuChuangKouLei::dispatchCommand(int id) {
     case cmd::InsertParagraphCode:
     case cmd::InsertLineBreakCode: insertContent(*doc, id); break;
     case cmd::Print: printDocument(*doc); break;
-    case cmd::CopyPath: QGuiApplication::clipboard()->setText(qStringFromU16(doc->path)); break;
+    case cmd::CopyPath: QGuiApplication::clipboard()->setText(qStringForDisplay(doc->path)); break;
     case cmd::CountCharacters:
         message(qStringFromU16(characterCountMessage(static_cast<int64_t>(doc->editor()->getText().size()))),
                 QStringLiteral("信息:"),

@@ -1,6 +1,7 @@
 #include "app/gui/startup_class.h"
 #include "platform/gui/QtText.h"
 
+#include "app/CommandLineArguments.h"
 #include "app/gui/ZhuChuangKouLei.h"
 #include "platform/ConfigFileLocation.h"
 #include "platform/DisplayScale.h"
@@ -9,8 +10,10 @@
 #include "settings/AppConfig.h"
 #include "settings/gui/ConfigFileNotices.h"
 #include "textio/Paths.h"
+#include "util/Utf.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QScreen>
 #include <QStringList>
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string_view>
 #include <system_error>
 
 namespace yunjian {
@@ -26,24 +30,29 @@ namespace {
 
 
 struct Options {
-    QString configDir;
+    std::u16string configDir;
     QString screenshot;
     std::vector<std::u16string> files;
     QString error;
 };
 
-Options parseOptions(const QStringList& args) {
+// The arguments' own bytes, not QCoreApplication::arguments(): Qt decodes a
+// name that is not UTF-8 to U+FFFD, which names no file.
+Options parseOptions(int argc, char** argv) {
     Options o;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--config-dir") || a == QLatin1String("--screenshot")) {
-            if (i + 1 >= args.size()) {
-                o.error = a + QStringLiteral(" needs a value");
+    const std::u16string here = currentFolderPath();
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--config-dir" || a == "--screenshot") {
+            if (i + 1 >= argc) {
+                o.error = QString::fromUtf8(a) + QStringLiteral(" needs a value");
                 return o;
             }
-            (a == QLatin1String("--config-dir") ? o.configDir : o.screenshot) = args[++i];
+            ++i;
+            if (a == "--config-dir") o.configDir = utf16FromUtf8(argv[i], Utf8Form::Bytes);
+            else o.screenshot = QFile::decodeName(argv[i]);
         } else {
-            o.files.push_back(u16FromQString(a));
+            o.files.push_back(fileArgumentPath(a, here));
         }
     }
     return o;
@@ -86,8 +95,8 @@ public:
 ZhuChuangKouLei::Folders decideFolders(const Options& options) {
     ZhuChuangKouLei::Folders folders;
     folders.programFolder = u16FromQString(QCoreApplication::applicationDirPath()) + u"/";
-    if (!options.configDir.isEmpty()) {
-        std::u16string dir = u16FromQString(options.configDir);
+    if (!options.configDir.empty()) {
+        const std::u16string& dir = options.configDir;
         createFolderTree(dir);
         folders.configFile = withoutTrailingSeparator(dir) + u"/" + std::u16string(kConfigFileName);
     } else {
@@ -133,7 +142,8 @@ int runWindow(const Options& options) {
 int startup_class::run(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("栖云·云笺"));
-    const Options options = parseOptions(QCoreApplication::arguments());
+    // QApplication has taken its own options (-platform, -style) out of argv.
+    const Options options = parseOptions(argc, argv);
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "%s\n", options.error.toLocal8Bit().constData());
         return 2;

@@ -4,14 +4,16 @@
 #include "platform/DetachedLaunch.h"
 #include "platform/gui/ModalUi.h"
 #include "textio/Paths.h"
+#include "util/Utf.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <string>
+#include <vector>
 
 namespace yunjian {
 
@@ -29,39 +31,45 @@ WebOpener& webOpener() {
 int openerWaitMillis = 1500;
 
 
-bool launch(const QString& program, const QStringList& arguments, int waitMillis) {
+// Arguments go to the program as the bytes of the program's texts, so a
+// path keeps the bytes of a name that is not UTF-8.
+bool launch(const std::u16string& program, const std::vector<std::u16string>& arguments, int waitMillis) {
     std::vector<std::string> args;
-    args.reserve(static_cast<std::size_t>(arguments.size()));
-    for (const QString& a : arguments) args.push_back(QFile::encodeName(a).toStdString());
-    return launchDetached(QFile::encodeName(program).toStdString(), args, waitMillis).succeeded();
+    args.reserve(arguments.size());
+    for (const std::u16string& a : arguments) args.push_back(utf8FromUtf16(a, Utf8Form::Bytes));
+    return launchDetached(utf8FromUtf16(program, Utf8Form::Bytes), args, waitMillis).succeeded();
 }
 
-QString xdgOpen() { return QStandardPaths::findExecutable(QStringLiteral("xdg-open")); }
+std::u16string xdgOpen() { return u16FromQString(QStandardPaths::findExecutable(QStringLiteral("xdg-open"))); }
 
 bool openWeb(const QString& address) {
     if (webOpener() && webOpener()(QUrl(address, QUrl::TolerantMode))) return true;
     // The desktop service could not take it: try xdg-open directly. A
     // leading "-" would read as one of its options.
-    const QString opener = xdgOpen();
-    if (!opener.isEmpty() && !address.startsWith(u'-')) launch(opener, {address}, 0);
+    const std::u16string opener = xdgOpen();
+    if (!opener.empty() && !address.startsWith(u'-')) launch(opener, {u16FromQString(address)}, 0);
     return true;
 }
 
-bool openPath(const QString& address) {
-    if (address.isEmpty() || !pathExists(address.toStdU16String())) return false;
-    const QString opener = xdgOpen();
-    if (opener.isEmpty()) return false;
+bool openPath(const std::u16string& address) {
+    if (!pathExists(address)) return false;
+    const std::u16string opener = xdgOpen();
+    if (opener.empty()) return false;
     // An absolute path never reads as an option or as an address with a
     // scheme, whatever the file is called.
-    return launch(opener, {QFileInfo(address).absoluteFilePath()}, openerWaitMillis);
+    return launch(opener, {absolutePath(address, currentFolderPath())}, openerWaitMillis);
 }
 
-bool runProgram(const QString& address, const QString& parameters) {
-    QString program = address;
-    if (!program.contains(u'/')) program = QStandardPaths::findExecutable(program);
-    else program = QFileInfo(program).absoluteFilePath();
-    if (program.isEmpty()) return false;
-    return launch(program, QProcess::splitCommand(parameters), openerWaitMillis);
+bool runProgram(const std::u16string& address, const std::u16string& parameters) {
+    std::u16string program = address;
+    if (program.find(u'/') == std::u16string::npos)
+        program = u16FromQString(QStandardPaths::findExecutable(qStringFromU16(program)));
+    else
+        program = absolutePath(program, currentFolderPath());
+    if (program.empty()) return false;
+    std::vector<std::u16string> arguments;
+    for (const QString& a : QProcess::splitCommand(qStringFromU16(parameters))) arguments.push_back(u16FromQString(a));
+    return launch(program, arguments, openerWaitMillis);
 }
 
 }  // namespace
@@ -69,13 +77,14 @@ bool runProgram(const QString& address, const QString& parameters) {
 bool openAddress(const std::u16string& address, const std::u16string& parameters) {
     const QString text = qStringFromU16(address);
     if (text.contains(QStringLiteral("://"))) return openWeb(text);
-    const bool opened = parameters.empty() ? openPath(text) : runProgram(text, qStringFromU16(parameters));
+    const bool opened = parameters.empty() ? openPath(address) : runProgram(address, parameters);
     if (opened) return true;
 
-    QGuiApplication::clipboard()->setText(text);
+    const QString shown = qStringForDisplay(address);
+    QGuiApplication::clipboard()->setText(shown);
     MessageRequest request;
     request.owner = nullptr;
-    request.text = QStringLiteral("打开失败：") + text + QStringLiteral("\r\n\r\n已将该地址复制，请手动到") +
+    request.text = QStringLiteral("打开失败：") + shown + QStringLiteral("\r\n\r\n已将该地址复制，请手动到") +
                    QStringLiteral("我的电脑") + QStringLiteral("粘贴打开！");
     request.caption = QStringLiteral("信息:");
     request.icon = MessageIcon::Information;

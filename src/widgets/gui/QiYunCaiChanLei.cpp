@@ -102,7 +102,8 @@ void QiYunCaiChanLei::addItems(QMenu* menu, const std::vector<MenuItem>& items) 
             addItems(sub, item.children);
             continue;
         }
-        QAction* a = menu->addAction(qStringFromU16(menuItemText(item.caption, item.shortcut)));
+        // Item captions may be paths (the recent files): shown, not raw.
+        QAction* a = menu->addAction(qStringForDisplay(menuItemText(item.caption, item.shortcut)));
         a->setData(item.id);
         // Only a ticked item is checkable, so an unticked one shows no empty
         // check box, as in a system menu.
@@ -122,7 +123,7 @@ void QiYunCaiChanLei::syncAction(int id) {
     if (a->menu()) {
         a->setText(qStringFromU16(item->caption));
     } else {
-        a->setText(qStringFromU16(menuItemText(item->caption, item->shortcut)));
+        a->setText(qStringForDisplay(menuItemText(item->caption, item->shortcut)));
         a->setCheckable(item->ticked());
         a->setChecked(item->ticked());
     }
