@@ -5,6 +5,7 @@
 #include "platform/ConfigFileLocation.h"
 #include "platform/DisplayScale.h"
 #include "platform/gui/ModalUi.h"
+#include "platform/gui/QtModalUi.h"
 #include "settings/AppConfig.h"
 #include "textio/Paths.h"
 #include "textio/WriteFileBytes.h"
@@ -131,6 +132,7 @@ int runWindow(const Options& options) {
 int startup_class::run(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("栖云·云笺"));
+    installChineseQtTranslation();
     const Options options = parseOptions(QCoreApplication::arguments());
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "%s\n", options.error.toLocal8Bit().constData());
