@@ -2,12 +2,12 @@
 
 #include "widgets/gui/QiYunShuRuKuangLei.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPrintDialog>
 #include <QTranslator>
 
