@@ -8,6 +8,8 @@ packages=(
   libicu-dev libpcre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
+  # Qt's own Chinese texts for the file, print and colour dialogs
+  qt6-translations-l10n
   # used by the tests of the safe file writer: chattr, setpriv, mount
   e2fsprogs util-linux
 )

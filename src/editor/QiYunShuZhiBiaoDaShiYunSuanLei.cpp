@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace yunjian {
 
@@ -126,6 +127,12 @@ std::optional<std::u16string> QiYunShuZhiBiaoDaShiYunSuanLei::CalculateLineText(
                                                                                std::u16string_view back,
                                                                                const LineOptions& options) {
     if (front.size() + back.size() >= kSourceLimit) return std::nullopt;
+    return transformLine(front, back, options);
+}
+
+std::optional<std::u16string> QiYunShuZhiBiaoDaShiYunSuanLei::transformLine(std::u16string_view front,
+                                                                           std::u16string_view back,
+                                                                           const LineOptions& options) {
     std::u16string source;
     source.reserve(front.size() + back.size());
     source.append(front).append(back);
@@ -161,7 +168,7 @@ std::u16string QiYunShuZhiBiaoDaShiYunSuanLei::CalculateSelectionText(std::u16st
         const std::size_t end = lineBreak.empty() ? std::u16string_view::npos : text.find(lineBreak, start);
         const std::u16string_view line = text.substr(start, end == std::u16string_view::npos ? text.size() - start
                                                                                              : end - start);
-        if (std::optional<std::u16string> calculated = CalculateLineText(line, {}, LineOptions{})) {
+        if (std::optional<std::u16string> calculated = transformLine(line, {}, LineOptions{})) {
             out += *calculated;
         } else {
             out += line;
@@ -201,16 +208,29 @@ std::optional<double> QiYunShuZhiBiaoDaShiYunSuanLei::Evaluate(std::u16string& t
     if (!hasDigit || !hasOperator) return std::nullopt;
     std::erase_if(text, [](char16_t c) { return !isExpressionCharacter(c); });
 
-    // Innermost parentheses first. Each round removes one pair, so the loop
-    // ends; a parenthesis without its partner makes the text no expression.
-    std::u16string work = text;
-    for (std::size_t close = work.find(u')'); close != std::u16string::npos; close = work.find(u')')) {
-        const std::size_t open = work.rfind(u'(', close);
-        if (open == std::u16string::npos) return std::nullopt;
-        const std::u16string inner = EvaluateFlat(std::u16string_view(work).substr(open + 1, close - open - 1));
-        work.replace(open, close - open + 1, inner);
+    // Innermost parentheses first: the first ")" closes the last "(" in
+    // front of it, and the pair with what it holds becomes the value of its
+    // content. Read from left to right, every ")" meets the text with all
+    // earlier pairs already replaced, so one pass does it, in time that grows
+    // with the text rather than with the text times its parentheses. A
+    // parenthesis without its partner makes the text no expression.
+    std::u16string work;
+    work.reserve(text.size());
+    std::vector<std::size_t> opens;
+    for (char16_t c : text) {
+        if (c != u')') {
+            if (c == u'(') opens.push_back(work.size());
+            work.push_back(c);
+            continue;
+        }
+        if (opens.empty()) return std::nullopt;
+        const std::size_t open = opens.back();
+        opens.pop_back();
+        const std::u16string inner = EvaluateFlat(std::u16string_view(work).substr(open + 1));
+        work.resize(open);
+        work += inner;
     }
-    if (work.find(u'(') != std::u16string::npos) return std::nullopt;
+    if (!opens.empty()) return std::nullopt;
 
     const std::u16string result = EvaluateFlat(work);
     double value = 0;
@@ -235,49 +255,85 @@ std::u16string QiYunShuZhiBiaoDaShiYunSuanLei::EvaluateFlat(std::u16string_view 
 }
 
 void QiYunShuZhiBiaoDaShiYunSuanLei::ApplyLevel(std::u16string_view pattern, std::u16string& text) {
-    // No match starts before `from`. A replacement can only create a match
-    // that reaches into the new number, so the next search goes back over at
-    // most a number, an operator and a number in front of it; searching the
-    // whole text again would make long sums quadratic.
+    // The text is held in two parts: `done`, the text up to the end of the
+    // last replacement, and the unvisited rest of the original from `restAt`.
+    // A replacement cuts the matched text from the end of `done` and appends
+    // the result, so a step costs the distance it searched rather than a move
+    // of everything behind it.
+    //
+    // A new match can only reach into the last result, and only from the
+    // result itself, from the number the result now continues (a run of
+    // points: "06." in front of a result "0" reads as "06.0"), or, when a
+    // minus in front of the result becomes its sign ("2---0--8" gives
+    // "2--8"), from the number and operator in front of that minus. Anything
+    // further left would have made an earlier leftmost match. So the search
+    // goes back only that far, and a long number in front of an operator is
+    // not read again on every step.
+    const std::u16string source = std::move(text);
+    std::u16string done;
+    done.reserve(source.size());
+    std::size_t restAt = 0;
     std::size_t from = 0;
     // Every step turns two numbers into one, so there are fewer steps than
     // characters; the bound only guards against a step that changes nothing.
-    for (std::size_t steps = text.size(); steps > 0; --steps) {
+    for (std::size_t steps = source.size(); steps > 0; --steps) {
         LevelMatch match;
-        if (!findLeftmost(pattern, text, from, match)) return;
-        const double a = readNumber(match.left);
-        const double b = readNumber(match.right);
-        const std::u16string result = FormatNumber(applyOperator(a, match.op, b));
-        if (result == match.text) return;
-        text.replace(match.start, match.text.size(), result);
+        const std::u16string_view rest = std::u16string_view(source).substr(restAt);
+        if (!findLeftmost(pattern, done, rest, from, match)) break;
+        const std::u16string result = FormatNumber(applyOperator(readNumber(match.left), match.op,
+                                                                 readNumber(match.right)));
+        if (result == match.text) break;
+        const std::size_t end = match.start + match.text.size();
+        const std::size_t doneSize = done.size();
+        if (end <= doneSize) {
+            done.replace(match.start, match.text.size(), result);
+        } else {
+            if (match.start <= doneSize) done.resize(match.start);
+            else done.append(rest.substr(0, match.start - doneSize));
+            restAt += end - doneSize;
+            done += result;
+        }
         from = match.start;
-        const auto backOverNumber = [&] {
-            while (from > 0 && (isDigit(text[from - 1]) || text[from - 1] == u'.')) --from;
-            if (from > 0 && text[from - 1] == u'-') --from;
-        };
-        backOverNumber();
-        if (from > 0) --from;
-        backOverNumber();
+        const auto numberCharacter = [&](std::size_t i) { return isDigit(done[i]) || done[i] == u'.'; };
+        while (from > 0 && numberCharacter(from - 1)) --from;
+        if (from > 0 && done[from - 1] == u'-') {
+            --from;
+            if (from + 1 == match.start && from > 0) {
+                // The minus became the result's sign, so the number and the
+                // operator in front of it may now pair with the result.
+                --from;
+                while (from > 0 && numberCharacter(from - 1)) --from;
+                if (from > 0 && done[from - 1] == u'-') --from;
+            }
+        }
     }
+    text = std::move(done);
+    text.append(source, restAt);
 }
 
-bool QiYunShuZhiBiaoDaShiYunSuanLei::findLeftmost(std::u16string_view pattern, std::u16string_view text,
-                                                 std::size_t from, LevelMatch& match) {
+bool QiYunShuZhiBiaoDaShiYunSuanLei::findLeftmost(std::u16string_view pattern, std::u16string_view done,
+                                                 std::u16string_view rest, std::size_t from, LevelMatch& match) {
     // The engine copies its subject, so it gets a window of the text behind
     // `from` (with one character in front for the look-behind). A match that
     // ends inside the window is the leftmost match of the whole text: one
     // cut off by the window's end would touch it. The window doubles until
     // it is either such a match or the rest of the text.
+    const std::size_t size = done.size() + rest.size();
     const std::size_t base = from > 0 ? from - 1 : 0;
+    std::u16string part;
     for (std::size_t window = 256;; window *= 2) {
-        const bool rest = window >= text.size() - base;
-        const std::u16string_view part = text.substr(base, rest ? std::u16string_view::npos : window);
+        const bool whole = window >= size - base;
+        const std::size_t partSize = whole ? size - base : window;
+        part.clear();
+        if (base < done.size()) part.append(done.substr(base, partSize));
+        const std::size_t restFrom = base > done.size() ? base - done.size() : 0;
+        part.append(rest.substr(restFrom, partSize - part.size()));
         const DeelxMatch* state = DeelxTool_Match(engine_, part, pattern, static_cast<int>(from - base));
         if (DeelxTool_IsMatch(state) && DeelxTool_GetGroupCount(engine_) == 4) {
             match.text = DeelxTool_GetMatchText(state);
             // The same text cannot occur earlier without being the leftmost match.
             const std::size_t at = part.find(match.text, from - base);
-            if (at != std::u16string_view::npos && (rest || at + match.text.size() < part.size())) {
+            if (at != std::u16string::npos && (whole || at + match.text.size() < part.size())) {
                 const std::u16string op = DeelxTool_GetGrounpText(state, 2);
                 if (op.size() != 1) return false;
                 match.start = base + at;
@@ -287,7 +343,7 @@ bool QiYunShuZhiBiaoDaShiYunSuanLei::findLeftmost(std::u16string_view pattern, s
                 return true;
             }
         }
-        if (rest) return false;
+        if (whole) return false;
     }
 }
 

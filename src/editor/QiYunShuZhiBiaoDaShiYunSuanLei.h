@@ -19,8 +19,9 @@ class QiYunShuZhiBiaoDaShiYunSuanLei {
 public:
     // The value that Calculate gives for a text that is not an expression.
     static constexpr double notAnExpression = -2147483648.0;
-    // Sources of this many characters or more are never evaluated: each
-    // operator costs a rematch of the whole text.
+    // Typing "=" or Enter evaluates no source of this many characters or
+    // more, so typing in a very long line stays instant. The selection
+    // command evaluates lines of any length.
     static constexpr std::size_t kSourceLimit = 10000;
 
     // Line-break types of a document.
@@ -55,12 +56,14 @@ public:
     // line and `back` is empty; for Enter, `front` is the line in front of the
     // split and `back` the caret's line, both with their line breaks. The
     // result replaces everything from the start of `front` to the end of the
-    // caret's line, its line break excluded.
+    // caret's line, its line break excluded. Nothing for a source of
+    // kSourceLimit characters or more.
     std::optional<std::u16string> CalculateLineText(std::u16string_view front, std::u16string_view back,
                                                     const LineOptions& options);
 
     // The selected text with every line that holds an expression written as
-    // expression, "=" and result; other lines stay exactly as they were.
+    // expression, "=" and result, whatever its length; other lines stay
+    // exactly as they were.
     std::u16string CalculateSelectionText(std::u16string_view text, std::u16string_view lineBreak);
 
     // The value of the expression in `text`, rounded to 10 decimals, or
@@ -97,10 +100,15 @@ private:
         char16_t op = 0;
         std::u16string right;
     };
+    // CalculateLineText without the length limit.
+    std::optional<std::u16string> transformLine(std::u16string_view front, std::u16string_view back,
+                                                const LineOptions& options);
     // Only the leftmost match of a level is ever used, so the engine is asked
-    // for that one alone, from `from` on: collecting every match on each step
-    // would make a long sum quadratic in its number of terms.
-    bool findLeftmost(std::u16string_view pattern, std::u16string_view text, std::size_t from, LevelMatch& match);
+    // for that one alone, from `from` on, in the text `done` followed by
+    // `rest`: collecting every match on each step would make a long sum
+    // quadratic in its number of terms.
+    bool findLeftmost(std::u16string_view pattern, std::u16string_view done, std::u16string_view rest,
+                      std::size_t from, LevelMatch& match);
 
     DeelxEngine* engine_;
 };

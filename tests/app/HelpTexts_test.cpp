@@ -21,12 +21,19 @@ TEST(HelpTexts, CalculatorHelpBeginsWithTheFeatureSentence) {
     // Every option of the calculator's menu is explained under its caption.
     for (std::u16string_view caption : {u"等号运算", u"回车运算", u"行尾回车禁止换行", u"Ctrl键回车禁止运算", u"运算选中文本"})
         EXPECT_NE(text.find(caption), std::u16string_view::npos) << utf8FromUtf16(caption);
+    // The length limit is the keys' only; the selection command has none.
+    EXPECT_NE(text.find(u"输入等号或按回车时，达到 10000 个字符的行不运算"), std::u16string_view::npos);
+    EXPECT_NE(text.find(u"“运算选中文本”不限行的长度"), std::u16string_view::npos);
 }
 
 TEST(HelpTexts, NotesNameTheSettingsFileAndTheBrowserFile) {
     const std::u16string text = notesText(u"/home/u/.config/yunjian/软件配置.ini");
     EXPECT_NE(text.find(u"设置文件：/home/u/.config/yunjian/软件配置.ini\n"), std::u16string::npos);
     EXPECT_NE(text.find(u"/home/u/.config/yunjian/浏览器查看.html"), std::u16string::npos);
+    // The application menu opens where the program receives the click: the
+    // title bar belongs to the window manager.
+    EXPECT_NE(text.find(u"在标签栏的空白处（最后一个标签的右边）单击右键打开程序菜单"), std::u16string::npos);
+    EXPECT_EQ(text.find(u"标题栏上单击右键打开程序菜单"), std::u16string::npos);
 }
 
 TEST(HelpTexts, HomePageIsTheInstalledReadmeThenTheCheckoutOne) {

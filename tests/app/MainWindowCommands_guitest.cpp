@@ -3,6 +3,7 @@
 // text windows, with scripted dialogs.
 #include "platform/gui/QtText.h"
 #include "app/CommandIds.h"
+#include "app/gui/StatusColumnsBar.h"
 #include "app/gui/YouJiBiaoQianCaiChanLei.h"
 #include "app/gui/ZhuChuangKouLei.h"
 #include "documents/RecentFiles.h"
@@ -10,6 +11,7 @@
 #include "documents/gui/QiYunXuanZeGa2.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "platform/DisplayScale.h"
+#include "textio/Paths.h"
 #include "settings/AppConfig.h"
 #include "app/MainWindowTestSupport.h"
 #include "support/PopupMenus.h"
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +86,101 @@ TEST_F(MainWindowCommandsTest, WindowCloseAsksFromTheLastTabAndCancelKeepsTheRes
     EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("新页1"));
     EXPECT_EQ(readAll(files[0]), "x");
     EXPECT_EQ(readAll(files[1]), "x");
+}
+
+// What the window shows: the current document, whether its editor is the
+// one editor on screen, whether its tab is the selected one, and the status
+// bar's columns other than the timings.
+struct Shown {
+    QString document;
+    bool editorShown = false;
+    int editorsShown = 0;
+    bool tabSelected = false;
+    QStringList status;
+};
+
+Shown shownBy(ZhuChuangKouLei& w) {
+    Shown s;
+    JiShiBenWenDang* doc = w.currentDocument();
+    if (doc) {
+        s.document = qStringFromU16(fileNameOf(doc->path));
+        s.editorShown = doc->editor()->isVisible();
+        s.tabSelected = w.tabStrip().selectedIndex() == w.currentIndex() &&
+                        w.tabStrip().tabButton(w.currentIndex())->isChecked();
+    }
+    for (JiShiBenWenDang* d : w.documents()) s.editorsShown += d->editor()->isVisible() ? 1 : 0;
+    for (int i = 0; i < 6; ++i) s.status << w.statusBar().columnText(i);
+    return s;
+}
+
+// Every question of a group close is asked over the document it names, and
+// after a Cancel the window shows a document, not an empty space.
+TEST_F(MainWindowCommandsTest, EachCloseQuestionShowsItsDocument) {
+    struct Case {
+        const char* name;
+        int currentBefore;
+        int command;  // 0: the window is closed
+        std::vector<QString> asked;
+        QString shownAfter;
+    } cases[] = {
+        {"window closed on the last tab", 2, 0, {"c.txt", "b.txt"}, "b.txt"},
+        {"window closed on the first tab", 0, 0, {"c.txt", "b.txt"}, "b.txt"},
+        {"close all on the middle tab", 1, cmd::CloseAll, {"c.txt", "b.txt"}, "b.txt"},
+        {"close all on the last tab", 2, cmd::CloseAll, {"c.txt", "b.txt"}, "b.txt"},
+        {"close others on the first tab", 0, cmd::CloseOthers, {"c.txt", "b.txt"}, "a.txt"},
+        {"close left on the last tab", 2, cmd::CloseLeft, {"b.txt", "a.txt"}, "c.txt"},
+        {"close right on the first tab", 0, cmd::CloseRight, {"c.txt", "b.txt"}, "a.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Texts of different lengths and line counts, so that each document
+        // has status columns of its own.
+        std::vector<std::u16string> paths;
+        const char* texts[] = {"a", "bb\nbb", "ccc\nccc\nccc"};
+        const char* names[] = {"a.txt", "b.txt", "c.txt"};
+        for (int i = 0; i < 3; ++i) paths.push_back(u16(dir_.write(names[i], texts[i])));
+        auto w = start(paths);
+        std::map<QString, QStringList> statusOf;
+        for (int i = 0; i < 3; ++i) {
+            w->showDocument(i, true);
+            typeText(&editorOf(*w), QString(i + 1, QChar(u'x')));
+            flush(*w);
+            statusOf[QString::fromLatin1(names[i])] = shownBy(*w).status;
+        }
+        w->showDocument(c.currentBefore, true);
+        flush(*w);
+
+        auto& ui = modal_.ui();
+        ui.messages.clear();
+        ui.messageAnswers = {MessageAnswer::No, MessageAnswer::Cancel};
+        std::vector<Shown> atQuestion;
+        ui.onMessage = [&](const MessageRequest&) { atQuestion.push_back(shownBy(*w)); };
+        if (c.command == 0) EXPECT_FALSE(w->close());
+        else w->dispatchCommand(c.command);
+        ui.onMessage = nullptr;
+
+        ASSERT_EQ(ui.messages.size(), c.asked.size());
+        for (size_t i = 0; i < c.asked.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Shown& s = atQuestion[i];
+            EXPECT_TRUE(ui.messages[i].text.contains(QStringLiteral("【") + c.asked[i] + QStringLiteral("】")));
+            EXPECT_EQ(s.document, c.asked[i]);
+            EXPECT_TRUE(s.editorShown);
+            EXPECT_EQ(s.editorsShown, 1);
+            EXPECT_TRUE(s.tabSelected);
+            EXPECT_EQ(s.status, statusOf[c.asked[i]]);
+        }
+        flush(*w);
+        const Shown after = shownBy(*w);
+        EXPECT_EQ(after.document, c.shownAfter);
+        EXPECT_TRUE(after.editorShown);
+        EXPECT_EQ(after.editorsShown, 1);
+        EXPECT_TRUE(after.tabSelected);
+        EXPECT_EQ(after.status, statusOf[c.shownAfter]);
+        EXPECT_EQ(w->documents().size(), 2u);
+        EXPECT_EQ(w->tabStrip().tabCount(), 2);
+        w->hide();
+    }
 }
 
 TEST_F(MainWindowCommandsTest, RecentFilesKeepTheNewestThirtyExistingPaths) {

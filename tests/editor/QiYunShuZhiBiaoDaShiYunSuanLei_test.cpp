@@ -1,5 +1,7 @@
 #include "editor/QiYunShuZhiBiaoDaShiYunSuanLei.h"
 
+#include "platform/DeelxTool.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,7 +9,9 @@
 #include <future>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace yunjian {
 namespace {
@@ -287,11 +291,107 @@ TEST(Calculator, CalculatesSelectedLines) {
               calc.CalculateSelectionText(u"1 + 2\r\nabc=\r\n\r\n2*3=7\r\n10/3", u"\r\n"));
     EXPECT_EQ(u"1+1=2\n", calc.CalculateSelectionText(u"1+1\n", u"\n"));
     EXPECT_EQ(u"x y", calc.CalculateSelectionText(u"x y", u"\r"));
-    // A line too long to evaluate stays as it is.
+    // The length limit of the keys does not apply to a selection.
     std::u16string longLine;
     while (longLine.size() < Calc::kSourceLimit) longLine += u"1+";
     longLine += u"1";
-    EXPECT_EQ(longLine + u"\n1+1=2", calc.CalculateSelectionText(longLine + u"\n1+1", u"\n"));
+    EXPECT_EQ(longLine + u"=5001\n1+1=2", calc.CalculateSelectionText(longLine + u"\n1+1", u"\n"));
+}
+
+// Lines of 100,000 characters are evaluated, and lines built to be slow
+// (deep parentheses, long digit runs with nothing to pair with, results that
+// grow to hundreds of digits) end as well. Run away from the test thread so
+// a hang fails the test.
+TEST(Calculator, LinesOfAHundredThousandCharactersAreEvaluated) {
+    constexpr std::size_t kLength = 100000;
+    const auto repeat = [&](std::u16string_view piece, std::u16string_view tail) {
+        std::u16string text;
+        while (text.size() + tail.size() < kLength) text += piece;
+        return text + std::u16string(tail);
+    };
+    std::u16string deep(kLength / 2 - 2, u'(');
+    deep += u"1+1";
+    deep.append(kLength / 2 - 2, u')');
+    struct Case {
+        const char* name;
+        std::u16string line;
+        std::u16string result;  // what follows the last "="; empty: not an expression
+    } cases[] = {
+        {"long sum", repeat(u"1+", u"1"), u"=50001"},
+        {"products and differences", repeat(u"2*3-", u"1"), u"=-149989"},
+        {"parenthesised sums", repeat(u"(1+1)+", u"0"), u"=33334"},
+        {"deep parentheses", deep, u"=2"},
+        {"digits and an operator without right operand", std::u16string(kLength - 1, u'7') + u"+", u"=Infinity"},
+        {"points times one", std::u16string(kLength - 2, u'.') + u"*1", u"=0"},
+        {"points between digits, no right operand", repeat(u"1.", u"+"), u"=1.1"},
+        {"minus signs", repeat(u"-", u"1"), u"=0"},
+        {"results of hundreds of digits", repeat(u"9^9^9*", u"1"), u"=NaN"},
+        {"open parentheses only", repeat(u"(1+", u"1"), u""},
+        {"a close without its open", repeat(u"1+1)", u""), u""},
+    };
+    auto run = [&] {
+        Calc calc;
+        std::vector<std::u16string> out;
+        for (const Case& c : cases) out.push_back(calc.CalculateSelectionText(c.line, u"\n"));
+        return out;
+    };
+    auto result = std::async(std::launch::async, run);
+    ASSERT_EQ(std::future_status::ready, result.wait_for(std::chrono::seconds(60))) << "the calculator hangs";
+    const std::vector<std::u16string> out = result.get();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(c.line.size(), kLength - 1);
+        const std::size_t equals = out[i].rfind(u'=');
+        if (c.result.empty()) {
+            EXPECT_EQ(std::u16string::npos, equals) << narrow(out[i].substr(0, 80));
+        } else {
+            ASSERT_NE(std::u16string::npos, equals);
+            EXPECT_EQ(narrow(c.result), narrow(out[i].substr(equals)));
+        }
+    }
+}
+
+// A level evaluated in one pass gives what the plain rule gives: match the
+// whole text again, replace the first occurrence of the leftmost match by
+// its value, repeat until nothing matches. Random texts over the expression
+// characters, for each level.
+TEST(Calculator, LevelsGiveWhatRematchingTheWholeTextGives) {
+#define NUMBER u"((?<!\\d)\\-[\\d\\.]+|[\\d\\.]+)"
+    const std::u16string_view levels[] = {
+        NUMBER u"(\\^|\\&)" NUMBER,
+        NUMBER u"(%|\\\\)" NUMBER,
+        NUMBER u"(\\*|\\/)" NUMBER,
+        NUMBER u"(\\+|\\-)" NUMBER,
+    };
+#undef NUMBER
+    Calc calc;
+    DeelxEngine* engine = DeelxTool_Create();
+    const auto plainRule = [&](std::u16string_view pattern, std::u16string text) {
+        for (std::size_t guard = 0; guard < 1000; ++guard) {
+            const DeelxMatch* match = DeelxTool_Match(engine, text, pattern, 0);
+            if (!DeelxTool_IsMatch(match)) break;
+            const std::u16string found = DeelxTool_GetMatchText(match);
+            // A match is one operation, so the level turns it into its value.
+            std::u16string value = found;
+            calc.ApplyLevel(pattern, value);
+            if (value == found) break;
+            text.replace(text.find(found), found.size(), value);
+        }
+        return text;
+    };
+    std::mt19937 random(20240611);
+    const std::u16string alphabet = u"0123456789..--+*/%\\^&";
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string text(1 + random() % 40, u' ');
+        for (char16_t& c : text) c = alphabet[random() % alphabet.size()];
+        for (std::u16string_view level : levels) {
+            std::u16string onePass = text;
+            calc.ApplyLevel(level, onePass);
+            ASSERT_EQ(narrow(plainRule(level, text)), narrow(onePass)) << narrow(text) << " " << narrow(level);
+        }
+    }
+    DeelxTool_Destory(engine);
 }
 
 TEST(Calculator, DecidesWhichKeysCalculate) {

@@ -4,6 +4,7 @@ namespace yunjian::test {
 
 MessageAnswer ScriptedModalUi::message(const MessageRequest& r) {
     messages.push_back(r);
+    if (onMessage) onMessage(r);
     if (messageAnswers.empty()) return MessageAnswer::Cancel;
     auto a = messageAnswers.front();
     messageAnswers.pop_front();

@@ -21,6 +21,9 @@ public:
     std::deque<QString> folderAnswers;
     // Called with the printer when the print dialog is "confirmed"; null = cancel.
     std::function<void(QPrinter&)> printAnswer;
+    // Called with each message request while it is being asked, before it is
+    // answered: what the window shows at that moment can be looked at.
+    std::function<void(const MessageRequest&)> onMessage;
 
     std::vector<MessageRequest> messages;
     std::vector<FileDialogRequest> openRequests;

@@ -172,7 +172,13 @@ int ZhuChuangKouLei::closeDocument(int index, bool batch, bool noRelayout, bool 
     JiShiBenWenDang* doc = documents_[static_cast<size_t>(index)];
     int result = 1;
     if (optionTicked(cmd::AskSaveOnClose) && doc->state == JiShiBenWenDang::Modified) {
-        if (index != currentIndex_) showDocument(index, true);
+        // The user sees what the question is about: the document's tab
+        // selected, its editor and its status bar on screen. After an earlier
+        // close of the same group the current index can name a document
+        // whose editor was never put back, so being current is not enough.
+        const bool onScreen = index == currentIndex_ && visibleEditorDocument_ == doc && doc->editorVisible() &&
+                              tabStrip_->selectedIndex() == index;
+        if (!onScreen) showDocument(index, true);
         else if (relayoutOnPrompt) tabStrip_->layoutTabs();
         QString text = QStringLiteral("即将关闭的文档【") + qStringForDisplay(fileNameOf(doc->path)) + QStringLiteral("】已修改，是否保存？");
         if (withCancel) text += QStringLiteral("\r\n\r\n单击 [取消] 按钮的话关闭动作全部取消");

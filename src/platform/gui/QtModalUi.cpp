@@ -2,10 +2,16 @@
 
 #include "widgets/gui/QiYunShuRuKuangLei.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QTranslator>
+
+#include <utility>
 
 namespace yunjian {
 namespace {
@@ -40,6 +46,16 @@ MessageAnswer QtModalUi::message(const MessageRequest& r) {
     case MessageButtons::YesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
     }
     QMessageBox box(qtIcon(r.icon), r.caption, r.text, buttons, r.owner);
+    // The prompts name their buttons in Chinese ("单击 [取消] 按钮"), whatever
+    // the user's locale and whether Qt's own translation is installed.
+    const std::pair<QMessageBox::StandardButton, const char16_t*> captions[] = {
+        {QMessageBox::Yes, u"是(&Y)"},
+        {QMessageBox::No, u"否(&N)"},
+        {QMessageBox::Cancel, u"取消"},
+        {QMessageBox::Ok, u"确定"},
+    };
+    for (const auto& [button, caption] : captions)
+        if (QAbstractButton* b = box.button(button)) b->setText(QString::fromUtf16(caption));
     switch (box.exec()) {
     case QMessageBox::Yes: return MessageAnswer::Yes;
     case QMessageBox::No: return MessageAnswer::No;
@@ -75,6 +91,19 @@ QString QtModalUi::chooseFolder(QWidget* owner, const QString& title, const QStr
 
 void QtModalUi::showText(const TextWindowRequest& r) {
     QiYunShuRuKuangLei::showText(r.owner, r.title, r.prompt, r.text);
+}
+
+QTranslator* installChineseQtTranslation(const QString& folder) {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), folder) || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
+}
+
+QTranslator* installChineseQtTranslation() {
+    return installChineseQtTranslation(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
 
 }  // namespace yunjian

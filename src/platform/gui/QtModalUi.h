@@ -3,6 +3,8 @@
 
 #include "platform/gui/ModalUi.h"
 
+class QTranslator;
+
 namespace yunjian {
 
 class QtModalUi : public ModalUi {
@@ -14,5 +16,12 @@ public:
     QString chooseFolder(QWidget* owner, const QString& title, const QString& startFolder) override;
     void showText(const TextWindowRequest& request) override;
 };
+
+// Installs Qt's own Chinese texts (qtbase_zh_CN from `folder`, by default
+// Qt's translations folder) on the application, so that the file, print and
+// colour dialogs speak the program's language whatever the user's locale.
+// The translator, owned by the application; null when the file is missing.
+QTranslator* installChineseQtTranslation(const QString& folder);
+QTranslator* installChineseQtTranslation();
 
 }  // namespace yunjian
