@@ -59,7 +59,8 @@ ReadFailure readWholeFile(const std::string& nativePath, std::string& bytes, int
 
     int fd;
     do {
-        fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without O_NONBLOCK, opening a pipe would wait for a writer.
+        fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int error = errno;
@@ -73,13 +74,18 @@ ReadFailure readWholeFile(const std::string& nativePath, std::string& bytes, int
         return fail(error, bytes, errorOut, failureOf(error));
     }
     if (S_ISDIR(info.st_mode)) return fail(EISDIR, bytes, errorOut, ReadFailure::NotAFile);
+    // A pipe may never end and a device may never stop (/dev/zero): only
+    // regular files are read, as a path that became one of those since it
+    // was opened as a tab must not hang the window.
+    if (!S_ISREG(info.st_mode)) return fail(EINVAL, bytes, errorOut, ReadFailure::NotAFile);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     FileIdentity before;
     describeOpenFile(fd, before);
     before.throughLink = throughLink;
 
     // The size is a hint: the file may grow or shrink while it is read, and
-    // some files (pipes, /proc) report 0 yet have content.
-    std::size_t expected = S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    // some files (/proc) report 0 yet have content.
+    std::size_t expected = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
     std::size_t used = 0;
     try {
         if (static_cast<std::uint64_t>(info.st_size) > bytes.max_size()) {

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +96,20 @@ TEST_F(TextFilesTest, ReadFileBytesReadsToTheEndWhateverTheReportedSize) {
     std::string big(3 * 1024 * 1024 + 7, 'x');
     big[12345] = '\0';
     EXPECT_BYTES_EQ(big, readFileBytes(pathText(dir_.write("big.txt", big))).bytes);
+}
+
+// A tab's file that became a pipe or a device is refused at once: a pipe
+// without a writer would block the open, /dev/zero would never end.
+TEST_F(TextFilesTest, ReadFileBytesRefusesPipesAndDevices) {
+    namespace fs = std::filesystem;
+    const fs::path pipe = dir_.file("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const fs::path& path : {pipe, fs::path("/dev/zero"), fs::path("/dev/null")}) {
+        SCOPED_TRACE(path.string());
+        const FileBytes result = readFileBytes(pathText(path));
+        EXPECT_EQ(result.failure, ReadFailure::NotAFile);
+        EXPECT_TRUE(result.bytes.empty());
+    }
 }
 
 TEST_F(TextFilesTest, ReadAndDecodeFollowsTheRequestedOrDetectedEncoding) {
