@@ -23,12 +23,35 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 
 namespace yunjian {
 namespace {
 
+// An allocation that fails inside an event handler (a command on a huge
+// text) would otherwise end the program and every tab's unsaved edits with
+// it: the event is abandoned and the user told, and the program goes on.
+class GuardedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::bad_alloc&) {
+        } catch (const std::length_error&) {
+        }
+        MessageRequest r;
+        r.text = QStringLiteral("内存不足，刚才的操作没有完成。");
+        r.caption = QStringLiteral("信息:");
+        r.icon = MessageIcon::Warning;
+        modalUi().message(r);
+        return false;
+    }
+};
 
 struct Options {
     std::u16string configDir;
@@ -141,7 +164,7 @@ int runWindow(const Options& options) {
 }  // namespace
 
 int startup_class::run(int argc, char** argv) {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("栖云·云笺"));
     installChineseQtTranslation();
     // QApplication has taken its own options (-platform, -style) out of argv.
