@@ -1,5 +1,6 @@
 // 命令号 (command identifiers): the numbers that menu items and shortcut keys
-// send to the main window's dispatcher and to the editors' menus.
+// send to the main window's dispatcher. The edit boxes' context menus keep
+// their own beside them.
 #pragma once
 
 namespace yunjian::cmd {
@@ -76,25 +77,6 @@ inline constexpr int DefaultForTxt = 20073;
 inline constexpr int HomePage = 60003;
 inline constexpr int Notes = 60004;
 
-// The editor's context menu.
-inline constexpr int EditorMenu = 8000;
-inline constexpr int EditorUndo = 8001;
-inline constexpr int EditorCut = 8002;
-inline constexpr int EditorCopy = 8003;
-inline constexpr int EditorPaste = 8004;
-inline constexpr int EditorDelete = 8005;
-inline constexpr int EditorSelectAll = 8006;
-inline constexpr int EditorCopyAll = 8007;
-inline constexpr int EditorPasteAll = 8008;
-
-// The rich-edit box's context menu.
-inline constexpr int RichEditMenu = 9000;
-inline constexpr int RichEditUndo = 9001;
-inline constexpr int RichEditCut = 9002;
-inline constexpr int RichEditCopy = 9003;
-inline constexpr int RichEditPaste = 9004;
-inline constexpr int RichEditDelete = 9005;
-inline constexpr int RichEditSelectAll = 9006;
 
 }  // namespace yunjian::cmd
 

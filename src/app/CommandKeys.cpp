@@ -1,7 +1,7 @@
 #include "app/CommandKeys.h"
 
 #include "app/CommandIds.h"
-#include "app/KeyNames.h"
+#include "widgets/KeyNames.h"
 
 namespace yunjian {
 

@@ -1,12 +1,28 @@
 #include "app/MainMenuRules.h"
 
 #include "app/CommandIds.h"
+#include "documents/RecentFiles.h"
 #include "util/TextUtil.h"
 
 #include <algorithm>
 #include <iterator>
 
 namespace yunjian {
+namespace {
+
+// "&" marks a mnemonic in a caption; a path shows its "&" as itself.
+std::u16string captionOfPath(const std::u16string& path) {
+    std::u16string caption;
+    caption.reserve(path.size());
+    for (char16_t c : path) {
+        if (c == u'&') caption += u'&';
+        caption += c;
+    }
+    return caption;
+}
+
+}  // namespace
+
 
 bool isOptionCommand(int id) {
     return std::find(std::begin(cmd::kOptions), std::end(cmd::kOptions), id) != std::end(cmd::kOptions);
@@ -82,5 +98,29 @@ std::u16string_view openDialogFilter() {
 }
 
 std::u16string_view saveAllAsFolderTitle() { return u"另存为全部文件到共同文件夹："; }
+
+void buildRecentMenu(MenuTree& menu, const std::vector<std::u16string>& recentFiles,
+                     std::map<int, std::u16string>& recentMenuPaths, const PathExistsFn& exists) {
+    for (int id = cmd::RecentMoreFirst; id <= cmd::RecentMoreLast; ++id) {
+        if (!menu.removeItem(id)) break;
+    }
+    const std::vector<std::u16string> entries = recentMenuEntries(recentFiles, exists);
+    if (entries.empty()) {
+        menu.setCaption(cmd::RecentFirst, u"无");
+        menu.setState(cmd::RecentFirst, kMenuDisabled);
+        return;
+    }
+    menu.setCaption(cmd::RecentFirst, captionOfPath(entries[0]));
+    menu.clearState(cmd::RecentFirst, kMenuDisabled);
+    recentMenuPaths[cmd::RecentFirst] = entries[0];
+    for (size_t i = 1; i < entries.size(); ++i) {
+        const int id = cmd::RecentMoreFirst + static_cast<int>(i) - 1;
+        MenuItem item;
+        item.id = id;
+        item.caption = captionOfPath(entries[i]);
+        menu.appendItem(cmd::RecentMenu, std::move(item));
+        recentMenuPaths[id] = entries[i];
+    }
+}
 
 }  // namespace yunjian

@@ -3,9 +3,11 @@
 // files, and the texts some commands insert or show.
 #pragma once
 
-#include "app/MenuTree.h"
+#include "documents/RecentFiles.h"
+#include "widgets/MenuTree.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,14 @@ void applyAnsiCaptions(MenuTree& menu, std::u16string_view ansiCodePageName);
 // Identifiers of 60000 and more that are not fixed commands stand for recent
 // files; 60000 is both the placeholder and the newest recent file.
 bool isRecentFileCommand(int id);
+
+// Rebuilds the recent items of the menu: removes the items 60101 onwards,
+// puts the newest entry into item 60000 (enabled) and appends the others to
+// the "最近文件" pop-up as 60101, 60102, ...; with no entry, 60000 becomes the
+// greyed "无". recentMenuPaths gets the path of each item; entries of earlier
+// builds are overwritten, not cleared.
+void buildRecentMenu(MenuTree& menu, const std::vector<std::u16string>& recentFiles,
+                     std::map<int, std::u16string>& recentMenuPaths, const PathExistsFn& exists);
 
 // The text the HTML code commands 20053 to 20056 insert around the selected
 // text; empty for any other identifier.

@@ -1,10 +1,8 @@
 #include "app/MenuTexts.h"
 
 #include "app/CommandIds.h"
-#include "app/KeyNames.h"
-#include "app/MenuTree.h"
-
-#include <vector>
+#include "widgets/KeyNames.h"
+#include "widgets/MenuRecord.h"
 
 namespace yunjian {
 
@@ -12,48 +10,15 @@ namespace {
 
 constexpr int kTick = kMenuTicked;
 constexpr int kGrey = kMenuDisabled;
-
-// One record; a null caption is a separator line.
-struct Record {
-    int level;
-    const char16_t* caption;
-    const char16_t* name;
-    int id;
-    const char16_t* key;
-    int modifiers;
-    int marks;
-};
-
 constexpr int kCtrl = kModCtrl;
 constexpr int kCtrlShift = kModCtrl | kModShift;
-
-std::u16string definitionFrom(std::initializer_list<Record> records, int version) {
-    std::vector<MenuItem> items;
-    items.reserve(records.size());
-    for (const Record& r : records) {
-        MenuItem item;
-        item.level = r.level;
-        if (!r.caption) {
-            item.state = kMenuSeparator;
-        } else {
-            item.caption = r.caption;
-            item.name = r.name;
-            item.id = r.id;
-            item.state = r.marks;
-            if (r.key) item.shortcut = keyCodeFromName(r.key) | r.modifiers;
-        }
-        items.push_back(std::move(item));
-    }
-    return writeMenuDefinition(items, version);
-}
-
-constexpr Record separator(int level) { return {level, nullptr, nullptr, 0, nullptr, 0, 0}; }
+constexpr auto separator = menuSeparator;
 
 }  // namespace
 
 const std::u16string& mainWindowMenuDefinition() {
     using namespace cmd;
-    static const std::u16string text = definitionFrom({
+    static const std::u16string text = menuDefinitionFrom({
         {0, u"顶级菜单", u"顶级菜单", DocumentMenu, nullptr, 0, 0},
         {1, u"关闭", u"关闭", Close, u"F4", kCtrl, 0},
         {1, u"关闭左边", u"关闭左边", CloseLeft, nullptr, 0, 0},
@@ -133,40 +98,6 @@ const std::u16string& mainWindowMenuDefinition() {
         {2, u"软件主页..", u"软件主页", HomePage, nullptr, 0, 0},
         {2, u"疑点说明..", u"疑点说明", Notes, nullptr, 0, 0},
     }, 2);
-    return text;
-}
-
-const std::u16string& editorMenuDefinition() {
-    using namespace cmd;
-    static const std::u16string text = definitionFrom({
-        {0, u"顶级菜单", u"顶级菜单", EditorMenu, nullptr, 0, 0},
-        {1, u"复制(&O)", u"复制", EditorCopy, nullptr, 0, 0},
-        {1, u"粘贴(&P)", u"粘贴", EditorPaste, nullptr, 0, 0},
-        separator(1),
-        {1, u"剪切(&C)", u"剪切", EditorCut, nullptr, 0, 0},
-        {1, u"删除(&D)", u"删除", EditorDelete, nullptr, 0, 0},
-        {1, u"撤销(&U)", u"撤销", EditorUndo, nullptr, 0, 0},
-        {1, u"全选(&A)", u"全选", EditorSelectAll, nullptr, 0, 0},
-        separator(1),
-        {1, u"复制全部", u"复制全部", EditorCopyAll, nullptr, 0, 0},
-        {1, u"粘贴全部", u"粘贴全部", EditorPasteAll, nullptr, 0, 0},
-    }, 2);
-    return text;
-}
-
-const std::u16string& richEditMenuDefinition() {
-    using namespace cmd;
-    static const std::u16string text = definitionFrom({
-        {0, u"顶级菜单", u"顶级菜单", RichEditMenu, nullptr, 0, 0},
-        {1, u"撤销(&U)", u"撤销", RichEditUndo, nullptr, 0, 0},
-        separator(1),
-        {1, u"剪切(&C)", u"剪切", RichEditCut, nullptr, 0, 0},
-        {1, u"复制(&O)", u"复制", RichEditCopy, nullptr, 0, 0},
-        {1, u"粘贴(&P)", u"粘贴", RichEditPaste, nullptr, 0, 0},
-        {1, u"删除(&D)", u"删除", RichEditDelete, nullptr, 0, 0},
-        separator(1),
-        {1, u"全选(&A)", u"全选", RichEditSelectAll, nullptr, 0, 0},
-    }, 1);
     return text;
 }
 

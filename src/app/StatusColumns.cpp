@@ -1,6 +1,6 @@
 #include "app/StatusColumns.h"
 
-#include "app/DecimalField.h"
+#include "util/DecimalField.h"
 #include "util/NumberText.h"
 #include "util/TextUtil.h"
 

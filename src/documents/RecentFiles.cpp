@@ -1,6 +1,5 @@
 #include "documents/RecentFiles.h"
 
-#include "app/CommandIds.h"
 #include "settings/SettingFields.h"
 
 #include <algorithm>
@@ -24,17 +23,6 @@ std::vector<std::u16string> newestDistinct(const std::vector<std::u16string>& re
         if (keep(*it)) kept.push_back(*it);
     }
     return kept;
-}
-
-// "&" marks a mnemonic in a caption; a path shows its "&" as itself.
-std::u16string captionOfPath(const std::u16string& path) {
-    std::u16string caption;
-    caption.reserve(path.size());
-    for (char16_t c : path) {
-        if (c == u'&') caption += u'&';
-        caption += c;
-    }
-    return caption;
 }
 
 }  // namespace
@@ -88,30 +76,6 @@ void loadRecentFiles(const SectionValues& mainSection, std::vector<std::u16strin
             for (std::u16string& path : recentFilesFromStoredText(value)) recentFiles.push_back(std::move(path));
             return;
         }
-    }
-}
-
-void buildRecentMenu(MenuTree& menu, const std::vector<std::u16string>& recentFiles,
-                     std::map<int, std::u16string>& recentMenuPaths, const PathExistsFn& exists) {
-    for (int id = cmd::RecentMoreFirst; id <= cmd::RecentMoreLast; ++id) {
-        if (!menu.removeItem(id)) break;
-    }
-    const std::vector<std::u16string> entries = recentMenuEntries(recentFiles, exists);
-    if (entries.empty()) {
-        menu.setCaption(cmd::RecentFirst, u"无");
-        menu.setState(cmd::RecentFirst, kMenuDisabled);
-        return;
-    }
-    menu.setCaption(cmd::RecentFirst, captionOfPath(entries[0]));
-    menu.clearState(cmd::RecentFirst, kMenuDisabled);
-    recentMenuPaths[cmd::RecentFirst] = entries[0];
-    for (size_t i = 1; i < entries.size(); ++i) {
-        const int id = cmd::RecentMoreFirst + static_cast<int>(i) - 1;
-        MenuItem item;
-        item.id = id;
-        item.caption = captionOfPath(entries[i]);
-        menu.appendItem(cmd::RecentMenu, std::move(item));
-        recentMenuPaths[id] = entries[i];
     }
 }
 

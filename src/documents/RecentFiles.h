@@ -4,8 +4,6 @@
 // duplicates; path existence is asked of the caller.
 #pragma once
 
-#include "app/MenuTree.h"
-
 #include <functional>
 #include <map>
 #include <optional>
@@ -47,14 +45,6 @@ void storeRecentFiles(const std::vector<std::u16string>& recentFiles, const Path
 // Appends the stored paths of the "主界面" section's values to recentFiles; a
 // missing key adds nothing.
 void loadRecentFiles(const SectionValues& mainSection, std::vector<std::u16string>& recentFiles);
-
-// Rebuilds the recent items of the menu: removes the items 60101 onwards,
-// puts the newest entry into item 60000 (enabled) and appends the others to
-// the "最近文件" pop-up as 60101, 60102, ...; with no entry, 60000 becomes the
-// greyed "无". recentMenuPaths gets the path of each item; entries of earlier
-// builds are overwritten, not cleared.
-void buildRecentMenu(MenuTree& menu, const std::vector<std::u16string>& recentFiles,
-                     std::map<int, std::u16string>& recentMenuPaths, const PathExistsFn& exists);
 
 // The path a recent item opens: the path behind the identifier when it still
 // exists, else nothing.

@@ -1,7 +1,7 @@
 #include "app/CommandIds.h"
 #include "app/MainMenuRules.h"
 #include "app/MenuTexts.h"
-#include "app/MenuTree.h"
+#include "widgets/MenuTree.h"
 #include "util/TextUtil.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "app/CommandIds.h"
+#include "app/MainMenuRules.h"
 #include "app/MenuTexts.h"
-#include "app/MenuTree.h"
+#include "widgets/MenuTree.h"
 #include "documents/RecentFiles.h"
 #include "util/TextUtil.h"
 

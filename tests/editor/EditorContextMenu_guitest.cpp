@@ -1,5 +1,5 @@
 #include "platform/gui/QtText.h"
-#include "app/CommandIds.h"
+#include "editor/EditorMenu.h"
 #include "editor/gui/HuoHuaBianJiKuangYouJianCaiChanLei.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "platform/DisplayScale.h"
@@ -93,20 +93,20 @@ TEST_F(EditorContextMenuTest, ItemStatesFollowSelectionReadOnlyAndClipboard) {
         bool opened = false;
         test::whenPopupOpens([&](QMenu*) {
             opened = true;
-            for (int id = cmd::EditorUndo; id <= cmd::EditorPasteAll; ++id)
+            for (int id = editormenu::Undo; id <= editormenu::PasteAll; ++id)
                 enabled[id] = box.contextMenu()->action(id)->isEnabled();
         });
         rightPress(c.selStart + 1 < c.selEnd ? c.selStart + 1 : c.selStart);
         ASSERT_TRUE(opened);
         EXPECT_EQ(c.selStart, box.selectionStart()) << "a press inside the selection keeps it";
-        EXPECT_EQ(c.copy, enabled[cmd::EditorCopy]);
-        EXPECT_EQ(c.cut, enabled[cmd::EditorCut]);
-        EXPECT_EQ(c.del, enabled[cmd::EditorDelete]);
-        EXPECT_EQ(c.paste, enabled[cmd::EditorPaste]);
-        EXPECT_TRUE(enabled[cmd::EditorUndo]);
-        EXPECT_TRUE(enabled[cmd::EditorSelectAll]);
-        EXPECT_TRUE(enabled[cmd::EditorCopyAll]);
-        EXPECT_TRUE(enabled[cmd::EditorPasteAll]);
+        EXPECT_EQ(c.copy, enabled[editormenu::Copy]);
+        EXPECT_EQ(c.cut, enabled[editormenu::Cut]);
+        EXPECT_EQ(c.del, enabled[editormenu::Delete]);
+        EXPECT_EQ(c.paste, enabled[editormenu::Paste]);
+        EXPECT_TRUE(enabled[editormenu::Undo]);
+        EXPECT_TRUE(enabled[editormenu::SelectAll]);
+        EXPECT_TRUE(enabled[editormenu::CopyAll]);
+        EXPECT_TRUE(enabled[editormenu::PasteAll]);
     }
 }
 
@@ -118,7 +118,7 @@ TEST_F(EditorContextMenuTest, OpensBesideTheCursorWithTheFocusAndRunsTheChosenIt
     test::whenPopupOpens([&](QMenu* menu) {
         shownAt = menu->pos();
         focused = box.window()->focusWidget() == &box;
-        test::clickMenuItem(menu, box.contextMenu()->action(cmd::EditorCopyAll));
+        test::clickMenuItem(menu, box.contextMenu()->action(editormenu::CopyAll));
     });
     rightPress(3);
     EXPECT_EQ(cursor + QPoint(3, 3), shownAt);
@@ -182,7 +182,7 @@ TEST_F(EditorContextMenuTest, PasteAllReplacesTheTextWithLineBreaksOfTheEolMode)
         int left = 0;
         auto connection = QObject::connect(&box, &QiYunHuoHuaBianJiKuang1::savePointLeft, [&] { ++left; });
 
-        EXPECT_TRUE(box.contextMenu()->runCommand(cmd::EditorPasteAll));
+        EXPECT_TRUE(box.contextMenu()->runCommand(editormenu::PasteAll));
         EXPECT_EQ(c.expected, box.getText());
         QObject::disconnect(connection);
         if (c.readOnly) {
@@ -203,19 +203,19 @@ TEST_F(EditorContextMenuTest, EditingCommandsActOnTheSelection) {
         std::u16string clipboard;  // after the command
         long selStart, selEnd;  // -1: not checked
     } cases[] = {
-        {cmd::EditorCopy, false, u"abcdef", u"cd", 2, 4},
-        {cmd::EditorCut, false, u"abef", u"cd", 2, 2},
-        {cmd::EditorDelete, false, u"abef", u"clip", 2, 2},
-        {cmd::EditorPaste, false, u"abclipef", u"clip", 6, 6},
-        {cmd::EditorSelectAll, false, u"abcdef", u"clip", 0, 6},
-        {cmd::EditorUndo, false, u"abcdef", u"clip", 2, 2},  // undoes the inserted "X"
+        {editormenu::Copy, false, u"abcdef", u"cd", 2, 4},
+        {editormenu::Cut, false, u"abef", u"cd", 2, 2},
+        {editormenu::Delete, false, u"abef", u"clip", 2, 2},
+        {editormenu::Paste, false, u"abclipef", u"clip", 6, 6},
+        {editormenu::SelectAll, false, u"abcdef", u"clip", 0, 6},
+        {editormenu::Undo, false, u"abcdef", u"clip", 2, 2},  // undoes the inserted "X"
         {7999, false, u"abXcdef", u"clip", 3, 3},            // not a menu command
         // A read-only editor (a file that could not be read) stays as it is.
-        {cmd::EditorCopy, true, u"abcdef", u"cd", 2, 4},
-        {cmd::EditorCut, true, u"abcdef", u"clip", -1, -1},
-        {cmd::EditorDelete, true, u"abcdef", u"clip", -1, -1},
-        {cmd::EditorPaste, true, u"abcdef", u"clip", -1, -1},
-        {cmd::EditorUndo, true, u"abXcdef", u"clip", 3, 3},
+        {editormenu::Copy, true, u"abcdef", u"cd", 2, 4},
+        {editormenu::Cut, true, u"abcdef", u"clip", -1, -1},
+        {editormenu::Delete, true, u"abcdef", u"clip", -1, -1},
+        {editormenu::Paste, true, u"abcdef", u"clip", -1, -1},
+        {editormenu::Undo, true, u"abXcdef", u"clip", 3, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -223,7 +223,7 @@ TEST_F(EditorContextMenuTest, EditingCommandsActOnTheSelection) {
         box.setReadOnly(false);
         box.setText(u"abcdef");
         QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
-        if (c.id == cmd::EditorUndo || c.id == 7999) {
+        if (c.id == editormenu::Undo || c.id == 7999) {
             box.setCurrentPos(2);
             box.setSelectionStart(2);
             box.setSelectionEnd(2);

@@ -1,6 +1,6 @@
 #include "platform/gui/QtText.h"
-#include "app/KeyNames.h"
-#include "app/MenuTree.h"
+#include "widgets/KeyNames.h"
+#include "widgets/MenuTree.h"
 #include "support/PopupMenus.h"
 #include "widgets/gui/QiYunCaiChanLei.h"
 

@@ -1,4 +1,4 @@
-#include "app/CommandIds.h"
+#include "widgets/RichEditMenu.h"
 #include "support/PopupMenus.h"
 #include "widgets/gui/ChaoJiBianJiKuangYouJianCaiChanLei.h"
 #include "widgets/gui/QiYunChaoJiBianJiKuang1.h"
@@ -80,19 +80,19 @@ TEST_F(RichEditBoxTest, MenuItemStatesWhenOpened) {
         test::whenPopupOpens([&](QMenu* menu) {
             shownAt = menu->pos();
             focused = box.window()->focusWidget() == &box;
-            for (int id = cmd::RichEditUndo; id <= cmd::RichEditSelectAll; ++id)
+            for (int id = richeditmenu::Undo; id <= richeditmenu::SelectAll; ++id)
                 enabled[id] = box.contextMenu()->action(id)->isEnabled();
         });
         const QPoint at(200, 150);
         rightPress(at);
         EXPECT_EQ(box.viewport()->mapToGlobal(at) + QPoint(3, 3), shownAt);
         EXPECT_TRUE(focused);
-        EXPECT_EQ(c.undo, enabled[cmd::RichEditUndo]);
-        EXPECT_EQ(c.cut, enabled[cmd::RichEditCut]);
-        EXPECT_EQ(c.copy, enabled[cmd::RichEditCopy]);
-        EXPECT_EQ(c.paste, enabled[cmd::RichEditPaste]);
-        EXPECT_EQ(c.del, enabled[cmd::RichEditDelete]);
-        EXPECT_TRUE(enabled[cmd::RichEditSelectAll]);
+        EXPECT_EQ(c.undo, enabled[richeditmenu::Undo]);
+        EXPECT_EQ(c.cut, enabled[richeditmenu::Cut]);
+        EXPECT_EQ(c.copy, enabled[richeditmenu::Copy]);
+        EXPECT_EQ(c.paste, enabled[richeditmenu::Paste]);
+        EXPECT_EQ(c.del, enabled[richeditmenu::Delete]);
+        EXPECT_TRUE(enabled[richeditmenu::SelectAll]);
     }
 }
 
@@ -104,16 +104,16 @@ TEST_F(RichEditBoxTest, CommandsEditOnlyAWritableBox) {
         const char* clipboard;  // after the command
         int selectedLength;
     } cases[] = {
-        {cmd::RichEditCut, false, " beta", "alpha", 0},
-        {cmd::RichEditCut, true, "alpha beta", "clip", 5},
-        {cmd::RichEditCopy, true, "alpha beta", "alpha", 5},
-        {cmd::RichEditPaste, false, "clip beta", "clip", 0},
-        {cmd::RichEditPaste, true, "alpha beta", "clip", 5},
-        {cmd::RichEditDelete, false, " beta", "clip", 0},
-        {cmd::RichEditDelete, true, "alpha beta", "clip", 5},
-        {cmd::RichEditUndo, false, "", "clip", 0},
-        {cmd::RichEditUndo, true, "alpha beta", "clip", 5},
-        {cmd::RichEditSelectAll, true, "alpha beta", "clip", 10},
+        {richeditmenu::Cut, false, " beta", "alpha", 0},
+        {richeditmenu::Cut, true, "alpha beta", "clip", 5},
+        {richeditmenu::Copy, true, "alpha beta", "alpha", 5},
+        {richeditmenu::Paste, false, "clip beta", "clip", 0},
+        {richeditmenu::Paste, true, "alpha beta", "clip", 5},
+        {richeditmenu::Delete, false, " beta", "clip", 0},
+        {richeditmenu::Delete, true, "alpha beta", "clip", 5},
+        {richeditmenu::Undo, false, "", "clip", 0},
+        {richeditmenu::Undo, true, "alpha beta", "clip", 5},
+        {richeditmenu::SelectAll, true, "alpha beta", "clip", 10},
         {8006, false, "alpha beta", "clip", 5},  // another menu's command
     };
     for (const Case& c : cases) {
@@ -134,7 +134,7 @@ TEST_F(RichEditBoxTest, PastedFormattingIsDropped) {
     data->setHtml(QStringLiteral("<b>粗体</b>"));
     data->setText(QStringLiteral("粗体"));
     QGuiApplication::clipboard()->setMimeData(data);
-    box.contextMenu()->runCommand(cmd::RichEditPaste);
+    box.contextMenu()->runCommand(richeditmenu::Paste);
     EXPECT_EQ(QStringLiteral("粗体"), box.toPlainText());
     QTextCursor cursor(box.document());
     cursor.setPosition(1);

@@ -1,7 +1,6 @@
 #include "editor/gui/HuoHuaBianJiKuangYouJianCaiChanLei.h"
 
-#include "app/CommandIds.h"
-#include "app/MenuTexts.h"
+#include "editor/EditorMenu.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "textio/NormalizeLineBreaks.h"
 
@@ -12,19 +11,19 @@
 namespace yunjian {
 
 HuoHuaBianJiKuangYouJianCaiChanLei::HuoHuaBianJiKuangYouJianCaiChanLei(QiYunHuoHuaBianJiKuang1* box)
-    : QiYunCaiChanLei(editorMenuDefinition(), box), box_(box) {
+    : QiYunCaiChanLei(editormenu::definition(), box), box_(box) {
     connect(this, &QiYunCaiChanLei::commandChosen, this, &HuoHuaBianJiKuangYouJianCaiChanLei::runCommand);
 }
 
 void HuoHuaBianJiKuangYouJianCaiChanLei::updateItemStates() {
     const bool selection = !box_->selectionEmpty();
     const bool editable = selection && !box_->readOnly();
-    setDisabled(cmd::EditorUndo, false);
-    setDisabled(cmd::EditorCut, !editable);
-    setDisabled(cmd::EditorDelete, !editable);
-    setDisabled(cmd::EditorCopy, !selection);
-    setDisabled(cmd::EditorPaste, QGuiApplication::clipboard()->text().isEmpty());
-    setDisabled(cmd::EditorSelectAll, false);
+    setDisabled(editormenu::Undo, false);
+    setDisabled(editormenu::Cut, !editable);
+    setDisabled(editormenu::Delete, !editable);
+    setDisabled(editormenu::Copy, !selection);
+    setDisabled(editormenu::Paste, QGuiApplication::clipboard()->text().isEmpty());
+    setDisabled(editormenu::SelectAll, false);
 }
 
 void HuoHuaBianJiKuangYouJianCaiChanLei::popUp(const QPoint& cursorGlobalPos) {
@@ -37,14 +36,14 @@ void HuoHuaBianJiKuangYouJianCaiChanLei::popUp(const QPoint& cursorGlobalPos) {
 
 bool HuoHuaBianJiKuangYouJianCaiChanLei::runCommand(int id) {
     switch (id) {
-    case cmd::EditorUndo: box_->undo(); break;
-    case cmd::EditorCut: box_->cut(); break;
-    case cmd::EditorCopy: box_->copy(); break;
-    case cmd::EditorPaste: box_->paste(); break;
-    case cmd::EditorDelete: box_->clear(); break;
-    case cmd::EditorSelectAll: box_->selectAll(); break;
-    case cmd::EditorCopyAll: copyAll(); break;
-    case cmd::EditorPasteAll: pasteAll(); break;
+    case editormenu::Undo: box_->undo(); break;
+    case editormenu::Cut: box_->cut(); break;
+    case editormenu::Copy: box_->copy(); break;
+    case editormenu::Paste: box_->paste(); break;
+    case editormenu::Delete: box_->clear(); break;
+    case editormenu::SelectAll: box_->selectAll(); break;
+    case editormenu::CopyAll: copyAll(); break;
+    case editormenu::PasteAll: pasteAll(); break;
     default: return false;
     }
     return true;

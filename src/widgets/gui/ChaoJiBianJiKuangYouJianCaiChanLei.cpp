@@ -1,7 +1,6 @@
 #include "widgets/gui/ChaoJiBianJiKuangYouJianCaiChanLei.h"
 
-#include "app/CommandIds.h"
-#include "app/MenuTexts.h"
+#include "widgets/RichEditMenu.h"
 #include "widgets/gui/QiYunChaoJiBianJiKuang1.h"
 
 #include <QTextCursor>
@@ -10,19 +9,19 @@
 namespace yunjian {
 
 ChaoJiBianJiKuangYouJianCaiChanLei::ChaoJiBianJiKuangYouJianCaiChanLei(QiYunChaoJiBianJiKuang1* box)
-    : QiYunCaiChanLei(richEditMenuDefinition(), box), box_(box) {
+    : QiYunCaiChanLei(richeditmenu::definition(), box), box_(box) {
     connect(this, &QiYunCaiChanLei::commandChosen, this, &ChaoJiBianJiKuangYouJianCaiChanLei::runCommand);
 }
 
 void ChaoJiBianJiKuangYouJianCaiChanLei::updateItemStates() {
     const bool selection = box_->textCursor().hasSelection();
     const bool editable = !box_->isReadOnly();
-    setDisabled(cmd::RichEditUndo, !box_->canUndo());
-    setDisabled(cmd::RichEditCut, !(selection && editable));
-    setDisabled(cmd::RichEditDelete, !(selection && editable));
-    setDisabled(cmd::RichEditCopy, !selection);
-    setDisabled(cmd::RichEditPaste, !box_->canPaste());
-    setDisabled(cmd::RichEditSelectAll, false);
+    setDisabled(richeditmenu::Undo, !box_->canUndo());
+    setDisabled(richeditmenu::Cut, !(selection && editable));
+    setDisabled(richeditmenu::Delete, !(selection && editable));
+    setDisabled(richeditmenu::Copy, !selection);
+    setDisabled(richeditmenu::Paste, !box_->canPaste());
+    setDisabled(richeditmenu::SelectAll, false);
 }
 
 void ChaoJiBianJiKuangYouJianCaiChanLei::popUp(const QPoint& cursorGlobalPos) {
@@ -33,20 +32,20 @@ void ChaoJiBianJiKuangYouJianCaiChanLei::popUp(const QPoint& cursorGlobalPos) {
 
 bool ChaoJiBianJiKuangYouJianCaiChanLei::runCommand(int id) {
     switch (id) {
-    case cmd::RichEditUndo:
+    case richeditmenu::Undo:
         if (box_->canUndo()) box_->undo();
         break;
-    case cmd::RichEditCut: box_->cut(); break;
-    case cmd::RichEditCopy: box_->copy(); break;
-    case cmd::RichEditPaste: box_->paste(); break;
-    case cmd::RichEditDelete:
+    case richeditmenu::Cut: box_->cut(); break;
+    case richeditmenu::Copy: box_->copy(); break;
+    case richeditmenu::Paste: box_->paste(); break;
+    case richeditmenu::Delete:
         if (!box_->isReadOnly()) {
             QTextCursor cursor = box_->textCursor();
             cursor.removeSelectedText();
             box_->setTextCursor(cursor);
         }
         break;
-    case cmd::RichEditSelectAll: box_->selectAll(); break;
+    case richeditmenu::SelectAll: box_->selectAll(); break;
     default: return false;
     }
     return true;

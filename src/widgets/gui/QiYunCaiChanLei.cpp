@@ -1,7 +1,7 @@
 #include "widgets/gui/QiYunCaiChanLei.h"
 #include "platform/gui/QtText.h"
 
-#include "app/KeyNames.h"
+#include "widgets/KeyNames.h"
 
 #include <QAction>
 #include <QMenu>

@@ -5,7 +5,7 @@
 // its command identifier through commandChosen.
 #pragma once
 
-#include "app/MenuTree.h"
+#include "widgets/MenuTree.h"
 
 #include <QObject>
 #include <QPoint>

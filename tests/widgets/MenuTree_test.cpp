@@ -1,7 +1,10 @@
+#include "widgets/MenuTree.h"
+
 #include "app/CommandIds.h"
-#include "app/KeyNames.h"
 #include "app/MenuTexts.h"
-#include "app/MenuTree.h"
+#include "editor/EditorMenu.h"
+#include "widgets/KeyNames.h"
+#include "widgets/RichEditMenu.h"
 #include "util/TextUtil.h"
 
 #include <gtest/gtest.h>
@@ -189,11 +192,11 @@ TEST(EditMenuDefinitions, ItemsInDisplayOrder) {
         std::vector<std::u16string> captions;
     };
     const Case cases[] = {
-        {"editor", editorMenuDefinition(), 2, cmd::EditorMenu,
+        {"editor", editormenu::definition(), 2, editormenu::Menu,
          {8003, 8004, 0, 8002, 8005, 8001, 8006, 0, 8007, 8008},
          {u"复制(&O)", u"粘贴(&P)", u"", u"剪切(&C)", u"删除(&D)", u"撤销(&U)", u"全选(&A)", u"", u"复制全部",
           u"粘贴全部"}},
-        {"rich edit", richEditMenuDefinition(), 1, cmd::RichEditMenu,
+        {"rich edit", richeditmenu::definition(), 1, richeditmenu::Menu,
          {9001, 0, 9002, 9003, 9004, 9005, 0, 9006},
          {u"撤销(&U)", u"", u"剪切(&C)", u"复制(&O)", u"粘贴(&P)", u"删除(&D)", u"", u"全选(&A)"}},
     };

@@ -1,4 +1,4 @@
-#include "app/DecimalField.h"
+#include "util/DecimalField.h"
 
 #include <climits>
 #include <cstdint>

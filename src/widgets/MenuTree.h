@@ -8,7 +8,7 @@
 // and, in version 2, image. Lines after the last whole record are ignored.
 #pragma once
 
-#include "app/MenuItem.h"
+#include "widgets/MenuItem.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "app/CommandIds.h"
 #include "app/CommandKeys.h"
-#include "app/KeyNames.h"
+#include "widgets/KeyNames.h"
 #include "util/TextUtil.h"
 
 #include <gtest/gtest.h>

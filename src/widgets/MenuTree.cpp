@@ -1,7 +1,7 @@
-#include "app/MenuTree.h"
+#include "widgets/MenuTree.h"
 
-#include "app/DecimalField.h"
-#include "app/KeyNames.h"
+#include "util/DecimalField.h"
+#include "widgets/KeyNames.h"
 #include "util/TextUtil.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "app/KeyNames.h"
+#include "widgets/KeyNames.h"
 
 #include <array>
 
