@@ -1,4 +1,4 @@
-#include "platform/gui/QtModalUi.h"
+#include "app/gui/QtModalUi.h"
 #include "widgets/gui/QiYunAnNiu1.h"
 #include "widgets/gui/QiYunChaoJiBianJiKuang1.h"
 #include "widgets/gui/QiYunShuRuKuangLei.h"

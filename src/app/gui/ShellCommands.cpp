@@ -47,7 +47,7 @@ bool openDocumentFolder(const std::u16string& path) {
         information(nullptr, QStringLiteral("请先保存文件再打开所在文件夹！"));
         return false;
     }
-    return showInExplorer(path);
+    return showInExplorer(path, [](const std::u16string& folder) { return openAddress(folder); });
 }
 
 bool viewInBrowser(QWidget* owner, const JiShiBenWenDang& document, const std::u16string& configFile) {

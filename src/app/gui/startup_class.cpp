@@ -7,7 +7,7 @@
 #include "platform/DisplayScale.h"
 #include "platform/WriteFileBytes.h"
 #include "platform/gui/ModalUi.h"
-#include "platform/gui/QtModalUi.h"
+#include "app/gui/QtModalUi.h"
 #include "settings/AppConfig.h"
 #include "settings/gui/ConfigFileNotices.h"
 #include "textio/Paths.h"
@@ -166,6 +166,7 @@ int runWindow(const Options& options) {
 int startup_class::run(int argc, char** argv) {
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("栖云·云笺"));
+    setModalUi(std::make_unique<QtModalUi>());
     installChineseQtTranslation();
     // QApplication has taken its own options (-platform, -style) out of argv.
     const Options options = parseOptions(argc, argv);

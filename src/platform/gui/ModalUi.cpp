@@ -1,16 +1,24 @@
 #include "platform/gui/ModalUi.h"
 
-#include "platform/gui/QtModalUi.h"
+#include <cstdio>
+#include <cstdlib>
 
 namespace yunjian {
 namespace {
 std::unique_ptr<ModalUi>& current() {
-    static std::unique_ptr<ModalUi> ui = std::make_unique<QtModalUi>();
+    static std::unique_ptr<ModalUi> ui;
     return ui;
 }
 }  // namespace
 
-ModalUi& modalUi() { return *current(); }
+ModalUi& modalUi() {
+    if (!current()) {
+        // The application installs its dialogs before any window exists.
+        std::fputs("no modal interaction installed\n", stderr);
+        std::abort();
+    }
+    return *current();
+}
 
 std::unique_ptr<ModalUi> setModalUi(std::unique_ptr<ModalUi> ui) {
     auto previous = std::move(current());

@@ -61,9 +61,10 @@ public:
     virtual void showText(const TextWindowRequest& request) = 0;
 };
 
-// The process's modal interaction; the Qt dialogs unless replaced.
+// The process's modal interaction, as installed by the application at
+// start-up (the Qt dialogs) or by a test.
 ModalUi& modalUi();
-// Replaces it (tests); returns the previous one.
+// Installs it; returns the previous one.
 std::unique_ptr<ModalUi> setModalUi(std::unique_ptr<ModalUi> ui);
 
 // "desc|pattern;pattern|desc|pattern" as a Qt name filter list

@@ -1,12 +1,10 @@
 #include "platform/gui/ShowInExplorer.h"
 
-#include "instances/gui/OpenAddress.h"
-#include "textio/Paths.h"
+#include "util/Utf.h"
 
+#include <QByteArray>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QFileInfo>
-#include <QUrl>
 
 namespace yunjian {
 
@@ -34,12 +32,16 @@ FileManagerShow& fileManagerShow() {
 
 }  // namespace
 
-bool showInExplorer(const std::u16string& path) {
-    const QString file = QFileInfo(QString::fromStdU16String(path)).absoluteFilePath();
-    if (fileManagerShow() && fileManagerShow()(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded))) return true;
-    std::u16string folder = folderOf(file.toStdU16String());
-    if (folder.empty()) folder = u"/";
-    return openAddress(folder);
+QString fileUriOf(const std::u16string& path) {
+    const QByteArray bytes = QByteArray::fromStdString(utf8FromUtf16(path));
+    return QStringLiteral("file://") + QString::fromLatin1(bytes.toPercentEncoding("/"));
+}
+
+bool showInExplorer(const std::u16string& path, const FolderOpener& openFolder) {
+    if (fileManagerShow() && fileManagerShow()(fileUriOf(path))) return true;
+    const std::size_t slash = path.rfind(u'/');
+    const std::u16string folder = slash == std::u16string::npos || slash == 0 ? u"/" : path.substr(0, slash + 1);
+    return openFolder && openFolder(folder);
 }
 
 FileManagerShow setFileManagerShow(FileManagerShow show) {

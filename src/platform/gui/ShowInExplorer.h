@@ -1,7 +1,7 @@
 // 在文件管理器中显示 (show in the file manager): opens the folder of a file
 // in the desktop's file manager with the file selected, through the file
 // manager's D-Bus service; where no file manager offers that service, the
-// folder itself is opened through the address opener.
+// folder itself is opened by the caller's opener.
 #pragma once
 
 #include <QString>
@@ -11,9 +11,16 @@
 
 namespace yunjian {
 
-// True when the file manager showed the file or its folder was opened; a
-// failed folder opening has shown the address opener's message.
-bool showInExplorer(const std::u16string& path);
+// Opens a folder another way (the address opener); true when it did.
+using FolderOpener = std::function<bool(const std::u16string& folder)>;
+
+// True when the file manager showed the file (an absolute path) or
+// `openFolder` opened its folder.
+bool showInExplorer(const std::u16string& path, const FolderOpener& openFolder);
+
+// The file:// address of an absolute path, its bytes percent-encoded as they
+// are, so a name that is not UTF-8 still names its file.
+QString fileUriOf(const std::u16string& path);
 
 // The call that asks the file manager to show one file (a file:// URI);
 // the D-Bus org.freedesktop.FileManager1 ShowItems call unless replaced

@@ -1,7 +1,7 @@
 // The real message boxes and Qt's Chinese translation: each box is opened,
 // looked at from a zero-timer while it runs, and closed with one of its
 // buttons.
-#include "platform/gui/QtModalUi.h"
+#include "app/gui/QtModalUi.h"
 
 #include "support/TestSupport.h"
 

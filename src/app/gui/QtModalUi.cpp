@@ -1,4 +1,4 @@
-#include "platform/gui/QtModalUi.h"
+#include "app/gui/QtModalUi.h"
 
 #include "widgets/gui/QiYunShuRuKuangLei.h"
 
