@@ -281,7 +281,7 @@ public:
         window_->showDocument(index, true);
         window_->repaint();
         doc->editor()->viewport()->removeEventFilter(&counter);
-        if (counter.paints == 0 || doc->state != JiShiBenWenDang::Clean || doc->editor()->getTextLength() <= 0)
+        if (counter.paints == 0 || doc->state() != JiShiBenWenDang::Clean || doc->editor()->getTextLength() <= 0)
             return nullptr;
         return doc;
     }
@@ -323,7 +323,7 @@ int caseOpen(const std::string& path, const std::string& scratch, bool lean) {
     const double ms = millisSince(t0);
     if (!doc) return fail("the file was not shown: " + path);
     if (RefusingModalUi::asked) return fail("a dialog was raised while opening " + path);
-    printResult(ms, peak.extraKb(), static_cast<double>(doc->readMillis), static_cast<double>(doc->displayMillis));
+    printResult(ms, peak.extraKb(), static_cast<double>(doc->readMillis()), static_cast<double>(doc->displayMillis()));
     return 0;
 }
 
@@ -338,7 +338,7 @@ int caseSave(const std::string& path, const std::string& scratch) {
     box->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "x");
     box->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 0UL, 1L);
     QCoreApplication::processEvents();
-    if (doc->state != JiShiBenWenDang::Modified) return fail("the edit did not modify the document");
+    if (doc->state() != JiShiBenWenDang::Modified) return fail("the edit did not modify the document");
 
     const PhasePeak peak;
     const Clock::time_point t0 = Clock::now();

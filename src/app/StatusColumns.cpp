@@ -76,14 +76,7 @@ std::u16string stateColumnText(int state) {
     }
 }
 
-std::u16string lineBreakColumnText(int style) {
-    switch (style) {
-    case 0: return u"Win(\\r\\n)";
-    case 1: return u"Unix(\\n)";
-    case 2: return u"Mac(\\r)";
-    default: return {};
-    }
-}
+std::u16string lineBreakColumnText(LineBreakStyle style) { return std::u16string(lineBreakStyleText(style)); }
 
 std::u16string sizeColumnText(int64_t textLength) { return CountText(textLength) + u"字节"; }
 

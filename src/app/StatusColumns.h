@@ -3,6 +3,8 @@
 // values.
 #pragma once
 
+#include "textio/LineBreakStyle.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,7 +42,7 @@ std::u16string positionColumnText(int64_t caretPosition, int64_t caretColumn);
 std::u16string stateColumnText(int state);
 // Column 2: "Win(\r\n)", "Unix(\n)", "Mac(\r)" for the styles 0, 1, 2, with
 // the backslashes as characters; "" otherwise.
-std::u16string lineBreakColumnText(int style);
+std::u16string lineBreakColumnText(LineBreakStyle style);
 // Column 3: the count text of the length and "字节".
 std::u16string sizeColumnText(int64_t textLength);
 // Column 4: "共" count "行".

@@ -29,7 +29,7 @@ bool asciiMapsToItself(std::u16string_view name) {
     }
 }
 
-int detectLineBreakStyleUtf8(std::string_view text) {
+LineBreakStyle detectLineBreakStyleUtf8(std::string_view text) {
     // memchr over the CRs first: a text without CR LF has to be read whole,
     // and most such texts hold no CR at all.
     const char* begin = text.data();
@@ -38,11 +38,11 @@ int detectLineBreakStyleUtf8(std::string_view text) {
     for (const char* q = begin; q < end; ++q) {
         q = static_cast<const char*>(std::memchr(q, '\r', static_cast<size_t>(end - q)));
         if (!q) break;
-        if (q + 1 < end && q[1] == '\n') return 0;
+        if (q + 1 < end && q[1] == '\n') return LineBreakStyle::Win;
         sawCr = true;
     }
-    if (!text.empty() && std::memchr(begin, '\n', text.size())) return 1;
-    return sawCr ? 2 : 0;
+    if (!text.empty() && std::memchr(begin, '\n', text.size())) return LineBreakStyle::Unix;
+    return sawCr ? LineBreakStyle::Mac : LineBreakStyle::Win;
 }
 
 bool decodeForEditor(std::string bytes, std::u16string_view requestedEncoding, EditorText& out,

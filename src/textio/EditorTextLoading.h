@@ -8,6 +8,7 @@
 // same encoding writes them back unchanged.
 #pragma once
 
+#include "textio/LineBreakStyle.h"
 #include "textio/TextFileReading.h"
 #include "util/Utf.h"
 
@@ -21,7 +22,7 @@ struct EditorText {
     std::string utf8;             // the edit box's form (util/Utf.h)
     std::u16string encodingName;  // "ANSI" normalised to the system charset, "UTF8" to "UTF-8"
     bool hasBom = false;
-    int lineBreakStyle = 0;       // 0 Win, 1 Unix, 2 Mac
+    LineBreakStyle lineBreakStyle = LineBreakStyle::Win;
     std::size_t utf16Length = 0;  // length of the text in UTF-16 code units
     // The encoding that writes the text's raw bytes back as they were read
     // (see ConversionReport::rawBytesEncoding).
@@ -48,6 +49,6 @@ bool asciiMapsToItself(std::u16string_view encodingName);
 
 // The line-break style of UTF-8 (or any ASCII-compatible) text: Win as soon
 // as a CR LF occurs, else Unix with an LF, else Mac with a CR, else Win.
-int detectLineBreakStyleUtf8(std::string_view text);
+LineBreakStyle detectLineBreakStyleUtf8(std::string_view text);
 
 }  // namespace yunjian

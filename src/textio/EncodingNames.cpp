@@ -94,20 +94,5 @@ bool isNameInList(std::u16string_view name, std::u16string_view list, std::u16st
     }
 }
 
-bool encodingItemChecked(std::u16string_view encodingName, bool hasBom, int itemId) {
-    const bool utf8 = encodingName == u"UTF-8";
-    const bool utf16Le = encodingName == u"UTF-16LE" || encodingName == u"UTF-16";
-    const bool utf16Be = encodingName == u"UTF-16BE";
-    switch (itemId) {
-    case kEncodingItemAnsi: return !isNameInList(encodingName, u"UTF-8|UTF-16|UTF-16LE|UTF-16BE", u"|");
-    case kEncodingItemUtf8: return utf8 && !hasBom;
-    case kEncodingItemUtf8Bom: return utf8 && hasBom;
-    case kEncodingItemUtf16Le: return utf16Le && !hasBom;
-    case kEncodingItemUtf16LeBom: return utf16Le && hasBom;
-    case kEncodingItemUtf16Be: return utf16Be && !hasBom;
-    case kEncodingItemUtf16BeBom: return utf16Be && hasBom;
-    default: return false;
-    }
-}
 
 }  // namespace yunjian

@@ -1,6 +1,6 @@
 // 编码名称 (encoding names): the vocabulary of encodings the editor uses:
 // the code-page charset table, the system charset, the byte-order marks,
-// name lists, and which encoding menu item carries the check mark.
+// name lists.
 //
 // Encoding names are texts: "ANSI" (the active code page, only ever chosen
 // by the user), "UTF-8" (and its alias "UTF8"), "UTF-16" (little-endian, as
@@ -13,15 +13,6 @@
 #include <string_view>
 
 namespace yunjian {
-
-// Ids of the seven encoding-choice menu items.
-inline constexpr int kEncodingItemAnsi = 20001;
-inline constexpr int kEncodingItemUtf8 = 20002;
-inline constexpr int kEncodingItemUtf8Bom = 20003;
-inline constexpr int kEncodingItemUtf16Le = 20026;
-inline constexpr int kEncodingItemUtf16LeBom = 20004;
-inline constexpr int kEncodingItemUtf16Be = 20027;
-inline constexpr int kEncodingItemUtf16BeBom = 20005;
 
 // A document's encoding choice: the name and whether a byte-order mark is
 // written. A new document starts as UTF-8 without a mark.
@@ -59,9 +50,5 @@ std::string byteOrderMark(std::u16string_view name, bool wanted);
 // unit by code unit. Empty pieces count: "|A" holds the empty name.
 bool isNameInList(std::u16string_view name, std::u16string_view list, std::u16string_view separator);
 
-// Whether the encoding menu item `itemId` is checked for a document with
-// this encoding choice. Exactly one of the seven items is checked for any
-// choice; an unknown id is never checked.
-bool encodingItemChecked(std::u16string_view encodingName, bool hasBom, int itemId);
 
 }  // namespace yunjian

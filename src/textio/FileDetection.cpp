@@ -34,12 +34,4 @@ bool detectFile(const std::string& path, FileDetection& out, std::string& error)
     return true;
 }
 
-std::u16string lineBreakStyleText(int style) {
-    switch (style) {
-    case kLineBreakUnix: return u"Unix(\\n)";
-    case kLineBreakMac: return u"Mac(\\r)";
-    default: return u"Win(\\r\\n)";
-    }
-}
-
 }  // namespace yunjian

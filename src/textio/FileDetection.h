@@ -3,6 +3,8 @@
 // for scripts through `yunjian --detect`.
 #pragma once
 
+#include "textio/LineBreakStyle.h"
+
 #include <string>
 
 namespace yunjian {
@@ -10,14 +12,11 @@ namespace yunjian {
 struct FileDetection {
     std::u16string encodingName;  // as detectEncoding spells it
     int bomLength = 0;
-    int lineBreakStyle = 0;       // 0 Win, 1 Unix, 2 Mac
+    LineBreakStyle lineBreakStyle = LineBreakStyle::Win;
 };
 
 // Reads and decodes the file as loading does; false with the reason when it
 // cannot be read.
 bool detectFile(const std::string& path, FileDetection& out, std::string& error);
-
-// "Win(\r\n)", "Unix(\n)" or "Mac(\r)" with literal backslashes.
-std::u16string lineBreakStyleText(int style);
 
 }  // namespace yunjian

@@ -16,7 +16,7 @@ constexpr std::uint64_t kCr4 = 0x000D000D000D000Dull;
 
 }  // namespace
 
-int detectLineBreakStyle(std::u16string_view text) {
+LineBreakStyle detectLineBreakStyle(std::u16string_view text) {
     const char16_t* const data = text.data();
     const std::size_t n = text.size();
     bool sawLf = false;
@@ -33,16 +33,34 @@ int detectLineBreakStyle(std::u16string_view text) {
         if (i >= n) break;
         const char16_t unit = data[i];
         if (unit == u'\n') {
-            if (i > 0 && data[i - 1] == u'\r') return kLineBreakWin;
+            if (i > 0 && data[i - 1] == u'\r') return LineBreakStyle::Win;
             sawLf = true;
         } else if (unit == u'\r') {
             sawCr = true;
         }
         ++i;
     }
-    if (sawLf) return kLineBreakUnix;
-    if (sawCr) return kLineBreakMac;
-    return kLineBreakWin;
+    if (sawLf) return LineBreakStyle::Unix;
+    if (sawCr) return LineBreakStyle::Mac;
+    return LineBreakStyle::Win;
+}
+
+std::u16string_view lineBreakOf(LineBreakStyle style) {
+    switch (style) {
+    case LineBreakStyle::Unix: return u"\n";
+    case LineBreakStyle::Mac: return u"\r";
+    case LineBreakStyle::Win: break;
+    }
+    return u"\r\n";
+}
+
+std::u16string_view lineBreakStyleText(LineBreakStyle style) {
+    switch (style) {
+    case LineBreakStyle::Unix: return u"Unix(\\n)";
+    case LineBreakStyle::Mac: return u"Mac(\\r)";
+    case LineBreakStyle::Win: break;
+    }
+    return u"Win(\\r\\n)";
 }
 
 }  // namespace yunjian

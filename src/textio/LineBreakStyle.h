@@ -7,10 +7,15 @@
 
 namespace yunjian {
 
-inline constexpr int kLineBreakWin = 0;
-inline constexpr int kLineBreakUnix = 1;
-inline constexpr int kLineBreakMac = 2;
+enum class LineBreakStyle { Win = 0, Unix = 1, Mac = 2 };
 
-int detectLineBreakStyle(std::u16string_view text);
+LineBreakStyle detectLineBreakStyle(std::u16string_view text);
+
+// The line break itself: CR LF, LF or CR.
+std::u16string_view lineBreakOf(LineBreakStyle style);
+
+// "Win(\r\n)", "Unix(\n)" or "Mac(\r)", with literal backslashes, as the
+// status bar and `yunjian --detect` show the style.
+std::u16string_view lineBreakStyleText(LineBreakStyle style);
 
 }  // namespace yunjian

@@ -31,7 +31,7 @@ protected:
         const fs::path copy = dir_.file("copy.txt");
         fs::remove(copy);
         auto w = start({u16(original)});
-        EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Clean);
+        EXPECT_EQ(w->currentDocument()->state(), JiShiBenWenDang::Clean);
         modal_.ui().saveAnswers.push_back(QString::fromStdString(copy.string()));
         w->dispatchCommand(cmd::SaveAs);
         flush(*w);

@@ -73,7 +73,7 @@ TEST_F(MainWindowCommandsTest, WindowCloseAsksFromTheLastTabAndCancelKeepsTheRes
     EXPECT_EQ(readAll(files[2]), "3x") << "Yes saved c before it closed";
     ASSERT_EQ(w->documents().size(), 2u);
     EXPECT_EQ(w->tabStrip().tabCount(), 2);
-    EXPECT_EQ(w->documents()[1]->state, JiShiBenWenDang::Modified) << "b keeps its edits";
+    EXPECT_EQ(w->documents()[1]->state(), JiShiBenWenDang::Modified) << "b keeps its edits";
     EXPECT_EQ(readAll(files[1]), "x");
 
     // Close all with No to both drops the edits and leaves a new page.
@@ -103,7 +103,7 @@ Shown shownBy(ZhuChuangKouLei& w) {
     Shown s;
     JiShiBenWenDang* doc = w.currentDocument();
     if (doc) {
-        s.document = qStringFromU16(fileNameOf(doc->path));
+        s.document = qStringFromU16(fileNameOf(doc->path()));
         s.editorShown = doc->editor()->isVisible();
         s.tabSelected = w.tabStrip().selectedIndex() == w.currentIndex() &&
                         w.tabStrip().tabButton(w.currentIndex())->isChecked();
@@ -206,10 +206,10 @@ TEST_F(MainWindowCommandsTest, RecentFilesKeepTheNewestThirtyExistingPaths) {
 
     // An item opens its file; a deleted file leaves the list.
     w->dispatchCommand(cmd::RecentMoreFirst + 4);
-    EXPECT_EQ(w->currentDocument()->path, paths[29]);
+    EXPECT_EQ(w->currentDocument()->path(), paths[29]);
     fs::remove(utf8FromUtf16(paths[34]));
     w->dispatchCommand(cmd::RecentFirst);
-    EXPECT_EQ(w->currentDocument()->path, paths[29]) << "the deleted file is not opened";
+    EXPECT_EQ(w->currentDocument()->path(), paths[29]) << "the deleted file is not opened";
     showApplicationMenu(*w);
     EXPECT_EQ(w->menu().caption(cmd::RecentFirst), paths[29]) << "the reopened file is now the newest";
     EXPECT_EQ(w->menu().caption(cmd::RecentMoreFirst), paths[33]);
@@ -231,9 +231,9 @@ TEST_F(MainWindowCommandsTest, OpenDialogOpensEveryChosenFile) {
     ui.openAnswers = {QStringList{qStringFromU16(a), qStringFromU16(b)}};
     w->dispatchCommand(cmd::Open);
     ASSERT_EQ(w->documents().size(), 2u) << "the untouched new page takes the first file";
-    EXPECT_EQ(w->currentDocument()->path, a);
+    EXPECT_EQ(w->currentDocument()->path(), a);
     EXPECT_EQ(editorOf(*w).getText(), u"A");
-    EXPECT_EQ(w->documents()[1]->path, b);
+    EXPECT_EQ(w->documents()[1]->path(), b);
 }
 
 TEST_F(MainWindowCommandsTest, InsertionsReplaceTheSelectionOrGoInFrontOfTheCaret) {
@@ -266,7 +266,7 @@ TEST_F(MainWindowCommandsTest, InsertionsReplaceTheSelectionOrGoInFrontOfTheCare
         if (!c.select) {
             EXPECT_EQ(editor.currentPos(), 2) << "the caret stays in front of the insertion";
         }
-        EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Modified);
+        EXPECT_EQ(w->currentDocument()->state(), JiShiBenWenDang::Modified);
     }
 }
 

@@ -76,7 +76,7 @@ TEST_F(OpeningPathsTest, OneFileByAnyNameIsOneTabUnderItsAbsolutePath) {
         w->openPathList({u"sub/../a.txt"});
     }
     ASSERT_EQ(w->documents().size(), 1u);
-    EXPECT_EQ(w->documents()[0]->path, full);
+    EXPECT_EQ(w->documents()[0]->path(), full);
     EXPECT_EQ(caption(*w, 0), QStringLiteral("a.txt"));
     EXPECT_EQ(w->documents()[0]->editor()->getText(), u"alpha");
     // The recent list names the file, so a start from another folder opens it.
@@ -96,7 +96,7 @@ TEST_F(OpeningPathsTest, ACleanTabWhoseFileWasDeletedIsNotReplaced) {
     ASSERT_EQ(w->documents().size(), 2u);
     EXPECT_EQ(caption(*w, 0), QStringLiteral("a.txt"));
     EXPECT_EQ(w->documents()[0]->editor()->getText(), u"alpha");
-    EXPECT_EQ(w->documents()[0]->path, u16(dir_.file("a.txt")));
+    EXPECT_EQ(w->documents()[0]->path(), u16(dir_.file("a.txt")));
     EXPECT_EQ(w->currentIndex(), 1);
     EXPECT_EQ(w->currentDocument()->editor()->getText(), u"beta");
 }
@@ -130,9 +130,9 @@ TEST_F(OpeningPathsTest, NamesThatAreNotUtf8OpenShowAndSaveUnderTheSameName) {
             }
             ASSERT_EQ(w->documents().size(), 1u);
             JiShiBenWenDang& doc = *w->currentDocument();
-            EXPECT_EQ(doc.path, path);
+            EXPECT_EQ(doc.path(), path);
             EXPECT_EQ(doc.editor()->getText(), u"old");
-            EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
+            EXPECT_EQ(doc.state(), JiShiBenWenDang::Clean);
             EXPECT_EQ(caption(*w, 0), c.shown);
             EXPECT_TRUE(w->statusBar().columnText(6).endsWith(QString::fromStdString(files.path().string()) +
                                                                QStringLiteral("/") + c.shown));
@@ -140,7 +140,7 @@ TEST_F(OpeningPathsTest, NamesThatAreNotUtf8OpenShowAndSaveUnderTheSameName) {
             typeText(doc.editor(), "new ");
             EXPECT_EQ(caption(*w, 0), QStringLiteral("*") + c.shown);
             w->dispatchCommand(cmd::Save);
-            EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
+            EXPECT_EQ(doc.state(), JiShiBenWenDang::Clean);
             EXPECT_EQ(caption(*w, 0), c.shown);
             EXPECT_EQ(readAll(file), "new old");
             EXPECT_EQ(namesIn(files.path()), std::set<std::string>{c.fileName}) << "no other file was written";
@@ -178,8 +178,8 @@ TEST_F(OpeningPathsTest, WithoutACurrentTabTheFirstFileOpenedIsShown) {
         JiShiBenWenDang& doc = *w->currentDocument();
         EXPECT_EQ(doc.editor()->getText(), c.text);
         EXPECT_TRUE(doc.editor()->isVisible());
-        EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
-        EXPECT_TRUE(w->statusBar().columnText(6).endsWith(qStringFromU16(doc.path)));
+        EXPECT_EQ(doc.state(), JiShiBenWenDang::Clean);
+        EXPECT_TRUE(w->statusBar().columnText(6).endsWith(qStringFromU16(doc.path())));
     }
 }
 

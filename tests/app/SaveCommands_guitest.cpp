@@ -92,14 +92,14 @@ TEST_F(SaveCommandsTest, EachEncodingChoiceWritesItsBytes) {
         const fs::path file = dir_.write("enc.txt", original);
         auto w = start({u16(file)});
         JiShiBenWenDang& doc = *w->currentDocument();
-        ASSERT_EQ(doc.state, JiShiBenWenDang::Clean);
+        ASSERT_EQ(doc.state(), JiShiBenWenDang::Clean);
         EXPECT_EQ(w->menu().caption(cmd::EncodingAnsi), u"ANSI (gbk)");
         EXPECT_EQ(w->menu().caption(cmd::RereadAnsi), u"重新读入按 ANSI (gbk)");
 
         // The choice only marks the document; the text, its tab caption and
         // the file stay as they were until the save.
         w->dispatchCommand(c.id);
-        EXPECT_EQ(doc.state, JiShiBenWenDang::Modified) << "even when the choice equals the current encoding";
+        EXPECT_EQ(doc.state(), JiShiBenWenDang::Modified) << "even when the choice equals the current encoding";
         EXPECT_EQ(tickedEncodings(*w), std::vector<int>{c.id});
         EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("enc.txt"));
         EXPECT_EQ(w->statusBar().columnText(1), QStringLiteral("已修改"));
@@ -108,8 +108,8 @@ TEST_F(SaveCommandsTest, EachEncodingChoiceWritesItsBytes) {
         w->dispatchCommand(cmd::Save);
         flush(*w);
         EXPECT_BYTES_EQ(readAll(file), c.bytes);
-        EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
-        EXPECT_EQ(doc.encodingName, c.nameAfterSave);
+        EXPECT_EQ(doc.state(), JiShiBenWenDang::Clean);
+        EXPECT_EQ(doc.encodingName(), c.nameAfterSave);
         EXPECT_EQ(tickedEncodings(*w), std::vector<int>{c.id}) << "the ANSI item stays ticked for GBK";
         EXPECT_TRUE(modal_.ui().messages.empty());
         w.reset();
@@ -125,11 +125,11 @@ TEST_F(SaveCommandsTest, UndoingAnEditKeepsAnUnsavedEncodingChoice) {
     flush(*w);
     editorOf(*w).undo();
     flush(*w);
-    EXPECT_EQ(doc.state, JiShiBenWenDang::Modified) << "back at the save point, the choice is still unsaved";
+    EXPECT_EQ(doc.state(), JiShiBenWenDang::Modified) << "back at the save point, the choice is still unsaved";
     w->dispatchCommand(cmd::Save);
     flush(*w);
     EXPECT_BYTES_EQ(readAll(file), std::string("\xFE\xFF\0a\0b", 6));
-    EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
+    EXPECT_EQ(doc.state(), JiShiBenWenDang::Clean);
     EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("u.txt"));
 
     // After the save, returning to the save point makes it clean again.
@@ -137,7 +137,7 @@ TEST_F(SaveCommandsTest, UndoingAnEditKeepsAnUnsavedEncodingChoice) {
     flush(*w);
     editorOf(*w).undo();
     flush(*w);
-    EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
+    EXPECT_EQ(doc.state(), JiShiBenWenDang::Clean);
 }
 
 TEST_F(SaveCommandsTest, AsciiTextInTheCodePageIsWrittenAsItIs) {
@@ -158,13 +158,12 @@ TEST_F(SaveCommandsTest, AsciiTextInTheCodePageIsWrittenAsItIs) {
         const fs::path file = dir_.write("ascii.txt", ascii);
         auto w = start({u16(file)});
         JiShiBenWenDang& doc = *w->currentDocument();
-        doc.encodingName = c.encoding;
-        doc.state = JiShiBenWenDang::Modified;
+        doc.chooseEncoding({c.encoding, false});
         if (c.command) w->dispatchCommand(c.command);
         putUnderDocument(doc, file, "old");
         EXPECT_EQ(w->saveDocument(doc, false, false, {}), 1);
         EXPECT_BYTES_EQ(readAll(file), ascii);
-        EXPECT_EQ(doc.encodingName, c.nameAfterSave);
+        EXPECT_EQ(doc.encodingName(), c.nameAfterSave);
     }
 }
 
@@ -192,18 +191,18 @@ TEST_F(SaveCommandsTest, LineBreakChoicesConvertTheTextAndAreSaved) {
         for (int id : {cmd::LineBreakWin, cmd::LineBreakUnix, cmd::LineBreakMac})
             EXPECT_EQ(w->menu().isTicked(id), id == c.id) << id;
         if (c.saved.empty()) {
-            EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
+            EXPECT_EQ(doc.state(), JiShiBenWenDang::Clean);
             EXPECT_EQ(utf8FromUtf16(editorOf(*w).getText()), c.original);
             continue;
         }
-        EXPECT_EQ(doc.state, JiShiBenWenDang::Modified);
+        EXPECT_EQ(doc.state(), JiShiBenWenDang::Modified);
         EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("*lb.txt"));
-        EXPECT_EQ(doc.lineBreakStyle, c.id - cmd::LineBreakWin);
-        EXPECT_EQ(editorOf(*w).eolMode(), c.id == cmd::LineBreakWin ? 0 : c.id == cmd::LineBreakUnix ? 2 : 1);
+        EXPECT_EQ(static_cast<int>(doc.lineBreakStyle()), c.id - cmd::LineBreakWin);
+        EXPECT_EQ(editorOf(*w).lineBreakStyle(), doc.lineBreakStyle());
         w->dispatchCommand(cmd::Save);
         flush(*w);
         EXPECT_BYTES_EQ(readAll(file), c.saved);
-        EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
+        EXPECT_EQ(doc.state(), JiShiBenWenDang::Clean);
         EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("lb.txt"));
     }
 }
@@ -220,10 +219,10 @@ TEST_F(SaveCommandsTest, UnreadDocumentIgnoresEncodingAndLineBreakChoices) {
         w->openPathList({u16(file)});
     }
     JiShiBenWenDang& doc = *w->currentDocument();
-    ASSERT_EQ(doc.state, JiShiBenWenDang::NotLoaded);
+    ASSERT_EQ(doc.state(), JiShiBenWenDang::NotLoaded);
     // Marked modified, the empty editor would be written over the file.
     for (int id : {cmd::EncodingUtf16Le, cmd::LineBreakUnix}) w->dispatchCommand(id);
-    EXPECT_EQ(doc.state, JiShiBenWenDang::NotLoaded);
+    EXPECT_EQ(doc.state(), JiShiBenWenDang::NotLoaded);
     w->dispatchCommand(cmd::SaveAll);
     w->dispatchCommand(cmd::Save);
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
@@ -246,11 +245,10 @@ TEST_F(SaveCommandsTest, OtherCharsetsAreWrittenThroughTheirConverter) {
         auto w = start({u16(file)});
         JiShiBenWenDang& doc = *w->currentDocument();
         // As a detection of that charset would have left it.
-        doc.encodingName = c.charset;
-        doc.state = JiShiBenWenDang::Modified;
+        doc.chooseEncoding({c.charset, false});
         w->dispatchCommand(cmd::Save);
         EXPECT_BYTES_EQ(readAll(file), c.bytes);
-        EXPECT_EQ(doc.encodingName, c.charset);
+        EXPECT_EQ(doc.encodingName(), c.charset);
         EXPECT_TRUE(modal_.ui().messages.empty());
     }
 }
@@ -290,11 +288,11 @@ TEST_F(SaveCommandsTest, CharactersTheEncodingCannotHoldAreWrittenOnlyAfterAskin
         EXPECT_TRUE(m.text.contains(QStringLiteral("GBK"))) << m.text.toStdString();
         EXPECT_TRUE(m.text.contains(QStringLiteral("第 2 行的“😀”（U+1F600）"))) << m.text.toStdString();
         EXPECT_BYTES_EQ(readAll(file), c.bytes);
-        EXPECT_EQ(doc.encodingName, c.encoding);
-        EXPECT_EQ(doc.state, c.state);
+        EXPECT_EQ(doc.encodingName(), c.encoding);
+        EXPECT_EQ(doc.state(), c.state);
         if (c.answer == MessageAnswer::No) {
             EXPECT_EQ(tickedEncodings(*w), std::vector<int>{cmd::EncodingUtf8});
-            EXPECT_FALSE(doc.hasBom);
+            EXPECT_FALSE(doc.hasBom());
         }
     }
 }
@@ -305,17 +303,17 @@ TEST_F(SaveCommandsTest, ReopeningWithAutoSaveKeepsTheEditsWhenTheSaveIsDeclined
     w->dispatchCommand(cmd::AutoSaveOnReopen);
     ASSERT_TRUE(w->optionTicked(cmd::AutoSaveOnReopen));
     JiShiBenWenDang& doc = *w->currentDocument();
-    doc.encodingName = u"GBK";
+    ASSERT_EQ(doc.encodingName(), u"gbk") << "ASCII is read in the system code page";
     editorOf(*w).insertText(u"\U0001F600");
     flush(*w);
-    ASSERT_EQ(doc.state, JiShiBenWenDang::Modified);
+    ASSERT_EQ(doc.state(), JiShiBenWenDang::Modified);
 
     // Cancel at the question about the emoji: nothing is written or lost.
     modal_.ui().messageAnswers = {MessageAnswer::Cancel};
     w->openPathList({u16(file)});
     flush(*w);
     ASSERT_EQ(modal_.ui().messages.size(), 1u);
-    EXPECT_EQ(doc.state, JiShiBenWenDang::Modified);
+    EXPECT_EQ(doc.state(), JiShiBenWenDang::Modified);
     EXPECT_EQ(editorOf(*w).getText(), u"\U0001F600ab");
     EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("*re.txt"));
     EXPECT_BYTES_EQ(readAll(file), "ab");
@@ -325,7 +323,7 @@ TEST_F(SaveCommandsTest, ReopeningWithAutoSaveKeepsTheEditsWhenTheSaveIsDeclined
     w->openPathList({u16(file)});
     flush(*w);
     EXPECT_BYTES_EQ(readAll(file), "?ab");
-    EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
+    EXPECT_EQ(doc.state(), JiShiBenWenDang::Clean);
     EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("re.txt"));
 }
 
@@ -336,8 +334,7 @@ TEST_F(SaveCommandsTest, FirstUnwritableCharacterIsFoundPastLongRepresentableTex
     const fs::path file = dir_.write("w.txt", text);
     auto w = start({u16(file)});
     JiShiBenWenDang& doc = *w->currentDocument();
-    doc.encodingName = u"windows-1252";
-    doc.state = JiShiBenWenDang::Modified;
+    doc.chooseEncoding({u"windows-1252", false});
     auto& ui = modal_.ui();
     ui.messageAnswers = {MessageAnswer::Yes};
     EXPECT_EQ(w->saveDocument(doc, false, false, {}), 1);
@@ -359,8 +356,8 @@ TEST_F(SaveCommandsTest, NewPageIsSavedThroughTheSaveDialog) {
     EXPECT_EQ(ui.saveRequests[0].initialPath, QStringLiteral("新页1"));
     EXPECT_EQ(ui.saveRequests[0].filter, QStringLiteral("txt文件|*.txt|html文件|*.html|全部文件|*.*"));
     EXPECT_EQ(ui.saveRequests[0].defaultSuffix, QStringLiteral("txt"));
-    EXPECT_EQ(w->currentDocument()->path, u"新页1");
-    EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Modified);
+    EXPECT_EQ(w->currentDocument()->path(), u"新页1");
+    EXPECT_EQ(w->currentDocument()->state(), JiShiBenWenDang::Modified);
 
     // Chosen: written under the new name, which becomes the caption and a recent file.
     const std::u16string target = u16(dir_.file("sub/dir/new.txt"));
@@ -368,8 +365,8 @@ TEST_F(SaveCommandsTest, NewPageIsSavedThroughTheSaveDialog) {
     w->dispatchCommand(cmd::Save);
     flush(*w);
     EXPECT_BYTES_EQ(readAll(dir_.file("sub/dir/new.txt")), "hi");
-    EXPECT_EQ(w->currentDocument()->path, target);
-    EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Clean);
+    EXPECT_EQ(w->currentDocument()->path(), target);
+    EXPECT_EQ(w->currentDocument()->state(), JiShiBenWenDang::Clean);
     EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("new.txt"));
     ASSERT_FALSE(w->recentFiles().empty());
     EXPECT_EQ(w->recentFiles().back(), target);
@@ -391,7 +388,7 @@ TEST_F(SaveCommandsTest, SaveAsOfATabNeverShownReadsItFirst) {
     const fs::path b = dir_.write("b.txt", std::string_view("\xFF\xFE" "b\0e\0", 6));
     auto w = start({u16(a), u16(b)});
     JiShiBenWenDang& never = *w->documents()[1];
-    ASSERT_EQ(never.state, JiShiBenWenDang::NotLoaded);
+    ASSERT_EQ(never.state(), JiShiBenWenDang::NotLoaded);
     modal_.ui().saveAnswers = {qStringFromU16(u16(dir_.file("b2.txt")))};
     EXPECT_EQ(w->saveDocument(never, true, false, {}), 1);
     EXPECT_EQ(w->currentDocument(), &never) << "the dialog is shown over its tab";
@@ -411,7 +408,7 @@ TEST_F(SaveCommandsTest, SaveAllWritesEveryModifiedTabInOrderAndStopsAtACancel) 
         typeText(&editorOf(*w), "c");
         w->showDocument(0, true);
         typeText(&editorOf(*w), "a");
-        ASSERT_EQ(w->documents()[1]->state, JiShiBenWenDang::NotLoaded) << "b is never shown";
+        ASSERT_EQ(w->documents()[1]->state(), JiShiBenWenDang::NotLoaded) << "b is never shown";
 
         auto& ui = modal_.ui();
         ui.saveRequests.clear();
@@ -422,16 +419,16 @@ TEST_F(SaveCommandsTest, SaveAllWritesEveryModifiedTabInOrderAndStopsAtACancel) 
         EXPECT_BYTES_EQ(readAll(b), "B");
         ASSERT_EQ(ui.saveRequests.size(), 1u);
         EXPECT_EQ(ui.saveRequests[0].title, QStringLiteral("保存文档：新页3"));
-        EXPECT_EQ(w->documents()[0]->state, JiShiBenWenDang::Clean);
+        EXPECT_EQ(w->documents()[0]->state(), JiShiBenWenDang::Clean);
         EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("a.txt"));
         if (cancel) {
             EXPECT_BYTES_EQ(readAll(c), "C");
-            EXPECT_EQ(w->documents()[3]->state, JiShiBenWenDang::Modified);
+            EXPECT_EQ(w->documents()[3]->state(), JiShiBenWenDang::Modified);
             EXPECT_EQ(w->tabStrip().tabCaption(3), QStringLiteral("*c.txt"));
         } else {
             EXPECT_BYTES_EQ(readAll(dir_.file("n.txt")), "n");
             EXPECT_BYTES_EQ(readAll(c), "cC");
-            EXPECT_EQ(w->documents()[3]->state, JiShiBenWenDang::Clean);
+            EXPECT_EQ(w->documents()[3]->state(), JiShiBenWenDang::Clean);
             EXPECT_EQ(w->tabStrip().tabCaption(2), QStringLiteral("n.txt"));
             EXPECT_EQ(w->tabStrip().tabCaption(3), QStringLiteral("c.txt"));
         }
@@ -464,7 +461,7 @@ TEST_F(SaveCommandsTest, UnwritableTargetKeepsTheFileAndTheEdits) {
     EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("保存失败：") + qStringFromU16(u16(file))))
         << ui.messages[0].text.toStdString();
     EXPECT_EQ(ui.messages[0].caption, QStringLiteral("信息:"));
-    EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Modified);
+    EXPECT_EQ(w->currentDocument()->state(), JiShiBenWenDang::Modified);
     EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("*keep.txt"));
     EXPECT_EQ(editorOf(*w).getText(), u"edit original");
     EXPECT_BYTES_EQ(readAll(file), "original");
@@ -496,14 +493,14 @@ TEST_F(SaveCommandsTest, FullDiskKeepsTheFileAndTheEdits) {
     // More text than the disk holds.
     editorOf(*w).insertText(std::u16string(64 * 1024, u'x'));
     flush(*w);
-    ASSERT_EQ(w->currentDocument()->state, JiShiBenWenDang::Modified);
+    ASSERT_EQ(w->currentDocument()->state(), JiShiBenWenDang::Modified);
     auto& ui = modal_.ui();
     ui.messageAnswers = {MessageAnswer::Ok};
     EXPECT_EQ(w->saveDocument(*w->currentDocument(), false, false, {}), 0);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("保存失败：") + qStringFromU16(u16(file))))
         << ui.messages[0].text.toStdString();
-    EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Modified);
+    EXPECT_EQ(w->currentDocument()->state(), JiShiBenWenDang::Modified);
     EXPECT_EQ(editorOf(*w).getTextLength(), 64 * 1024 + 8);
     EXPECT_BYTES_EQ(readAll(file), "original");
     w.reset();
@@ -564,7 +561,7 @@ TEST_F(SaveCommandsTest, FileChangedOnDiskIsOverwrittenOnlyAfterAsking) {
         if (c.answer == MessageAnswer::No) {
             // Nothing written, nothing lost: the edits wait for another save.
             EXPECT_EQ(result, 2);
-            EXPECT_EQ(doc.state, JiShiBenWenDang::Modified);
+            EXPECT_EQ(doc.state(), JiShiBenWenDang::Modified);
             EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("*doc.txt"));
             EXPECT_BYTES_EQ(readAll(file), fileBefore);
             EXPECT_BYTES_EQ(readAll(other), "someone else's");
@@ -572,7 +569,7 @@ TEST_F(SaveCommandsTest, FileChangedOnDiskIsOverwrittenOnlyAfterAsking) {
             continue;
         }
         EXPECT_EQ(result, 1);
-        EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
+        EXPECT_EQ(doc.state(), JiShiBenWenDang::Clean);
         EXPECT_BYTES_EQ(readAll(file), "edit original");
 
         // The document now knows the file as it wrote it: the next save
@@ -600,7 +597,7 @@ TEST_F(SaveCommandsTest, DeclinedOverwriteKeepsTheTabOpen) {
     EXPECT_EQ(ui.messages[0].caption, QStringLiteral("关闭文档"));
     EXPECT_EQ(ui.messages[1].caption, QStringLiteral("信息:"));
     ASSERT_EQ(w->documents().size(), 1u);
-    EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Modified);
+    EXPECT_EQ(w->currentDocument()->state(), JiShiBenWenDang::Modified);
     EXPECT_EQ(editorOf(*w).getText(), u"edit original");
     EXPECT_BYTES_EQ(readAll(file), "original and more");
 }

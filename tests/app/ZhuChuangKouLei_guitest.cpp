@@ -98,7 +98,7 @@ TEST_F(MainWindowTest, StartsWithANewPageTheGivenFilesOrNothing) {
         if (c.text) {
             EXPECT_EQ(editorOf(*w)->getText(), c.text);
             EXPECT_TRUE(editorOf(*w)->isVisible());
-            EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Clean);
+            EXPECT_EQ(w->currentDocument()->state(), JiShiBenWenDang::Clean);
         }
         EXPECT_EQ(w->windowTitle(), QStringLiteral("栖云·云笺 v1.9.0.0"));
     }
@@ -209,7 +209,7 @@ TEST_F(MainWindowTest, OpeningAnOpenFileAgain) {
     EXPECT_EQ(readAll(file), "yv2");
     EXPECT_EQ(doc.editor()->getText(), u"yv2");
     EXPECT_EQ(caption(*w, 0), QStringLiteral("a.txt"));
-    EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
+    EXPECT_EQ(doc.state(), JiShiBenWenDang::Clean);
 
     // A touched new page is not taken over.
     w->dispatchCommand(cmd::NewPage);
@@ -240,10 +240,10 @@ TEST_F(MainWindowTest, DocumentMenuCommandsActOnTheCurrentDocument) {
     ASSERT_TRUE(w->menu().isTicked(cmd::WordWrap));
     w->dispatchCommand(cmd::WordWrap);
     EXPECT_FALSE(w->menu().isTicked(cmd::WordWrap));
-    EXPECT_EQ(editorOf(*w)->wrapMode(), 0);
+    EXPECT_EQ(static_cast<int>(editorOf(*w)->wrapMode()), 0);
     click(w->tabStrip().tabButton(1));
     EXPECT_TRUE(w->menu().isTicked(cmd::WordWrap));
-    EXPECT_EQ(editorOf(*w)->wrapMode(), 2);
+    EXPECT_EQ(static_cast<int>(editorOf(*w)->wrapMode()), 2);
     click(w->tabStrip().tabButton(0));
     EXPECT_FALSE(w->menu().isTicked(cmd::WordWrap));
 }
@@ -270,7 +270,7 @@ TEST_F(MainWindowTest, VeryLongTextsLoadWithoutWrapping) {
         auto w = start({path});
         ASSERT_EQ(w->documents().size(), 1u);
         EXPECT_EQ(editorOf(*w)->getTextLength(), static_cast<long>(c.characters));
-        EXPECT_EQ(editorOf(*w)->wrapMode(), c.wraps ? 2 : 0);
+        EXPECT_EQ(static_cast<int>(editorOf(*w)->wrapMode()), c.wraps ? 2 : 0);
         EXPECT_EQ(w->menu().isTicked(cmd::WordWrap), c.wraps);
     }
 }
@@ -280,8 +280,8 @@ TEST_F(MainWindowTest, ATabNeverShownIsNeverRead) {
     const std::u16string b = write("b.txt", "as opened");
     auto w = start({a, b});
     JiShiBenWenDang& second = *w->documents()[1];
-    EXPECT_EQ(second.state, JiShiBenWenDang::NotLoaded);
-    EXPECT_EQ(second.readMillis, -1);
+    EXPECT_EQ(second.state(), JiShiBenWenDang::NotLoaded);
+    EXPECT_EQ(second.readMillis(), -1);
     EXPECT_EQ(second.editor()->getTextLength(), 0);
     EXPECT_FALSE(second.editor()->isVisible());
 
@@ -291,8 +291,8 @@ TEST_F(MainWindowTest, ATabNeverShownIsNeverRead) {
     click(w->tabStrip().tabButton(1));
     flush(*w);
     EXPECT_EQ(w->currentIndex(), 1);
-    EXPECT_EQ(second.state, JiShiBenWenDang::Clean);
-    EXPECT_GE(second.readMillis, 0);
+    EXPECT_EQ(second.state(), JiShiBenWenDang::Clean);
+    EXPECT_GE(second.readMillis(), 0);
     EXPECT_EQ(second.editor()->getText(), u"changed on disk");
     EXPECT_TRUE(second.editor()->isVisible());
     EXPECT_FALSE(w->documents()[0]->editor()->isVisible());
@@ -317,14 +317,14 @@ TEST_F(MainWindowTest, TypingMarksTheTabAndStatusModifiedAndUndoClearsBoth) {
     EXPECT_EQ(caption(*w, 0), QStringLiteral("*a.txt"));
     EXPECT_EQ(column(*w, 1), QStringLiteral("已修改"));
     EXPECT_EQ(column(*w, 0), QStringLiteral("位置1, 列位置1"));
-    EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Modified);
+    EXPECT_EQ(w->currentDocument()->state(), JiShiBenWenDang::Modified);
 
     key(editor, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1A"));
     flush(*w);
     EXPECT_EQ(editor->getText(), u"abc");
     EXPECT_EQ(caption(*w, 0), QStringLiteral("a.txt"));
     EXPECT_EQ(column(*w, 1), QStringLiteral("未修改"));
-    EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Clean);
+    EXPECT_EQ(w->currentDocument()->state(), JiShiBenWenDang::Clean);
 }
 
 TEST_F(MainWindowTest, StatusBarDescribesEncodingAndLineBreaks) {
@@ -365,7 +365,7 @@ TEST_F(MainWindowTest, StatusBarDescribesEncodingAndLineBreaks) {
         QiYunHuoHuaBianJiKuang1* editor = editorOf(*w);
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->getText(), c.text);
-        EXPECT_EQ(editor->eolMode(), c.eolMode);
+        EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETEOLMODE), c.eolMode);
         EXPECT_EQ(column(*w, 0), QStringLiteral("位置0, 列位置0"));
         EXPECT_EQ(column(*w, 1), QStringLiteral("未修改"));
         EXPECT_EQ(column(*w, 2), c.lineBreaks);
@@ -399,7 +399,7 @@ TEST_F(MainWindowTest, RereadInAnotherEncoding) {
     const std::u16string path = write("gbk.txt", hexBytes("D6 D0 CE C4"));
     auto w = start({path});
     JiShiBenWenDang& doc = *w->currentDocument();
-    ASSERT_EQ(doc.encodingName, u"gbk");
+    ASSERT_EQ(doc.encodingName(), u"gbk");
     struct Step {
         int command;
         const char16_t* name;
@@ -416,12 +416,12 @@ TEST_F(MainWindowTest, RereadInAnotherEncoding) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.command);
         typeText(doc.editor(), "x");  // a re-read drops unsaved edits
-        ASSERT_EQ(doc.state, JiShiBenWenDang::Modified);
+        ASSERT_EQ(doc.state(), JiShiBenWenDang::Modified);
         w->dispatchCommand(s.command);
-        EXPECT_EQ(doc.encodingName, s.name);
+        EXPECT_EQ(doc.encodingName(), s.name);
         EXPECT_EQ(column(*w, 5), s.column);
         EXPECT_TRUE(w->menu().isTicked(s.checkedItem));
-        EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
+        EXPECT_EQ(doc.state(), JiShiBenWenDang::Clean);
         EXPECT_EQ(caption(*w, 0), QStringLiteral("gbk.txt"));
         if (s.checkedItem == cmd::EncodingAnsi) {
             EXPECT_EQ(doc.editor()->getText(), u"中文");
@@ -510,14 +510,14 @@ TEST_F(MainWindowTest, ControlCharactersDoNotChangeACleanDocument) {
     QApplication::sendEvent(editor, &release);
     flush(*w);
     EXPECT_EQ(editor->getText(), u"");
-    EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Clean);
+    EXPECT_EQ(w->currentDocument()->state(), JiShiBenWenDang::Clean);
     EXPECT_EQ(caption(*w, 0), QStringLiteral("新页1"));
 
     // A tab on its own becomes one space, and that is an edit.
     key(editor, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
     flush(*w);
     EXPECT_EQ(editor->getText(), u" ");
-    EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Modified);
+    EXPECT_EQ(w->currentDocument()->state(), JiShiBenWenDang::Modified);
     EXPECT_EQ(caption(*w, 0), QStringLiteral("*新页1"));
 }
 
@@ -621,8 +621,8 @@ TEST_F(MainWindowTest, UnreadableFileStaysNotLoadedBehindAReadOnlyEditor) {
         w->openPathList({path});
     }
     JiShiBenWenDang& doc = *w->currentDocument();
-    EXPECT_EQ(doc.path, path);
-    EXPECT_EQ(doc.state, JiShiBenWenDang::NotLoaded);
+    EXPECT_EQ(doc.path(), path);
+    EXPECT_EQ(doc.state(), JiShiBenWenDang::NotLoaded);
     ASSERT_EQ(modal_.ui().messages.size(), 1u);
     const MessageRequest& shown = modal_.ui().messages[0];
     EXPECT_TRUE(shown.text.startsWith(QStringLiteral("读取失败：") + qStringFromU16(path))) << shown.text.toStdString();
@@ -634,7 +634,7 @@ TEST_F(MainWindowTest, UnreadableFileStaysNotLoadedBehindAReadOnlyEditor) {
     EXPECT_TRUE(editor->readOnly());
     typeText(editor, "oops");
     EXPECT_EQ(editor->getText(), u"");
-    EXPECT_EQ(doc.state, JiShiBenWenDang::NotLoaded);
+    EXPECT_EQ(doc.state(), JiShiBenWenDang::NotLoaded);
     w->dispatchCommand(cmd::Save);
     key(editor, Qt::Key_S, Qt::ControlModifier, QStringLiteral("\x13"));
     EXPECT_TRUE(modal_.ui().saveRequests.empty());
@@ -660,15 +660,15 @@ TEST_F(MainWindowTest, AFileReadableAgainLoadsAtTheNextTry) {
         w->openPathList({u16(file)});
     }
     JiShiBenWenDang& doc = *w->currentDocument();
-    ASSERT_EQ(doc.state, JiShiBenWenDang::NotLoaded);
+    ASSERT_EQ(doc.state(), JiShiBenWenDang::NotLoaded);
     fs::permissions(file, fs::perms::owner_read | fs::perms::others_read);
     key(doc.editor(), Qt::Key_F5);
-    EXPECT_EQ(doc.state, JiShiBenWenDang::Clean);
+    EXPECT_EQ(doc.state(), JiShiBenWenDang::Clean);
     EXPECT_EQ(doc.editor()->getText(), u"readable now");
     EXPECT_FALSE(doc.editor()->readOnly());
     EXPECT_EQ(column(*w, 1), QStringLiteral("未修改"));
     typeText(doc.editor(), "x");
-    EXPECT_EQ(doc.state, JiShiBenWenDang::Modified);
+    EXPECT_EQ(doc.state(), JiShiBenWenDang::Modified);
 }
 
 // A re-read that cannot read the file keeps what the editor holds.
@@ -677,9 +677,9 @@ TEST_F(MainWindowTest, FailedRereadKeepsTheEditsAndTheState) {
     fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::others_exec);
     auto w = start({u16(file)});
     JiShiBenWenDang& doc = *w->currentDocument();
-    const std::u16string encoding = doc.encodingName;
+    const std::u16string encoding = doc.encodingName();
     typeText(doc.editor(), "my ");
-    ASSERT_EQ(doc.state, JiShiBenWenDang::Modified);
+    ASSERT_EQ(doc.state(), JiShiBenWenDang::Modified);
     fs::permissions(file, fs::perms::none);
     {
         AsUnprivileged guard;
@@ -691,8 +691,8 @@ TEST_F(MainWindowTest, FailedRereadKeepsTheEditsAndTheState) {
     ASSERT_EQ(modal_.ui().messages.size(), 1u);
     EXPECT_TRUE(modal_.ui().messages[0].text.startsWith(QStringLiteral("读取失败：")));
     EXPECT_EQ(doc.editor()->getText(), u"my on disk");
-    EXPECT_EQ(doc.state, JiShiBenWenDang::Modified);
-    EXPECT_EQ(doc.encodingName, encoding);
+    EXPECT_EQ(doc.state(), JiShiBenWenDang::Modified);
+    EXPECT_EQ(doc.encodingName(), encoding);
     EXPECT_FALSE(doc.editor()->readOnly());
     EXPECT_EQ(caption(*w, 0), QStringLiteral("*notes.txt"));
     EXPECT_EQ(column(*w, 1), QStringLiteral("已修改"));
@@ -715,7 +715,7 @@ TEST_F(MainWindowTest, ClosingAModifiedDocumentAsks) {
     EXPECT_EQ(ui.messages[0].caption, QStringLiteral("关闭文档"));
     EXPECT_EQ(ui.messages[0].buttons, MessageButtons::YesNoCancel);
     ASSERT_EQ(w->documents().size(), 1u);
-    EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Modified);
+    EXPECT_EQ(w->currentDocument()->state(), JiShiBenWenDang::Modified);
     EXPECT_EQ(readAll(file), "abc");
 
     // The close command asks Yes or No; No drops the edits.
@@ -752,7 +752,7 @@ TEST_F(MainWindowTest, ASaveThatFailsKeepsTheDocumentOpen) {
     EXPECT_TRUE(ui.messages[1].text.startsWith(QStringLiteral("保存失败："))) << ui.messages[1].text.toStdString();
     ASSERT_EQ(w->documents().size(), 1u);
     EXPECT_EQ(editorOf(*w)->getText(), u"unsaved");
-    EXPECT_EQ(w->currentDocument()->state, JiShiBenWenDang::Modified);
+    EXPECT_EQ(w->currentDocument()->state(), JiShiBenWenDang::Modified);
 
     // A cancelled save dialog keeps it open too.
     ui.messageAnswers = {MessageAnswer::Yes};

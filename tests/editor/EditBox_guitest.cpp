@@ -312,15 +312,31 @@ TEST_F(EditBoxTest, FindText) {
 }
 
 TEST_F(EditBoxTest, ModesAndReadOnly) {
-    box.setText(u"a\r\nb\nc\rd");
-    box.setEolMode(2);
-    EXPECT_EQ(2, box.eolMode());
-    box.convertEols(2);
-    EXPECT_EQ(u"a\nb\nc\nd", box.getText());
-    box.setWrapMode(2);
-    EXPECT_EQ(2, box.wrapMode());
-    box.setWrapMode(0);
-    EXPECT_EQ(0, box.wrapMode());
+    // Each style, its Scintilla mode and the text a conversion gives.
+    using W = QiYunHuoHuaBianJiKuang1::WrapMode;
+    struct Case {
+        LineBreakStyle style;
+        int eolMode;
+        std::u16string converted;
+    };
+    const Case cases[] = {
+        {LineBreakStyle::Mac, Sci::SC_EOL_CR, u"a\rb\rc\rd"},
+        {LineBreakStyle::Win, Sci::SC_EOL_CRLF, u"a\r\nb\r\nc\r\nd"},
+        {LineBreakStyle::Unix, Sci::SC_EOL_LF, u"a\nb\nc\nd"},
+    };
+    for (const Case& c : cases) {
+        box.setText(u"a\r\nb\nc\rd");
+        box.setLineBreakStyle(c.style);
+        EXPECT_EQ(c.style, box.lineBreakStyle());
+        EXPECT_EQ(c.eolMode, sci(Sci::SCI_GETEOLMODE));
+        box.convertLineBreaks();
+        EXPECT_EQ(c.converted, box.getText());
+    }
+    box.setWrapMode(W::Character);
+    EXPECT_EQ(W::Character, box.wrapMode());
+    EXPECT_EQ(Sci::SC_WRAP_CHAR, sci(Sci::SCI_GETWRAPMODE));
+    box.setWrapMode(W::None);
+    EXPECT_EQ(W::None, box.wrapMode());
     box.setPasteConvertEndings(true);
     EXPECT_EQ(1, sci(Sci::SCI_GETPASTECONVERTENDINGS));
 

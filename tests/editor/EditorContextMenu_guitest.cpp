@@ -156,23 +156,23 @@ TEST_F(EditorContextMenuTest, CopyAllPutsTheWholeTextAndNothingForAnEmptyText) {
 TEST_F(EditorContextMenuTest, PasteAllReplacesTheTextWithLineBreaksOfTheEolMode) {
     struct Case {
         const char* name;
-        int eolMode;
+        LineBreakStyle style;
         const char16_t* clipboard;  // null: empty clipboard
         bool readOnly;
         std::u16string expected;
     } cases[] = {
-        {"CR LF editor", 0, u"a\nb\r\nc", false, u"a\r\nb\r\nc"},
-        {"LF editor keeps the CR LF", 2, u"a\nb\r\nc", false, u"a\nb\r\nc"},
-        {"CR editor", 1, u"a\nb\r\nc\r", false, u"a\rb\r\nc\r"},
-        {"lone CRs in an LF editor", 2, u"\r\r中\r", false, u"\n\n中\n"},
-        {"empty clipboard empties", 0, nullptr, false, u""},
-        {"read-only editor keeps its text", 0, u"x\ny", true, u"old\r\ntext"},
+        {"CR LF editor", LineBreakStyle::Win, u"a\nb\r\nc", false, u"a\r\nb\r\nc"},
+        {"LF editor keeps the CR LF", LineBreakStyle::Unix, u"a\nb\r\nc", false, u"a\nb\r\nc"},
+        {"CR editor", LineBreakStyle::Mac, u"a\nb\r\nc\r", false, u"a\rb\r\nc\r"},
+        {"lone CRs in an LF editor", LineBreakStyle::Unix, u"\r\r中\r", false, u"\n\n中\n"},
+        {"empty clipboard empties", LineBreakStyle::Win, nullptr, false, u""},
+        {"read-only editor keeps its text", LineBreakStyle::Win, u"x\ny", true, u"old\r\ntext"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         box.setReadOnly(false);
         box.setText(u"old\r\ntext");
-        box.setEolMode(c.eolMode);
+        box.setLineBreakStyle(c.style);
         box.setSavePoint();
         box.setReadOnly(c.readOnly);
         if (c.clipboard)

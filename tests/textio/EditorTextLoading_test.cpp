@@ -61,7 +61,7 @@ TEST_F(EditorTextLoadingTest, DecodesEachKindOfFileToTheEditorsText) {
         EXPECT_BYTES_EQ(c.utf8, text.utf8);
         EXPECT_EQ(utf8FromUtf16(c.encoding), utf8FromUtf16(text.encodingName));
         EXPECT_EQ(c.bom, text.hasBom);
-        EXPECT_EQ(c.style, text.lineBreakStyle);
+        EXPECT_EQ(c.style, static_cast<int>(text.lineBreakStyle));
         EXPECT_EQ(utf16FromUtf8(c.utf8, Utf8Form::Editor).size(), text.utf16Length);
     }
 }

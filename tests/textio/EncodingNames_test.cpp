@@ -97,32 +97,6 @@ TEST(IsNameInList, SplitsAtTheSeparatorAndComparesExactly) {
     }
 }
 
-TEST(EncodingItemChecked, ExactlyOneOfTheSevenItems) {
-    struct Case {
-        std::u16string_view name;
-        bool hasBom;
-        int checkedItem;
-    };
-    const Case cases[] = {
-        {u"ANSI", false, kEncodingItemAnsi},        {u"gbk", false, kEncodingItemAnsi},
-        {u"GBK", true, kEncodingItemAnsi},          {u"", false, kEncodingItemAnsi},
-        {u"utf-8", false, kEncodingItemAnsi},       {u"UTF8", false, kEncodingItemAnsi},
-        {u"UTF-8", false, kEncodingItemUtf8},       {u"UTF-8", true, kEncodingItemUtf8Bom},
-        {u"UTF-16", false, kEncodingItemUtf16Le},   {u"UTF-16LE", false, kEncodingItemUtf16Le},
-        {u"UTF-16", true, kEncodingItemUtf16LeBom}, {u"UTF-16LE", true, kEncodingItemUtf16LeBom},
-        {u"UTF-16BE", false, kEncodingItemUtf16Be}, {u"UTF-16BE", true, kEncodingItemUtf16BeBom},
-    };
-    const int items[] = {kEncodingItemAnsi,      kEncodingItemUtf8,    kEncodingItemUtf8Bom,
-                         kEncodingItemUtf16Le,   kEncodingItemUtf16LeBom, kEncodingItemUtf16Be,
-                         kEncodingItemUtf16BeBom};
-    for (const Case& c : cases) {
-        for (int item : items) {
-            SCOPED_TRACE(utf8FromUtf16(c.name) + (c.hasBom ? " with mark, item " : ", item ") + std::to_string(item));
-            EXPECT_EQ(encodingItemChecked(c.name, c.hasBom, item), item == c.checkedItem);
-        }
-    }
-    EXPECT_FALSE(encodingItemChecked(u"UTF-8", false, 20006));
-}
 
 }  // namespace
 }  // namespace yunjian

@@ -261,23 +261,23 @@ TEST_F(TextFilesTest, FilesWithZeroBytesRoundTrip) {
 TEST(DetectLineBreakStyle, FirstCrLfDecidesThenLfThenCr) {
     struct Case {
         std::u16string_view text;
-        int expected;
+        LineBreakStyle expected;
     };
     const Case cases[] = {
-        {u"a\r\nb\nc", kLineBreakWin},
-        {u"a\nb\rc", kLineBreakUnix},
-        {u"a\rb", kLineBreakMac},
-        {u"abc", kLineBreakWin},
-        {u"", kLineBreakWin},
-        {u"\r\n", kLineBreakWin},
-        {u"\n\r", kLineBreakUnix},
-        {u"\r", kLineBreakMac},
-        {u"a long first line\rsecond line\n and then a pair\r\n", kLineBreakWin},
-        {u"0123456789abcdef\r", kLineBreakMac},
-        {u"0123456\r\n", kLineBreakWin},
-        {u"中文中文中文中文中文\n", kLineBreakUnix},
+        {u"a\r\nb\nc", LineBreakStyle::Win},
+        {u"a\nb\rc", LineBreakStyle::Unix},
+        {u"a\rb", LineBreakStyle::Mac},
+        {u"abc", LineBreakStyle::Win},
+        {u"", LineBreakStyle::Win},
+        {u"\r\n", LineBreakStyle::Win},
+        {u"\n\r", LineBreakStyle::Unix},
+        {u"\r", LineBreakStyle::Mac},
+        {u"a long first line\rsecond line\n and then a pair\r\n", LineBreakStyle::Win},
+        {u"0123456789abcdef\r", LineBreakStyle::Mac},
+        {u"0123456\r\n", LineBreakStyle::Win},
+        {u"中文中文中文中文中文\n", LineBreakStyle::Unix},
         // Units that share a byte with CR or LF are not line breaks.
-        {u"\u0A0D\u0D0A\u010A\u0D00", kLineBreakWin},
+        {u"\u0A0D\u0D0A\u010A\u0D00", LineBreakStyle::Win},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(utf8FromUtf16(c.text));

@@ -55,9 +55,9 @@ bool viewInBrowser(QWidget* owner, const JiShiBenWenDang& document, const std::u
     page += kNativePathStyle.separator;
     page += u"浏览器查看.html";
     // The document keeps its own encoding name; only the copy is normalised.
-    std::u16string encodingName = document.encodingName.empty() ? u"ANSI" : document.encodingName;
+    std::u16string encodingName = document.encodingName().empty() ? u"ANSI" : document.encodingName();
     TextWriteReport report;
-    if (!writeTextFile(document.editor()->getText(), page, encodingName, document.hasBom, {}, &report)) {
+    if (!writeTextFile(document.editor()->getText(), page, encodingName, document.hasBom(), {}, &report)) {
         // Opening the page anyway would show an older text as if it were this one.
         const QString reason = report.written ? QString::fromStdString(report.reason)
                                               : qStringFromU16(writeFailureText(report.written));
@@ -84,7 +84,7 @@ bool applyTextAssociationOption(bool ticked) {
 bool runShellCommand(ZhuChuangKouLei& window, int id) {
     switch (id) {
     case cmd::OpenFolder:
-        if (JiShiBenWenDang* doc = window.currentDocument()) openDocumentFolder(doc->path);
+        if (JiShiBenWenDang* doc = window.currentDocument()) openDocumentFolder(doc->path());
         return true;
     case cmd::ViewInBrowser:
         if (JiShiBenWenDang* doc = window.currentDocument()) viewInBrowser(&window, *doc, window.folders().configFile);

@@ -152,7 +152,14 @@ void ZhuChuangKouLei::windowCreated() {
 
 JiShiBenWenDang* ZhuChuangKouLei::currentDocument() const {
     if (currentIndex_ < 0 || currentIndex_ >= static_cast<int>(documents_.size())) return nullptr;
-    return documents_[static_cast<size_t>(currentIndex_)];
+    return documents_[static_cast<size_t>(currentIndex_)].get();
+}
+
+std::vector<JiShiBenWenDang*> ZhuChuangKouLei::documents() const {
+    std::vector<JiShiBenWenDang*> all;
+    all.reserve(documents_.size());
+    for (const auto& doc : documents_) all.push_back(doc.get());
+    return all;
 }
 
 MessageAnswer ZhuChuangKouLei::message(const QString& text, const QString& caption, MessageIcon icon,
@@ -173,45 +180,57 @@ int ZhuChuangKouLei::openDocument(const std::u16string& path, bool noRelayout, b
         recentFiles_.push_back(path);
         for (size_t i = 0; i < documents_.size(); ++i) {
             JiShiBenWenDang& doc = *documents_[i];
-            if (doc.path != path) continue;
+            if (doc.path() != path) continue;
             const int index = static_cast<int>(i);
-            if (doc.state == JiShiBenWenDang::Modified) {
+            if (doc.state() == JiShiBenWenDang::Modified) {
                 if (optionTicked(cmd::AutoSaveOnReopen)) {
                     // A save that failed or was declined keeps the edits and
                     // the modified mark: nothing else holds them.
                     if (saveDocument(doc, false, false, {}) != 1) return index;
-                    doc.state = JiShiBenWenDang::Clean;
                 } else {
                     // The next display reads the file again; the edits are dropped.
-                    doc.state = JiShiBenWenDang::NotLoaded;
+                    doc.markForReread();
                 }
                 tabStrip_->setTab(index, qStringForDisplay(fileNameOf(path)), noRelayout);
             } else {
-                doc.state = JiShiBenWenDang::NotLoaded;
+                doc.markForReread();
             }
             return index;
         }
         JiShiBenWenDang* current = currentDocument();
-        if (reuseUntouched && current && current->state == JiShiBenWenDang::Clean && !pathExists(current->path) &&
-            current->path.find(kNativePathStyle.separator) == std::u16string::npos) {
+        if (reuseUntouched && current && current->state() == JiShiBenWenDang::Clean &&
+            !pathExists(current->path()) &&
+            current->path().find(kNativePathStyle.separator) == std::u16string::npos) {
             // An untouched new page takes the file instead of a new tab.
-            current->state = JiShiBenWenDang::NotLoaded;
-            current->path = path;
+            current->moveTo(path);
+            current->markForReread();
             tabStrip_->setTab(currentIndex_, qStringForDisplay(fileNameOf(path)), noRelayout, fileIconIndex(path));
             return currentIndex_;
         }
-        auto* doc = new JiShiBenWenDang(*this);
-        doc->path = path;
-        documents_.push_back(doc);
+        addDocument(path);
         tabStrip_->addTab(qStringForDisplay(fileNameOf(path)), noRelayout, fileIconIndex(path));
         return static_cast<int>(documents_.size()) - 1;
     }
 
-    auto* doc = new JiShiBenWenDang(*this);
-    documents_.push_back(doc);
-    doc->path = path.empty() ? u"新页" + u16FromQString(QString::number(documents_.size())) : path;
-    tabStrip_->addTab(qStringForDisplay(doc->path), noRelayout, kIconText);
+    const std::u16string name =
+        path.empty() ? u"新页" + u16FromQString(QString::number(documents_.size() + 1)) : path;
+    addDocument(name);
+    tabStrip_->addTab(qStringForDisplay(name), noRelayout, kIconText);
     return static_cast<int>(documents_.size()) - 1;
+}
+
+JiShiBenWenDang& ZhuChuangKouLei::addDocument(const std::u16string& path) {
+    auto doc = std::make_unique<JiShiBenWenDang>(path, *this, editorRect());
+    JiShiBenWenDang* raw = doc.get();
+    connect(raw, &JiShiBenWenDang::stateChanged, this, [this, raw] {
+        setTabCaption(raw->path(), raw->state());
+        updateStatusBar(*raw, false);
+    });
+    connect(raw, &JiShiBenWenDang::caretMoved, this, [this, raw] { updateStatusBar(*raw, false); });
+    connect(raw, &JiShiBenWenDang::commandKeyReleased, this,
+            [this](int virtualKey, int modifiers, bool* handled) { *handled = handleCommandKey(virtualKey, modifiers); });
+    documents_.push_back(std::move(doc));
+    return *raw;
 }
 
 void ZhuChuangKouLei::showDocument(int index, bool selectTab) {
@@ -225,8 +244,8 @@ void ZhuChuangKouLei::showDocument(int index, bool selectTab) {
     }
     JiShiBenWenDang& doc = *documents_[static_cast<size_t>(index)];
     layoutEditor(doc);
-    for (JiShiBenWenDang* other : documents_)
-        if (other != &doc) other->editor()->hide();
+    for (const auto& other : documents_)
+        if (other.get() != &doc) other->editor()->hide();
     if (selectTab) {
         tabStrip_->setSelectedIndex(index);
         tabStrip_->layoutTabs();
@@ -244,14 +263,14 @@ void ZhuChuangKouLei::setTabCaption(const std::u16string& path, int state) {
 }
 
 void ZhuChuangKouLei::updateStatusBar(JiShiBenWenDang& doc, bool timingsOnly) {
-    statusBar_->setColumnText(6, qStringForDisplay(otherColumnText(doc.readMillis, doc.displayMillis, doc.path)));
+    statusBar_->setColumnText(6, qStringForDisplay(otherColumnText(doc.readMillis(), doc.displayMillis(), doc.path())));
     if (timingsOnly) return;
-    statusBar_->setColumnText(0, qStringFromU16(positionColumnText(doc.caretPosition, doc.caretColumn)));
-    statusBar_->setColumnText(1, qStringFromU16(stateColumnText(doc.state)));
-    statusBar_->setColumnText(2, qStringFromU16(lineBreakColumnText(doc.lineBreakStyle)));
-    statusBar_->setColumnText(3, qStringFromU16(sizeColumnText(doc.textLength)));
-    statusBar_->setColumnText(4, qStringFromU16(lineCountColumnText(doc.lineCount)));
-    statusBar_->setColumnText(5, qStringFromU16(encodingColumnText(doc.encodingName, doc.hasBom, systemCharset())));
+    statusBar_->setColumnText(0, qStringFromU16(positionColumnText(doc.caretPosition(), doc.caretColumn())));
+    statusBar_->setColumnText(1, qStringFromU16(stateColumnText(doc.state())));
+    statusBar_->setColumnText(2, qStringFromU16(lineBreakColumnText(doc.lineBreakStyle())));
+    statusBar_->setColumnText(3, qStringFromU16(sizeColumnText(doc.textLength())));
+    statusBar_->setColumnText(4, qStringFromU16(lineCountColumnText(doc.lineCount())));
+    statusBar_->setColumnText(5, qStringFromU16(encodingColumnText(doc.encodingName(), doc.hasBom(), systemCharset())));
 }
 
 // ---- Layout ---------------------------------------------------------------

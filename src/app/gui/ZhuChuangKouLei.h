@@ -6,6 +6,9 @@
 #pragma once
 
 #include "platform/gui/ModalUi.h"
+#include "platform/FileSystem.h"
+#include "textio/EncodingNames.h"
+#include "textio/LineBreakStyle.h"
 #include "textio/Paths.h"
 
 #include <QRect>
@@ -41,7 +44,8 @@ public:
     void windowCreated();
 
     // Document group.
-    const std::vector<JiShiBenWenDang*>& documents() const { return documents_; }
+    // The documents in tab order; the window owns them.
+    std::vector<JiShiBenWenDang*> documents() const;
     int currentIndex() const { return currentIndex_; }
     JiShiBenWenDang* currentDocument() const;
     int openDocument(const std::u16string& path, bool noRelayout, bool reuseUntouched);
@@ -105,6 +109,8 @@ protected:
 
 private:
     void createChildren();
+    // Appends a document for the path, its events connected to the window.
+    JiShiBenWenDang& addDocument(const std::u16string& path);
     void onTabClicked(int index);
     void onTabRightClicked(int index);
     void onTabDoubleClicked(int index);
@@ -125,22 +131,26 @@ private:
     // Document commands: encoding and line-break choices, save all, the
     // insertions, printing and the open dialog.
     void chooseEncoding(JiShiBenWenDang& document, int commandId);
-    void chooseLineBreak(JiShiBenWenDang& document, int commandId);
+    void chooseLineBreak(JiShiBenWenDang& document, LineBreakStyle style);
     void saveAll();
     void insertContent(JiShiBenWenDang& document, int commandId);
     void printDocument(JiShiBenWenDang& document);
     void openWithDialog();
-    // Writes the document's text to its path in its encoding: 1 written,
-    // 0 failed (reported), 2 the user declined to write characters the
-    // encoding cannot hold.
-    int writeDocument(JiShiBenWenDang& document);
+    // Writes the document's text to its path in `choice`: 1 written, with
+    // what was written in `written`; 0 failed (reported); 2 the user declined
+    // to write characters the encoding cannot hold.
+    struct WrittenFile {
+        EncodingChoice choice;  // as written: "ANSI" normalised
+        FileIdentity identity;
+    };
+    int writeDocument(const JiShiBenWenDang& document, const EncodingChoice& choice, WrittenFile& written);
     int indexOf(const JiShiBenWenDang& document) const;
     MessageAnswer message(const QString& text, const QString& caption, MessageIcon icon, MessageButtons buttons,
                           bool owned = true);
 
     std::vector<std::u16string> commandLineFiles_;
     Folders folders_;
-    std::vector<JiShiBenWenDang*> documents_;
+    std::vector<std::unique_ptr<JiShiBenWenDang>> documents_;
     int currentIndex_ = -1;
     QiYunXuanZeGa2* tabStrip_ = nullptr;
     StatusColumnsBar* statusBar_ = nullptr;

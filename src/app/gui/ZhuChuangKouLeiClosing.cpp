@@ -52,64 +52,68 @@ QString unwritableMessage(const SaveBytes& encoded, const std::u16string& path) 
 }  // namespace
 
 int ZhuChuangKouLei::saveDocument(JiShiBenWenDang& doc, bool saveAs, bool batch, const std::u16string& targetFolder) {
-    if (saveAs && doc.state == JiShiBenWenDang::NotLoaded) loadDocument(doc, {}, false, true);
-    if (doc.state == JiShiBenWenDang::NotLoaded) return 1;
-    if (!saveAs && doc.state == JiShiBenWenDang::Clean && pathExists(doc.path)) return 1;
+    if (saveAs && doc.state() == JiShiBenWenDang::NotLoaded) loadDocument(doc, {}, false, true);
+    if (doc.state() == JiShiBenWenDang::NotLoaded) return 1;
+    if (!saveAs && doc.state() == JiShiBenWenDang::Clean && pathExists(doc.path())) return 1;
     const int index = indexOf(doc);
 
-    if (saveAs || !pathExists(doc.path)) {
+    if (saveAs || !pathExists(doc.path())) {
         std::u16string newPath;
         if (!saveAs || targetFolder.empty()) {
             if (index != currentIndex_ && index >= 0) showDocument(index, true);
             FileDialogRequest request;
             request.owner = this;
             request.title = (saveAs ? QStringLiteral("另存为") : QStringLiteral("保存")) + QStringLiteral("文档：") +
-                            qStringForDisplay(fileNameOf(doc.path));
+                            qStringForDisplay(fileNameOf(doc.path()));
             request.filter = QStringLiteral("txt文件|*.txt|html文件|*.html|全部文件|*.*");
             request.defaultSuffix = QStringLiteral("txt");
-            request.initialPath = qStringFromU16(doc.path);
+            request.initialPath = qStringFromU16(doc.path());
             const QString chosen = modalUi().saveFile(request);
             if (chosen.isEmpty()) return 2;
             newPath = u16FromQString(chosen);
         } else {
-            std::u16string name = fileNameOf(doc.path);
+            std::u16string name = fileNameOf(doc.path());
             if (name.find(u'.') == std::u16string::npos) name += u".txt";
             newPath = targetFolder;
             if (newPath.empty() || newPath.back() != kNativePathStyle.separator) newPath += kNativePathStyle.separator;
             newPath += name;
         }
-        doc.path = newPath;
         // Whatever is at the new path is not the file this document read.
-        doc.forgetFileIdentity();
+        doc.moveTo(newPath);
         recentFiles_.push_back(newPath);
     }
-    if (doc.encodingName.empty()) doc.encodingName = u"ANSI";
+    EncodingChoice choice = doc.encoding();
+    if (choice.name.empty()) choice.name = u"ANSI";
 
     // Another program's change to the file, or a link put in its place,
     // is never written over without asking. No leaves everything as a
     // cancel does: nothing written, the edits kept.
-    if (fileChangedSince(nativePath(doc.path), doc.fileIdentity())) {
-        const MessageAnswer answer = message(QStringLiteral("该文件在打开后已被其他程序修改：") + qStringFromU16(doc.path) +
+    if (fileChangedSince(nativePath(doc.path()), doc.fileIdentity())) {
+        const MessageAnswer answer = message(QStringLiteral("该文件在打开后已被其他程序修改：") + qStringFromU16(doc.path()) +
                                                  QStringLiteral("\r\n\r\n是否覆盖保存？"),
                                              QStringLiteral("信息:"), MessageIcon::Warning, MessageButtons::YesNo);
         if (answer != MessageAnswer::Yes) return 2;
     }
 
-    const int written = writeDocument(doc);
-    if (written != 1) return written;
-    doc.encodingChoicePending = false;
-    if (!doc.editorVisible()) doc.state = JiShiBenWenDang::Clean;
-    if (index >= 0) tabStrip_->setTab(index, qStringForDisplay(fileNameOf(doc.path)), batch);
-    doc.editor()->setSavePoint();
+    WrittenFile written;
+    const int result = writeDocument(doc, choice, written);
+    if (result != 1) return result;
+    const bool nowUtf8 = doc.encodingName() != written.choice.name && isUtf8Name(written.choice.name);
+    doc.markSaved(written.choice, written.identity);
+    if (index >= 0) tabStrip_->setTab(index, qStringForDisplay(fileNameOf(doc.path())), batch);
+    if (nowUtf8 && &doc == currentDocument()) {
+        refreshDocumentMenuChecks(doc);
+        updateStatusBar(doc, false);
+    }
     return 1;
 }
 
-int ZhuChuangKouLei::writeDocument(JiShiBenWenDang& doc) {
+int ZhuChuangKouLei::writeDocument(const JiShiBenWenDang& doc, const EncodingChoice& choice, WrittenFile& out) {
     QiYunHuoHuaBianJiKuang1& editor = *doc.editor();
     QString reason;
     auto failed = [&] {
         // The edits stay in the editor and the document stays modified.
-        message(QStringLiteral("保存失败：") + qStringForDisplay(doc.path) + QStringLiteral("\n") + reason,
+        message(QStringLiteral("保存失败：") + qStringForDisplay(doc.path()) + QStringLiteral("\n") + reason,
                 QStringLiteral("信息:"), MessageIcon::Information, MessageButtons::Ok);
         return 0;
     };
@@ -119,7 +123,7 @@ int ZhuChuangKouLei::writeDocument(JiShiBenWenDang& doc) {
     SaveBytes encoded;
     auto encode = [&](const EncodingChoice& choice) {
         try {
-            encoded = encodeForSave(editor.utf8View(), choice, doc.rawBytesEncoding);
+            encoded = encodeForSave(editor.utf8View(), choice, doc.rawBytesEncoding());
             if (encoded.ok()) return true;
             reason = QStringLiteral("无法转换此编码：") + qStringFromU16(encoded.failure().charset);
             return false;
@@ -130,12 +134,12 @@ int ZhuChuangKouLei::writeDocument(JiShiBenWenDang& doc) {
         reason = QStringLiteral("内存不足，无法转换这个文档的编码");
         return false;
     };
-    if (!encode({doc.encodingName, doc.hasBom})) return failed();
-    bool hasBom = doc.hasBom;
+    if (!encode(choice)) return failed();
+    bool hasBom = choice.hasBom;
     if (encoded.unwritable() > 0) {
         // Characters the encoding cannot hold are never replaced without
         // the user's consent.
-        const MessageAnswer answer = message(unwritableMessage(encoded, doc.path), QStringLiteral("信息:"),
+        const MessageAnswer answer = message(unwritableMessage(encoded, doc.path()), QStringLiteral("信息:"),
                                              MessageIcon::Warning, MessageButtons::YesNoCancel);
         if (answer == MessageAnswer::Cancel) return 2;
         if (answer == MessageAnswer::No) {
@@ -147,31 +151,25 @@ int ZhuChuangKouLei::writeDocument(JiShiBenWenDang& doc) {
 
     // The document keeps the identity of what it wrote, so the next save
     // can tell another program's change from its own.
-    const WriteResult written = writeFileBytes(doc.path, encoded.bytes());
+    const WriteResult written = writeFileBytes(doc.path(), encoded.bytes());
     if (!written) {
         reason = qStringFromU16(writeFailureText(written));
         return failed();
     }
-    doc.rememberFileIdentity(written.identity);
     if (written.warning != WriteWarning::None)
         message(qStringFromU16(writeWarningText(written)), QStringLiteral("信息:"), MessageIcon::Warning,
                 MessageButtons::Ok);
-    const bool changed = doc.encodingName != encoded.encodingName() && isUtf8Name(encoded.encodingName());
-    doc.encodingName = encoded.encodingName();
-    doc.hasBom = hasBom;
-    if (changed && &doc == currentDocument()) {
-        refreshDocumentMenuChecks(doc);
-        updateStatusBar(doc, false);
-    }
+    out.choice = {encoded.encodingName(), hasBom};
+    out.identity = written.identity;
     return 1;
 }
 
 int ZhuChuangKouLei::closeDocument(int index, bool batch, bool noRelayout, bool withCancel, bool relayoutOnPrompt) {
     if (index == -1) index = currentIndex_;
     if (index < 0 || index >= static_cast<int>(documents_.size())) return 1;
-    JiShiBenWenDang* doc = documents_[static_cast<size_t>(index)];
+    JiShiBenWenDang* doc = documents_[static_cast<size_t>(index)].get();
     int result = 1;
-    if (optionTicked(cmd::AskSaveOnClose) && doc->state == JiShiBenWenDang::Modified) {
+    if (optionTicked(cmd::AskSaveOnClose) && doc->state() == JiShiBenWenDang::Modified) {
         // The user sees what the question is about: the document's tab
         // selected, its editor and its status bar on screen. After an earlier
         // close of the same group the current index can name a document
@@ -180,7 +178,7 @@ int ZhuChuangKouLei::closeDocument(int index, bool batch, bool noRelayout, bool 
                               tabStrip_->selectedIndex() == index;
         if (!onScreen) showDocument(index, true);
         else if (relayoutOnPrompt) tabStrip_->layoutTabs();
-        QString text = QStringLiteral("即将关闭的文档【") + qStringForDisplay(fileNameOf(doc->path)) + QStringLiteral("】已修改，是否保存？");
+        QString text = QStringLiteral("即将关闭的文档【") + qStringForDisplay(fileNameOf(doc->path())) + QStringLiteral("】已修改，是否保存？");
         if (withCancel) text += QStringLiteral("\r\n\r\n单击 [取消] 按钮的话关闭动作全部取消");
         QWidget* focus = QApplication::focusWidget();
         const MessageAnswer answer = message(text, QStringLiteral("关闭文档"), MessageIcon::Question,
@@ -196,11 +194,11 @@ int ZhuChuangKouLei::closeDocument(int index, bool batch, bool noRelayout, bool 
         }
     }
 
-    documents_.erase(documents_.begin() + index);
     if (visibleEditorDocument_ == doc) visibleEditorDocument_ = nullptr;
     if (reselectAfterClose_ == doc) reselectAfterClose_ = nullptr;
     const bool wasCurrent = index == currentIndex_;
-    delete doc;
+    // The document goes with its edit box.
+    documents_.erase(documents_.begin() + index);
     if (index < tabStrip_->tabCount()) {
         tabStrip_->removeTab(index);
         if (!noRelayout) tabStrip_->layoutTabs();

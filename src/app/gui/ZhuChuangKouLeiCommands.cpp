@@ -1,6 +1,7 @@
 // The main window's command dispatcher, the command-key table hook, loading
 // and the re-read commands.
 #include "app/CommandIds.h"
+#include "app/EncodingCommands.h"
 #include "app/CommandKeys.h"
 #include "app/MainMenuRules.h"
 #include "app/gui/ShellCommands.h"
@@ -35,37 +36,22 @@ namespace {
 // wrapping them at any character would make the first display very slow.
 constexpr std::size_t kWrapLimit = 10485760;
 
-int eolModeForStyle(int style) { return style == 1 ? 2 : style == 2 ? 1 : 0; }
-
 constexpr const char* kPrintFont = "微软雅黑, 11, 0, 0, 0, 0, 0";
 
-struct EncodingCommand {
-    int id;
-    const char16_t* name;
-    bool bom;
-};
-constexpr EncodingCommand kEncodingCommands[] = {
-    {kEncodingItemAnsi, u"ANSI", false},          {kEncodingItemUtf8, u"UTF-8", false},
-    {kEncodingItemUtf8Bom, u"UTF-8", true},       {kEncodingItemUtf16Le, u"UTF-16LE", false},
-    {kEncodingItemUtf16LeBom, u"UTF-16LE", true}, {kEncodingItemUtf16Be, u"UTF-16BE", false},
-    {kEncodingItemUtf16BeBom, u"UTF-16BE", true},
-};
-
-constexpr int kEncodingItems[] = {kEncodingItemAnsi,      kEncodingItemUtf8,      kEncodingItemUtf8Bom,
-                                  kEncodingItemUtf16Le,   kEncodingItemUtf16LeBom, kEncodingItemUtf16Be,
-                                  kEncodingItemUtf16BeBom};
 
 }  // namespace
 
 int ZhuChuangKouLei::indexOf(const JiShiBenWenDang& document) const {
     for (size_t i = 0; i < documents_.size(); ++i)
-        if (documents_[i] == &document) return static_cast<int>(i);
+        if (documents_[i].get() == &document) return static_cast<int>(i);
     return -1;
 }
 
 void ZhuChuangKouLei::refreshDocumentMenuChecks(const JiShiBenWenDang& doc) {
-    for (int style = 0; style < 3; ++style) menu_->setTicked(cmd::LineBreakWin + style, doc.lineBreakStyle == style);
-    for (int id : kEncodingItems) menu_->setTicked(id, encodingItemChecked(doc.encodingName, doc.hasBom, id));
+    for (LineBreakStyle style : {LineBreakStyle::Win, LineBreakStyle::Unix, LineBreakStyle::Mac})
+        menu_->setTicked(lineBreakCommandOf(style), doc.lineBreakStyle() == style);
+    for (const EncodingCommand& command : kEncodingCommands)
+        menu_->setTicked(command.id, encodingItemChecked(doc.encodingName(), doc.hasBom(), command.id));
 }
 
 void ZhuChuangKouLei::showLoadFailure(const std::u16string& path, const std::string& reason) {
@@ -74,79 +60,56 @@ void ZhuChuangKouLei::showLoadFailure(const std::u16string& path, const std::str
 }
 
 void ZhuChuangKouLei::leaveUnread(JiShiBenWenDang& doc, const std::string& reason, bool quiet) {
-    // Nothing may be saved over a file that could not be read: the document
-    // stays NotLoaded behind an empty read-only editor.
-    QiYunHuoHuaBianJiKuang1& editor = *doc.editor();
-    editor.setReadOnly(false);
-    editor.setTextForLoad({});
-    editor.setReadOnly(true);
-    doc.state = JiShiBenWenDang::NotLoaded;
-    doc.readMillis = doc.displayMillis = -1;
-    doc.forgetFileIdentity();
+    doc.markUnread();
     if (!quiet) {
         updateStatusBar(doc, false);
-        showLoadFailure(doc.path, reason);
+        showLoadFailure(doc.path(), reason);
     }
 }
 
 bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string& requestedEncoding, bool exists,
                                      bool quiet) {
     QiYunHuoHuaBianJiKuang1& editor = *doc.editor();
-    const int previousState = doc.state;
-    const std::u16string previousEncoding = doc.encodingName;
-    doc.state = JiShiBenWenDang::NotLoaded;
-    if (exists) {
-        const std::int64_t t0 = tickCountMillis();
-        doc.encodingName = requestedEncoding;
-        EditorText text;
-        FileReadError readError;
-        if (!readFileForEditor(doc.path, requestedEncoding, text, readError)) {
-            const std::string reason = utf8FromUtf16(fileReadErrorText(readError));
-            doc.encodingName = previousEncoding;
-            if (previousState != JiShiBenWenDang::NotLoaded) {
-                // A re-read that cannot read the file has nothing to put in
-                // place of the editor's text: the text, its edits and the
-                // state stay as they were.
-                doc.state = previousState;
-                if (!quiet) showLoadFailure(doc.path, reason);
-                return false;
-            }
-            leaveUnread(doc, reason, quiet);
-            return false;
-        }
-        doc.encodingName = std::move(text.encodingName);
-        doc.hasBom = text.hasBom;
-        doc.rawBytesEncoding = std::move(text.rawBytesEncoding);
-        doc.lineBreakStyle = text.lineBreakStyle;
-        doc.rememberFileIdentity(text.identity);
-        editor.setEolMode(eolModeForStyle(doc.lineBreakStyle));
-        doc.readMillis = tickCountMillis() - t0;
-        if (!quiet) updateStatusBar(doc, true);
-
-        const std::int64_t t1 = tickCountMillis();
-        if (editor.wrapMode() == 2 && text.utf16Length > kWrapLimit) {
-            editor.setWrapMode(0);
-            menu_->setTicked(cmd::WordWrap, false);
-        }
-        editor.setReadOnly(false);
-        if (!editor.setTextForLoad(text.utf8)) {
-            // The edit box could not hold the text; like a file that could
-            // not be read, the document stays unread.
-            text.utf8 = std::string();
-            doc.encodingName = previousEncoding;
-            leaveUnread(doc, utf8FromUtf16(fileReadErrorText({ReadFailure::TooLarge, ENOMEM, {}})), quiet);
-            return false;
-        }
-        text.utf8 = std::string();
-        doc.displayMillis = tickCountMillis() - t1;
-    } else {
-        editor.setReadOnly(false);
-        doc.forgetFileIdentity();
+    if (!exists) {
+        doc.markEmptyPageShown();
+        return true;
     }
-    doc.state = JiShiBenWenDang::Clean;
-    doc.encodingChoicePending = false;
-    editor.setSavePoint();
-    editor.emptyUndoBuffer();
+    const std::int64_t t0 = tickCountMillis();
+    EditorText text;
+    FileReadError readError;
+    if (!readFileForEditor(doc.path(), requestedEncoding, text, readError)) {
+        const std::string reason = utf8FromUtf16(fileReadErrorText(readError));
+        if (doc.state() != JiShiBenWenDang::NotLoaded) {
+            // A re-read that cannot read the file has nothing to put in place
+            // of the editor's text: the text, its edits and the state stay as
+            // they were.
+            if (!quiet) showLoadFailure(doc.path(), reason);
+            return false;
+        }
+        leaveUnread(doc, reason, quiet);
+        return false;
+    }
+    // Unread while its text changes, so the edit box's save point says
+    // nothing to the tab in between.
+    doc.markForReread();
+    doc.recordReadTime(tickCountMillis() - t0);
+    if (!quiet) updateStatusBar(doc, true);
+
+    const std::int64_t t1 = tickCountMillis();
+    if (editor.wrapMode() == QiYunHuoHuaBianJiKuang1::WrapMode::Character && text.utf16Length > kWrapLimit) {
+        editor.setWrapMode(QiYunHuoHuaBianJiKuang1::WrapMode::None);
+        menu_->setTicked(cmd::WordWrap, false);
+    }
+    editor.setReadOnly(false);
+    if (!editor.setTextForLoad(text.utf8)) {
+        // The edit box could not hold the text; like a file that could not
+        // be read, the document stays unread.
+        leaveUnread(doc, utf8FromUtf16(fileReadErrorText({ReadFailure::TooLarge, ENOMEM, {}})), quiet);
+        return false;
+    }
+    text.utf8 = std::string();
+    doc.markRead(text);
+    doc.recordDisplayTime(tickCountMillis() - t1);
     return true;
 }
 
@@ -154,22 +117,19 @@ bool ZhuChuangKouLei::loadDocument(JiShiBenWenDang& doc, const std::u16string& r
                                    bool quiet) {
     QiYunHuoHuaBianJiKuang1& editor = *doc.editor();
     if (!quiet) {
-        menu_->setTicked(cmd::WordWrap, editor.wrapMode() == 2);
+        menu_->setTicked(cmd::WordWrap, editor.wrapMode() == QiYunHuoHuaBianJiKuang1::WrapMode::Character);
         editor.setFocus();
     }
-    const bool exists = pathExists(doc.path);
-    if (doc.state != JiShiBenWenDang::NotLoaded && reload && !exists) return false;
-    if (doc.state == JiShiBenWenDang::NotLoaded || reload) {
+    const bool exists = pathExists(doc.path());
+    if (doc.state() != JiShiBenWenDang::NotLoaded && reload && !exists) return false;
+    if (doc.state() == JiShiBenWenDang::NotLoaded || reload) {
         if (!readIntoEditor(doc, requestedEncoding, exists, quiet)) return true;
-        if (reload) setTabCaption(doc.path, doc.state);
+        if (reload) setTabCaption(doc.path(), doc.state());
     }
     if (!quiet) {
         // The editor reports counts and caret on its next update; take them
         // now so the status bar is right at once.
-        doc.lineCount = editor.getLineCount();
-        doc.textLength = editor.getTextLength();
-        doc.caretPosition = editor.currentPos();
-        doc.caretColumn = editor.getColumn(doc.caretPosition);
+        doc.refreshStatus();
         updateStatusBar(doc, false);
         refreshDocumentMenuChecks(doc);
     }
@@ -214,36 +174,24 @@ void ZhuChuangKouLei::toggleOption(int id) {
 void ZhuChuangKouLei::chooseEncoding(JiShiBenWenDang& doc, int commandId) {
     // An unread document shows an empty editor; marking it modified would
     // let a save write that emptiness over the file.
-    if (doc.state == JiShiBenWenDang::NotLoaded) return;
-    for (const EncodingCommand& choice : kEncodingCommands) {
-        if (choice.id != commandId) continue;
-        doc.encodingName = choice.name;
-        doc.hasBom = choice.bom;
-        doc.state = JiShiBenWenDang::Modified;
-        doc.encodingChoicePending = true;
-        refreshDocumentMenuChecks(doc);
-        updateStatusBar(doc, false);
-        return;
-    }
+    if (doc.state() == JiShiBenWenDang::NotLoaded) return;
+    const std::optional<EncodingChoice> choice = encodingChoiceOfCommand(commandId);
+    if (!choice) return;
+    doc.chooseEncoding(*choice);
+    refreshDocumentMenuChecks(doc);
+    updateStatusBar(doc, false);
 }
 
-void ZhuChuangKouLei::chooseLineBreak(JiShiBenWenDang& doc, int commandId) {
-    const int style = commandId - cmd::LineBreakWin;
-    if (doc.state == JiShiBenWenDang::NotLoaded || doc.lineBreakStyle == style) return;
-    QiYunHuoHuaBianJiKuang1& editor = *doc.editor();
-    doc.lineBreakStyle = style;
-    editor.setEolMode(eolModeForStyle(style));
-    for (int other = 0; other < 3; ++other) menu_->setTicked(cmd::LineBreakWin + other, other == style);
-    // Converting edits the text: the editor leaves its save point and the
-    // document becomes modified through its notification.
-    editor.convertEols(editor.eolMode());
-    doc.lineCount = editor.getLineCount();
-    doc.textLength = editor.getTextLength();
+void ZhuChuangKouLei::chooseLineBreak(JiShiBenWenDang& doc, LineBreakStyle style) {
+    if (doc.state() == JiShiBenWenDang::NotLoaded || doc.lineBreakStyle() == style) return;
+    for (LineBreakStyle other : {LineBreakStyle::Win, LineBreakStyle::Unix, LineBreakStyle::Mac})
+        menu_->setTicked(lineBreakCommandOf(other), other == style);
+    doc.chooseLineBreakStyle(style);
     updateStatusBar(doc, false);
 }
 
 void ZhuChuangKouLei::saveAll() {
-    const std::vector<JiShiBenWenDang*> inTabOrder = documents_;
+    const std::vector<JiShiBenWenDang*> inTabOrder = documents();
     for (JiShiBenWenDang* doc : inTabOrder)
         if (saveDocument(*doc, false, true, {}) == 2) break;
     tabStrip_->layoutTabs();
@@ -275,7 +223,7 @@ void ZhuChuangKouLei::printDocument(JiShiBenWenDang& doc) {
     pages.setPlainText(qStringFromU16(doc.editor()->getText()));
     pages.print(&printer);
     if (printer.printerState() == QPrinter::Error)
-        message(QStringLiteral("打印失败：") + qStringForDisplay(fileNameOf(doc.path)), QStringLiteral("信息:"),
+        message(QStringLiteral("打印失败：") + qStringForDisplay(fileNameOf(doc.path())), QStringLiteral("信息:"),
                 MessageIcon::Information, MessageButtons::Ok);
 }
 
@@ -343,7 +291,8 @@ void ZhuChuangKouLei::dispatchCommand(int id) {
     case cmd::WordWrap: {
         const bool wrap = !menu_->isTicked(cmd::WordWrap);
         menu_->setTicked(cmd::WordWrap, wrap);
-        doc->editor()->setWrapMode(wrap ? 2 : 0);
+        doc->editor()->setWrapMode(wrap ? QiYunHuoHuaBianJiKuang1::WrapMode::Character
+                                        : QiYunHuoHuaBianJiKuang1::WrapMode::None);
         break;
     }
     case cmd::Save: saveDocument(*doc, false, false, {}); break;
@@ -357,7 +306,7 @@ void ZhuChuangKouLei::dispatchCommand(int id) {
     case cmd::EncodingUtf16BeBom: chooseEncoding(*doc, id); break;
     case cmd::LineBreakWin:
     case cmd::LineBreakUnix:
-    case cmd::LineBreakMac: chooseLineBreak(*doc, id); break;
+    case cmd::LineBreakMac: chooseLineBreak(*doc, *lineBreakStyleOfCommand(id)); break;
     case cmd::InsertDate:
     case cmd::InsertTime:
     case cmd::InsertDateTime:
@@ -366,7 +315,7 @@ void ZhuChuangKouLei::dispatchCommand(int id) {
     case cmd::InsertParagraphCode:
     case cmd::InsertLineBreakCode: insertContent(*doc, id); break;
     case cmd::Print: printDocument(*doc); break;
-    case cmd::CopyPath: QGuiApplication::clipboard()->setText(qStringForDisplay(doc->path)); break;
+    case cmd::CopyPath: QGuiApplication::clipboard()->setText(qStringForDisplay(doc->path())); break;
     case cmd::CountCharacters:
         message(qStringFromU16(characterCountMessage(static_cast<int64_t>(doc->editor()->getText().size()))),
                 QStringLiteral("信息:"),

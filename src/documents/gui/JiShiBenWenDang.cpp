@@ -1,7 +1,7 @@
 #include "documents/gui/JiShiBenWenDang.h"
 
-#include "app/gui/ZhuChuangKouLei.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
+#include "textio/EditorTextLoading.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -25,24 +25,25 @@ bool carriesLocalFiles(const QMimeData* mime) {
 
 }  // namespace
 
-JiShiBenWenDang::JiShiBenWenDang(ZhuChuangKouLei& mainWindow)
-    : QObject(&mainWindow), main_(mainWindow), editor_(new QiYunHuoHuaBianJiKuang1(&mainWindow)) {
+JiShiBenWenDang::JiShiBenWenDang(std::u16string path, QWidget& editorParent, const QRect& geometry)
+    : path_(std::move(path)), editor_(std::make_unique<QiYunHuoHuaBianJiKuang1>(&editorParent)) {
     editor_->hide();
-    editor_->setGeometry(mainWindow.editorRect());
-    connect(editor_, &QiYunHuoHuaBianJiKuang1::savePointReached, this, &JiShiBenWenDang::onSavePointReached);
-    connect(editor_, &QiYunHuoHuaBianJiKuang1::savePointLeft, this, &JiShiBenWenDang::onSavePointLeft);
-    connect(editor_, &QiYunHuoHuaBianJiKuang1::contentUpdated, this, &JiShiBenWenDang::onContentUpdated);
-    connect(editor_, &QiYunHuoHuaBianJiKuang1::caretUpdated, this, &JiShiBenWenDang::onCaretUpdated);
-    connect(editor_, &QiYunHuoHuaBianJiKuang1::keyPressed, this, &JiShiBenWenDang::onKeyPressed);
-    connect(editor_, &QiYunHuoHuaBianJiKuang1::keyReleased, this, &JiShiBenWenDang::onKeyReleased);
-    connect(editor_, &QiYunHuoHuaBianJiKuang1::insertCheck, this, &JiShiBenWenDang::onInsertCheck);
-    connect(editor_, &QiYunHuoHuaBianJiKuang1::charAdded, this, &JiShiBenWenDang::onCharAdded);
-    editor_->setWrapMode(2);
-    editor_->setPasteConvertEndings(true);
-    editor_->viewport()->installEventFilter(this);
+    editor_->setGeometry(geometry);
+    QiYunHuoHuaBianJiKuang1* box = editor_.get();
+    connect(box, &QiYunHuoHuaBianJiKuang1::savePointReached, this, &JiShiBenWenDang::onSavePointReached);
+    connect(box, &QiYunHuoHuaBianJiKuang1::savePointLeft, this, &JiShiBenWenDang::onSavePointLeft);
+    connect(box, &QiYunHuoHuaBianJiKuang1::contentUpdated, this, &JiShiBenWenDang::onContentUpdated);
+    connect(box, &QiYunHuoHuaBianJiKuang1::caretUpdated, this, &JiShiBenWenDang::onCaretUpdated);
+    connect(box, &QiYunHuoHuaBianJiKuang1::keyPressed, this, &JiShiBenWenDang::onKeyPressed);
+    connect(box, &QiYunHuoHuaBianJiKuang1::keyReleased, this, &JiShiBenWenDang::onKeyReleased);
+    connect(box, &QiYunHuoHuaBianJiKuang1::insertCheck, this, &JiShiBenWenDang::onInsertCheck);
+    connect(box, &QiYunHuoHuaBianJiKuang1::charAdded, this, &JiShiBenWenDang::onCharAdded);
+    box->setWrapMode(QiYunHuoHuaBianJiKuang1::WrapMode::Character);
+    box->setPasteConvertEndings(true);
+    box->viewport()->installEventFilter(this);
 }
 
-JiShiBenWenDang::~JiShiBenWenDang() { delete editor_; }
+JiShiBenWenDang::~JiShiBenWenDang() = default;
 
 bool JiShiBenWenDang::eventFilter(QObject* watched, QEvent* event) {
     // Refusing the drag here passes it on to the parents, up to the main
@@ -56,37 +57,108 @@ bool JiShiBenWenDang::eventFilter(QObject* watched, QEvent* event) {
 
 bool JiShiBenWenDang::editorVisible() const { return editor_->isVisible(); }
 
+// ---- What happens to the document ----------------------------------------
+
+void JiShiBenWenDang::markRead(const EditorText& text) {
+    encoding_ = {text.encodingName, text.hasBom};
+    rawBytesEncoding_ = text.rawBytesEncoding;
+    lineBreakStyle_ = text.lineBreakStyle;
+    fileIdentity_ = text.identity;
+    editor_->setLineBreakStyle(lineBreakStyle_);
+    editor_->setReadOnly(false);
+    state_ = Clean;
+    encodingChoicePending_ = false;
+    editor_->setSavePoint();
+    editor_->emptyUndoBuffer();
+}
+
+void JiShiBenWenDang::markEmptyPageShown() {
+    editor_->setReadOnly(false);
+    state_ = Clean;
+    encodingChoicePending_ = false;
+    editor_->setSavePoint();
+    editor_->emptyUndoBuffer();
+}
+
+void JiShiBenWenDang::markUnread() {
+    editor_->setReadOnly(false);
+    editor_->setTextForLoad({});
+    editor_->setReadOnly(true);
+    state_ = NotLoaded;
+    readMillis_ = displayMillis_ = -1;
+    fileIdentity_ = FileIdentity{};
+}
+
+void JiShiBenWenDang::markForReread() { state_ = NotLoaded; }
+
+void JiShiBenWenDang::chooseEncoding(const EncodingChoice& choice) {
+    encoding_ = choice;
+    state_ = Modified;
+    encodingChoicePending_ = true;
+}
+
+void JiShiBenWenDang::chooseLineBreakStyle(LineBreakStyle style) {
+    lineBreakStyle_ = style;
+    editor_->setLineBreakStyle(style);
+    // Converting edits the text: the edit box leaves its save point and the
+    // document becomes modified through its notification.
+    editor_->convertLineBreaks();
+    refreshStatus();
+}
+
+void JiShiBenWenDang::markSaved(const EncodingChoice& written, const FileIdentity& identity) {
+    encoding_ = written;
+    fileIdentity_ = identity;
+    encodingChoicePending_ = false;
+    // A hidden edit box reports no save point; a shown one does, and its
+    // notification makes the document clean and updates the tab.
+    if (!editorVisible()) state_ = Clean;
+    editor_->setSavePoint();
+}
+
+void JiShiBenWenDang::moveTo(std::u16string path) {
+    path_ = std::move(path);
+    fileIdentity_ = FileIdentity{};
+}
+
+void JiShiBenWenDang::refreshStatus() {
+    lineCount_ = editor_->getLineCount();
+    textLength_ = editor_->getTextLength();
+    caretPosition_ = editor_->currentPos();
+    caretColumn_ = editor_->getColumn(caretPosition_);
+}
+
+// ---- The edit box's events -----------------------------------------------
+
 void JiShiBenWenDang::onSavePointReached() {
-    if (state == NotLoaded || !editorVisible() || state != Modified || encodingChoicePending) return;
-    state = Clean;
-    main_.setTabCaption(path, state);
-    main_.updateStatusBar(*this, false);
+    if (state_ != Modified || !editorVisible() || encodingChoicePending_) return;
+    state_ = Clean;
+    emit stateChanged();
 }
 
 void JiShiBenWenDang::onSavePointLeft() {
-    if (state == NotLoaded || !editorVisible() || state != Clean) return;
-    state = Modified;
-    main_.setTabCaption(path, state);
-    main_.updateStatusBar(*this, false);
+    if (state_ != Clean || !editorVisible()) return;
+    state_ = Modified;
+    emit stateChanged();
 }
 
 void JiShiBenWenDang::onContentUpdated() {
-    if (state == NotLoaded || !editorVisible()) return;
-    lineCount = editor_->getLineCount();
-    textLength = editor_->getTextLength();
+    if (state_ == NotLoaded || !editorVisible()) return;
+    lineCount_ = editor_->getLineCount();
+    textLength_ = editor_->getTextLength();
 }
 
 void JiShiBenWenDang::onCaretUpdated() {
-    if (state == NotLoaded || !editorVisible()) return;
-    caretPosition = editor_->currentPos();
-    caretColumn = editor_->getColumn(caretPosition);
-    main_.updateStatusBar(*this, false);
+    if (state_ == NotLoaded || !editorVisible()) return;
+    caretPosition_ = editor_->currentPos();
+    caretColumn_ = editor_->getColumn(caretPosition_);
+    emit caretMoved();
 }
 
 void JiShiBenWenDang::onKeyPressed(int virtualKey, int) {
-    cleanBeforeKey = state == Clean;
+    cleanBeforeKey_ = state_ == Clean;
     if (virtualKey == kVkEnter)
-        enterAtLineStart = editor_->positionFromLine(editor_->currentLine()) == editor_->currentPos();
+        enterAtLineStart_ = editor_->positionFromLine(editor_->currentLine()) == editor_->currentPos();
 }
 
 void JiShiBenWenDang::onInsertCheck(long, long length, const std::string& utf8) {
@@ -95,16 +167,17 @@ void JiShiBenWenDang::onInsertCheck(long, long length, const std::string& utf8) 
 }
 
 void JiShiBenWenDang::onCharAdded(int character) {
-    controlCharRemoved = isFilteredControl(character);
-    if (controlCharRemoved) editor_->deleteBack();
+    controlCharRemoved_ = isFilteredControl(character);
+    if (controlCharRemoved_) editor_->deleteBack();
 }
 
 void JiShiBenWenDang::onKeyReleased(int virtualKey, int modifiers, bool* handled) {
-    if (cleanBeforeKey && state == Modified && controlCharRemoved) {
-        controlCharRemoved = false;
+    if (cleanBeforeKey_ && state_ == Modified && controlCharRemoved_) {
+        controlCharRemoved_ = false;
         editor_->setSavePoint();
     }
-    const bool taken = main_.handleCommandKey(virtualKey, modifiers);
+    bool taken = false;
+    emit commandKeyReleased(virtualKey, modifiers, &taken);
     if (handled) *handled = taken;
 }
 

@@ -1,62 +1,106 @@
 // 记事本文档 (notepad document): one open text, a file read from disk or a
-// page never saved, with its own edit box. The fields describe what the
-// status bar shows and how the text is read and written; the handlers keep
-// them up to date from the edit box's events.
+// page never saved, with its own edit box. It keeps what loading decided,
+// what the user chose and what the status bar shows, and changes them only
+// through the operations below; the window hears of a change through the
+// signals.
 #pragma once
 
 #include "platform/FileSystem.h"
+#include "textio/EncodingNames.h"
+#include "textio/LineBreakStyle.h"
 
 #include <QObject>
+#include <QRect>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class QWidget;
 
 namespace yunjian {
 
 class QiYunHuoHuaBianJiKuang1;
-class ZhuChuangKouLei;
+struct EditorText;
 
 class JiShiBenWenDang : public QObject {
     Q_OBJECT
 public:
     enum State { NotLoaded = 0, Clean = 1, Modified = 2 };
 
-    // Creates the document's edit box as a hidden child of the main window,
-    // wrapping at any character and converting the line ends of pasted text.
-    explicit JiShiBenWenDang(ZhuChuangKouLei& mainWindow);
+    // A document for `path`, not yet read. Its edit box is a hidden child
+    // of `editorParent` at `geometry`, wrapping at any character and
+    // converting the line ends of pasted text; the document is its owner.
+    JiShiBenWenDang(std::u16string path, QWidget& editorParent, const QRect& geometry);
     ~JiShiBenWenDang() override;
 
-    std::u16string path;
-    int state = NotLoaded;
-    std::u16string encodingName = u"UTF-8";
-    bool hasBom = false;
+    const std::u16string& path() const { return path_; }
+    State state() const { return state_; }
+    const EncodingChoice& encoding() const { return encoding_; }
+    const std::u16string& encodingName() const { return encoding_.name; }
+    bool hasBom() const { return encoding_.hasBom; }
     // The encoding the text was read in, whose encoder writes back the bytes
     // that could not be read as characters; empty for a page never read.
-    std::u16string rawBytesEncoding;
-    std::int64_t readMillis = -1;
-    std::int64_t displayMillis = -1;
-    long caretPosition = 0;
-    long caretColumn = 0;
-    long textLength = 0;
-    long lineCount = 0;
-    int lineBreakStyle = 0;
-    bool cleanBeforeKey = false;
-    bool controlCharRemoved = false;
-    bool enterAtLineStart = false;
-    // An encoding was chosen and not yet saved. The edit box knows nothing of
-    // it, so returning to its save point (an undo) must not make the document
-    // clean and drop the choice.
-    bool encodingChoicePending = false;
-
-    QiYunHuoHuaBianJiKuang1* editor() const { return editor_; }
-    bool editorVisible() const;
-
+    const std::u16string& rawBytesEncoding() const { return rawBytesEncoding_; }
+    LineBreakStyle lineBreakStyle() const { return lineBreakStyle_; }
+    // Milliseconds spent reading and handing the text to the edit box; -1
+    // until measured.
+    std::int64_t readMillis() const { return readMillis_; }
+    std::int64_t displayMillis() const { return displayMillis_; }
+    // What the status bar shows of the edit box, as of its last update.
+    long caretPosition() const { return caretPosition_; }
+    long caretColumn() const { return caretColumn_; }
+    long textLength() const { return textLength_; }
+    long lineCount() const { return lineCount_; }
     // The file at `path` as this document last read or wrote it, so a save
     // can tell whether another program has changed it since. Unknown for a
     // page never saved and after the path changed.
     const FileIdentity& fileIdentity() const { return fileIdentity_; }
+    // The file on disk is as this document last read or wrote it.
     void rememberFileIdentity(const FileIdentity& identity) { fileIdentity_ = identity; }
-    void forgetFileIdentity() { fileIdentity_ = FileIdentity{}; }
+
+    QiYunHuoHuaBianJiKuang1* editor() const { return editor_.get(); }
+    bool editorVisible() const;
+
+    // The file was read and its text is in the edit box: Clean, with what
+    // loading decided. `text` is the loader's result without its text.
+    void markRead(const EditorText& text);
+    void recordReadTime(std::int64_t readMillis) { readMillis_ = readMillis; }
+    void recordDisplayTime(std::int64_t displayMillis) { displayMillis_ = displayMillis; }
+    // A page without a file was shown: Clean and empty.
+    void markEmptyPageShown();
+    // The file could not be read: NotLoaded behind an empty read-only edit
+    // box, so nothing can be saved over it.
+    void markUnread();
+    // The file is read again at the next display (it was opened again).
+    void markForReread();
+    // The user chose an encoding: Modified until the next save writes it.
+    void chooseEncoding(const EncodingChoice& choice);
+    // The user chose a line-break style: the edit box converts every line
+    // break, which leaves its save point and so modifies the document.
+    void chooseLineBreakStyle(LineBreakStyle style);
+    // The text was written to the file in `written`; `identity` is the file
+    // as written. The document is Clean once the edit box is at its save point.
+    void markSaved(const EncodingChoice& written, const FileIdentity& identity);
+    // The document now stands for another file (save as, an untouched page
+    // that takes a file); what was known of the old file no longer holds.
+    void moveTo(std::u16string path);
+    // Takes the caret and the counts from the edit box now, before its next
+    // update reports them.
+    void refreshStatus();
+
+    // Typing Enter at the start of a line (for the line calculator).
+    bool enterAtLineStart() const { return enterAtLineStart_; }
+
+signals:
+    // The state changed through the edit box's save point: the tab caption
+    // and the status bar show it.
+    void stateChanged();
+    // The caret moved: the status bar shows it.
+    void caretMoved();
+    // A key was released in the edit box; the window sets *handled when it
+    // took the key as a command.
+    void commandKeyReleased(int virtualKey, int modifiers, bool* handled);
 
 protected:
     // Files dragged over the editor belong to the main window, which opens
@@ -73,9 +117,26 @@ private:
     void onInsertCheck(long position, long length, const std::string& utf8);
     void onCharAdded(int character);
 
-    ZhuChuangKouLei& main_;
-    QiYunHuoHuaBianJiKuang1* editor_;
+    std::u16string path_;
+    State state_ = NotLoaded;
+    EncodingChoice encoding_;
+    std::u16string rawBytesEncoding_;
+    LineBreakStyle lineBreakStyle_ = LineBreakStyle::Win;
+    std::int64_t readMillis_ = -1;
+    std::int64_t displayMillis_ = -1;
+    long caretPosition_ = 0;
+    long caretColumn_ = 0;
+    long textLength_ = 0;
+    long lineCount_ = 0;
     FileIdentity fileIdentity_;
+    bool cleanBeforeKey_ = false;
+    bool controlCharRemoved_ = false;
+    bool enterAtLineStart_ = false;
+    // An encoding was chosen and not yet saved. The edit box knows nothing of
+    // it, so returning to its save point (an undo) must not make the document
+    // clean and drop the choice.
+    bool encodingChoicePending_ = false;
+    std::unique_ptr<QiYunHuoHuaBianJiKuang1> editor_;
 };
 
 }  // namespace yunjian

@@ -57,22 +57,12 @@ void HuoHuaBianJiKuangYouJianCaiChanLei::copyAll() {
     clipboard->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-std::u16string_view HuoHuaBianJiKuangYouJianCaiChanLei::lineBreakOfEolMode(int mode) {
-    switch (mode) {
-    case 0: return u"\r\n";
-    case 1: return u"\r";
-    case 2: return u"\n";
-    default: return {};
-    }
-}
-
 void HuoHuaBianJiKuangYouJianCaiChanLei::pasteAll() {
     const QString clip = QGuiApplication::clipboard()->text();
     std::u16string text(reinterpret_cast<const char16_t*>(clip.utf16()), static_cast<size_t>(clip.size()));
-    const std::u16string_view lineBreak = lineBreakOfEolMode(box_->eolMode());
     // Should the engine give no result, the text goes in as it came: mixed
     // line breaks lose nothing and the user can still convert them.
-    if (!lineBreak.empty()) normalizeLineBreaks(text, lineBreak);
+    normalizeLineBreaks(text, lineBreakOf(box_->lineBreakStyle()));
     box_->setText(text);
 }
 

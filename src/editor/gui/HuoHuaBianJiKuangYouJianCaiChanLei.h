@@ -41,10 +41,6 @@ public:
     // line break.
     void pasteAll();
 
-    // The line break of an end-of-line mode (0 CR LF, 1 CR, 2 LF); empty for
-    // any other mode, whose text is pasted unchanged.
-    static std::u16string_view lineBreakOfEolMode(int mode);
-
 private:
     QiYunHuoHuaBianJiKuang1* box_;
 };

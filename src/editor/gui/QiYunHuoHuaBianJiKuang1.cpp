@@ -339,14 +339,26 @@ long QiYunHuoHuaBianJiKuang1::positionFromLine(long line) const { return send(SC
 long QiYunHuoHuaBianJiKuang1::lineEndPosition(long line) const { return send(SCI_GETLINEENDPOSITION, line); }
 long QiYunHuoHuaBianJiKuang1::getColumn(long position) const { return send(SCI_GETCOLUMN, position); }
 
-int QiYunHuoHuaBianJiKuang1::eolMode() const { return static_cast<int>(send(SCI_GETEOLMODE)); }
-void QiYunHuoHuaBianJiKuang1::setEolMode(int mode) { send(SCI_SETEOLMODE, mode); }
-void QiYunHuoHuaBianJiKuang1::convertEols(int mode) {
-    PendingInsertion scope(this);
-    send(SCI_CONVERTEOLS, mode);
+// The one mapping between line-break styles and Scintilla's modes.
+LineBreakStyle QiYunHuoHuaBianJiKuang1::lineBreakStyle() const {
+    switch (send(SCI_GETEOLMODE)) {
+    case SC_EOL_LF: return LineBreakStyle::Unix;
+    case SC_EOL_CR: return LineBreakStyle::Mac;
+    default: return LineBreakStyle::Win;
+    }
 }
-int QiYunHuoHuaBianJiKuang1::wrapMode() const { return static_cast<int>(send(SCI_GETWRAPMODE)); }
-void QiYunHuoHuaBianJiKuang1::setWrapMode(int mode) { send(SCI_SETWRAPMODE, mode); }
+void QiYunHuoHuaBianJiKuang1::setLineBreakStyle(LineBreakStyle style) {
+    const int mode = style == LineBreakStyle::Unix ? SC_EOL_LF : style == LineBreakStyle::Mac ? SC_EOL_CR : SC_EOL_CRLF;
+    send(SCI_SETEOLMODE, mode);
+}
+void QiYunHuoHuaBianJiKuang1::convertLineBreaks() {
+    PendingInsertion scope(this);
+    send(SCI_CONVERTEOLS, send(SCI_GETEOLMODE));
+}
+QiYunHuoHuaBianJiKuang1::WrapMode QiYunHuoHuaBianJiKuang1::wrapMode() const {
+    return static_cast<WrapMode>(send(SCI_GETWRAPMODE));
+}
+void QiYunHuoHuaBianJiKuang1::setWrapMode(WrapMode mode) { send(SCI_SETWRAPMODE, static_cast<unsigned long>(mode)); }
 void QiYunHuoHuaBianJiKuang1::setPasteConvertEndings(bool convert) {
     send(SCI_SETPASTECONVERTENDINGS, convert ? 1 : 0);
 }
@@ -425,9 +437,7 @@ void QiYunHuoHuaBianJiKuang1::keyPressEvent(QKeyEvent* event) {
     bool known = false;
     const Qt::KeyboardModifiers mods = event->modifiers();
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        static const char* const kLineBreaks[] = {"\r\n", "\r", "\n"};
-        const int mode = eolMode();
-        expected = kLineBreaks[mode >= 0 && mode <= 2 ? mode : 0];
+        expected = utf8FromUtf16(lineBreakOf(lineBreakStyle()));
         known = true;
     } else if (event->key() == Qt::Key_Tab && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
         expected = "\t";

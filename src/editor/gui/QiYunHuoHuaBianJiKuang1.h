@@ -5,6 +5,8 @@
 // it as Qt signals, emitted synchronously in the order Scintilla issues them.
 #pragma once
 
+#include "textio/LineBreakStyle.h"
+
 #include <Qsci/qsciscintillabase.h>
 
 #include <string>
@@ -59,13 +61,14 @@ public:
     long lineEndPosition(long line) const;
     long getColumn(long position) const;
 
-    // Scintilla's end-of-line modes: 0 CR LF, 1 CR, 2 LF.
-    int eolMode() const;
-    void setEolMode(int mode);
-    void convertEols(int mode);
-    // 0 no wrapping, 2 wrap at any character.
-    int wrapMode() const;
-    void setWrapMode(int mode);
+    // The line break Enter inserts (Scintilla's end-of-line mode).
+    LineBreakStyle lineBreakStyle() const;
+    void setLineBreakStyle(LineBreakStyle style);
+    // Converts every line break of the text to the current style.
+    void convertLineBreaks();
+    enum class WrapMode { None = 0, Word = 1, Character = 2 };
+    WrapMode wrapMode() const;
+    void setWrapMode(WrapMode mode);
     void setPasteConvertEndings(bool convert);
 
     void setSavePoint();
