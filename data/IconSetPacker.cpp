@@ -4,7 +4,7 @@
 // Each icon's number is its file name without ".svg"; a name that is not a
 // number, an unreadable file or a number given twice stops the build.
 #include "platform/FileFailureText.h"
-#include "platform/IconSetFile.h"
+#include "widgets/IconSetFile.h"
 #include "platform/WriteFileBytes.h"
 #include "util/TextUtil.h"
 

@@ -6,8 +6,9 @@
 # fails when there is one.
 #
 # Floors, from the ground up: plain utilities; operating-system services;
-# text rules, search, settings; widgets and the menu definitions; the edit
-# box; documents; instances and drops; the folder chooser; the application.
+# search and the regular-expression layer; text files and encodings;
+# settings; widgets, their icons and the menu definitions; the edit box;
+# documents; instances and drops; the folder chooser; the application.
 set -euo pipefail
 src="${1:-$(dirname "$0")/../src}"
 
@@ -15,8 +16,8 @@ floor() {
     case "$1" in
         util) echo 0 ;;
         platform) echo 1 ;;
-        textio) echo 2 ;;
-        find) echo 3 ;;
+        find) echo 2 ;;
+        textio) echo 3 ;;
         settings) echo 4 ;;
         widgets) echo 5 ;;
         editor) echo 6 ;;

@@ -1,6 +1,6 @@
 #include "find/QiYunZhengZeBiaoDaShiDeelxLei.h"
 
-#include "platform/DeelxTool.h"
+#include "find/DeelxTool.h"
 
 namespace yunjian {
 

@@ -2,7 +2,7 @@
 
 #include "find/ConvertLineBreaks.h"
 #include "find/QiYunZhengZeBiaoDaShiDeelxLei.h"
-#include "platform/DeelxTool.h"
+#include "find/DeelxTool.h"
 
 namespace yunjian {
 

@@ -1,6 +1,6 @@
 #include "textio/NormalizeLineBreaks.h"
 
-#include "platform/DeelxTool.h"
+#include "find/DeelxTool.h"
 
 namespace yunjian {
 

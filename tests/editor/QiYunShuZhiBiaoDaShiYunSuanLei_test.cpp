@@ -1,6 +1,6 @@
 #include "editor/QiYunShuZhiBiaoDaShiYunSuanLei.h"
 
-#include "platform/DeelxTool.h"
+#include "find/DeelxTool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "find/QiYunZhengZeBiaoDaShiDeelxLei.h"
-#include "platform/DeelxTool.h"
+#include "find/DeelxTool.h"
 #include "util/TextUtil.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "documents/gui/QiYunXuanZeGa2.h"
 
 #include "platform/DisplayScale.h"
-#include "platform/gui/IconSet.h"
+#include "widgets/gui/IconSet.h"
 #include "settings/FontDescription.h"
 #include "widgets/gui/FontFromDescription.h"
 

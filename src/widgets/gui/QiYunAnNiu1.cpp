@@ -1,7 +1,7 @@
 #include "widgets/gui/QiYunAnNiu1.h"
 
 #include "platform/DisplayScale.h"
-#include "platform/gui/IconSet.h"
+#include "widgets/gui/IconSet.h"
 #include "platform/gui/VirtualKeys.h"
 #include "widgets/gui/FontFromDescription.h"
 #include "widgets/gui/QiYunXuanZhongKuangChanXuanLei.h"

@@ -1,4 +1,4 @@
-#include "platform/DeelxTool.h"
+#include "find/DeelxTool.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>

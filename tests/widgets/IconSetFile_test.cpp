@@ -1,4 +1,4 @@
-#include "platform/IconSetFile.h"
+#include "widgets/IconSetFile.h"
 
 #include "support/TestSupport.h"
 #include "util/TextUtil.h"

@@ -4,7 +4,7 @@
 // then gives a null image.
 #pragma once
 
-#include "platform/IconSetFile.h"
+#include "widgets/IconSetFile.h"
 
 #include <QImage>
 #include <QSize>

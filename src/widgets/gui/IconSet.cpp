@@ -1,8 +1,9 @@
-#include "platform/gui/IconSet.h"
+#include "widgets/gui/IconSet.h"
+
+#include "textio/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -53,7 +54,7 @@ void IconSet::ensureOpened() {
     if (opened_) return;
     QString firstError;
     for (const QString& candidate : candidatePaths()) {
-        if (!QFileInfo::exists(candidate)) continue;
+        if (!pathExists(candidate.toStdU16String())) continue;
         if (openFile(candidate)) return;
         if (firstError.isEmpty()) firstError = candidate + ": " + error_;
     }

@@ -1,4 +1,4 @@
-#include "platform/gui/IconSet.h"
+#include "widgets/gui/IconSet.h"
 
 #include "support/TestSupport.h"
 
