@@ -25,6 +25,9 @@ struct StatusColumn {
 // lines, encoding, and "其它" up to the right edge.
 const std::u16string& mainStatusColumnDefinition();
 
+// The main window's columns in that order.
+enum class MainStatusColumn { Position = 0, State, LineBreak, Size, Lines, Encoding, Other };
+
 // Every five LF-separated lines are one column (width, flags, image, text,
 // tip); lines left over are ignored, and an empty text gives no columns (the
 // bar's single-part mode). A width, flags or image line that is not a decimal

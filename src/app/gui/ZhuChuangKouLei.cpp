@@ -126,7 +126,7 @@ void ZhuChuangKouLei::windowCreated() {
     title.replace(qStringFromU16(kVersionPlaceholder), qStringFromU16(kVersionName));
     setWindowTitle(title);
 
-    persistMainState(0);
+    persistMainState(Persist::Load);
 
     if (commandLineFiles_.empty()) {
         openDocument({}, false, false);
@@ -263,14 +263,14 @@ void ZhuChuangKouLei::setTabCaption(const std::u16string& path, int state) {
 }
 
 void ZhuChuangKouLei::updateStatusBar(JiShiBenWenDang& doc, bool timingsOnly) {
-    statusBar_->setColumnText(6, qStringForDisplay(otherColumnText(doc.readMillis(), doc.displayMillis(), doc.path())));
+    setStatusColumn(MainStatusColumn::Other, qStringForDisplay(otherColumnText(doc.readMillis(), doc.displayMillis(), doc.path())));
     if (timingsOnly) return;
-    statusBar_->setColumnText(0, qStringFromU16(positionColumnText(doc.caretPosition(), doc.caretColumn())));
-    statusBar_->setColumnText(1, qStringFromU16(stateColumnText(doc.state())));
-    statusBar_->setColumnText(2, qStringFromU16(lineBreakColumnText(doc.lineBreakStyle())));
-    statusBar_->setColumnText(3, qStringFromU16(sizeColumnText(doc.textLength())));
-    statusBar_->setColumnText(4, qStringFromU16(lineCountColumnText(doc.lineCount())));
-    statusBar_->setColumnText(5, qStringFromU16(encodingColumnText(doc.encodingName(), doc.hasBom(), systemCharset())));
+    setStatusColumn(MainStatusColumn::Position, qStringFromU16(positionColumnText(doc.caretPosition(), doc.caretColumn())));
+    setStatusColumn(MainStatusColumn::State, qStringFromU16(stateColumnText(doc.state())));
+    setStatusColumn(MainStatusColumn::LineBreak, qStringFromU16(lineBreakColumnText(doc.lineBreakStyle())));
+    setStatusColumn(MainStatusColumn::Size, qStringFromU16(sizeColumnText(doc.textLength())));
+    setStatusColumn(MainStatusColumn::Lines, qStringFromU16(lineCountColumnText(doc.lineCount())));
+    setStatusColumn(MainStatusColumn::Encoding, qStringFromU16(encodingColumnText(doc.encodingName(), doc.hasBom(), systemCharset())));
 }
 
 // ---- Layout ---------------------------------------------------------------
@@ -365,14 +365,19 @@ void ZhuChuangKouLei::openPathList(const std::vector<std::u16string>& paths, std
     if (first < 0 && !hadCurrent) first = firstOpened;
     if (first >= 0) showDocument(first, true);
     else tabStrip_->layoutTabs();
-    persistMainState(1);
+    persistMainState(Persist::Save);
 }
 
 // ---- Persisted state ------------------------------------------------------
 
 bool ZhuChuangKouLei::optionTicked(int id) const { return menu_->isTicked(id); }
 
-void ZhuChuangKouLei::persistMainState(int mode) {
+void ZhuChuangKouLei::setStatusColumn(MainStatusColumn column, const QString& text) {
+    statusBar_->setColumnText(static_cast<int>(column), text);
+}
+
+void ZhuChuangKouLei::persistMainState(Persist direction) {
+    const int mode = direction == Persist::Load ? QiYunMFCZuJianPeiZhiLei::kRead : QiYunMFCZuJianPeiZhiLei::kWrite;
     QiYunMFCZuJianPeiZhiLei& config = appConfig();
     config.currentSection = std::u16string(kMainSection);
     config.mode = mode;
@@ -442,7 +447,7 @@ void ZhuChuangKouLei::applyAlwaysOnTop() {
 // ---- Closing --------------------------------------------------------------
 
 void ZhuChuangKouLei::closeEvent(QCloseEvent* event) {
-    persistMainState(1);
+    persistMainState(Persist::Save);
     if (closeAllDocuments(true) == 1) {
         event->ignore();
         return;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/gui/ModalUi.h"
+#include "app/StatusColumns.h"
 #include "platform/FileSystem.h"
 #include "textio/EncodingNames.h"
 #include "textio/LineBreakStyle.h"
@@ -69,8 +70,10 @@ public:
     // Where a document's editor goes: under the tab strip, above the status bar.
     QRect editorRect() const;
 
-    // 0 = load, 1 = save: options, placement and recent files.
-    void persistMainState(int mode);
+    // Options, placement and recent files, loaded or saved by one routine so
+    // both visit the same keys in the same order.
+    enum class Persist { Load, Save };
+    void persistMainState(Persist direction);
 
     // A path that openPathList did not open, and what it names instead of a
     // regular file.
@@ -109,6 +112,7 @@ protected:
 
 private:
     void createChildren();
+    void setStatusColumn(MainStatusColumn column, const QString& text);
     // Appends a document for the path, its events connected to the window.
     JiShiBenWenDang& addDocument(const std::u16string& path);
     void onTabClicked(int index);

@@ -167,7 +167,7 @@ void ZhuChuangKouLei::newPages(int count) {
 
 void ZhuChuangKouLei::toggleOption(int id) {
     menu_->setTicked(id, !menu_->isTicked(id));
-    persistMainState(1);
+    persistMainState(Persist::Save);
     if (id == cmd::AlwaysOnTop) applyAlwaysOnTop();
 }
 
