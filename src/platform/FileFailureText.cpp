@@ -61,4 +61,8 @@ std::u16string writeWarningText(const WriteResult& result) {
     return {};
 }
 
+std::u16string noConverterText(std::u16string_view charset) { return u"无法转换此编码：" + std::u16string(charset); }
+
+std::u16string conversionOutOfMemoryText() { return u"内存不足，无法转换这个文档的编码"; }
+
 }  // namespace yunjian

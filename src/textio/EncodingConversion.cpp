@@ -43,11 +43,6 @@ std::u16string activeCodePageName() {
 
 }  // namespace
 
-std::string conversionFailureReason(const ConversionReport& report) {
-    if (report.error == ConversionError::None) return {};
-    return "无法转换此编码：" + utf8FromUtf16(report.charset);
-}
-
 bool decodeText(std::string_view bytes, std::u16string_view name, std::u16string& text, ConversionReport* report) {
     ConversionReport local;
     ConversionReport& out = report != nullptr ? *report : local;

@@ -38,9 +38,6 @@ struct ConversionReport {
     std::u16string charset;
 };
 
-// Why a conversion failed, for the user (UTF-8); empty when it did not.
-std::string conversionFailureReason(const ConversionReport& report);
-
 // Bytes in the encoding `name` (normalised, see normalisedEncodingName) to
 // text. False, with the report saying why, when the encoding has no
 // converter; `text` is then left as it was.

@@ -22,7 +22,7 @@ bool detectFile(const std::string& path, FileDetection& out, std::string& error)
     bool hasBom = false;
     ConversionReport report;
     if (!decodeFileBytes(bytes, name, hasBom, {}, &report)) {
-        error = conversionFailureReason(report);
+        error = utf8FromUtf16(noConverterText(report.charset));
         return false;
     }
     // A detected mark is always the whole mark of the detected encoding.

@@ -16,7 +16,7 @@ FileBytes readFileBytes(const std::u16string& path) {
 
 std::u16string fileReadErrorText(const FileReadError& error) {
     if (error.failure != ReadFailure::None) return readFailureText(error.failure, error.error);
-    return u"无法转换此编码：" + error.encodingWithoutConverter;
+    return noConverterText(error.encodingWithoutConverter);
 }
 
 bool decodeFileBytes(std::string& bytes, std::u16string& encodingName, bool& hasBom, std::u16string_view fallbackName,
@@ -58,7 +58,7 @@ std::string readAndDecodeFile(const std::u16string& path, std::u16string& encodi
     if (rawBytes != nullptr) *rawBytes = bytes;
     ConversionReport report;
     if (!decodeFileBytes(bytes, encodingName, hasBom, fallbackName, &report)) {
-        if (error != nullptr) *error = conversionFailureReason(report);
+        if (error != nullptr) *error = utf8FromUtf16(noConverterText(report.charset));
         return {};
     }
     if (error != nullptr) error->clear();

@@ -1,5 +1,6 @@
 #include "textio/TextFileWriting.h"
 
+#include "platform/FileFailureText.h"
 #include "textio/EncodingConversion.h"
 #include "textio/EncodingNames.h"
 
@@ -13,7 +14,8 @@ bool encodeTextFile(std::u16string_view text, std::u16string& encodingName, bool
     const bool converted = encodeText(text, encodingName, raw, buffer, &conversion);
     if (report != nullptr) {
         report->substituted = conversion.substituted;
-        report->reason = conversionFailureReason(conversion);
+        report->reason =
+            conversion.error == ConversionError::None ? std::string() : utf8FromUtf16(noConverterText(conversion.charset));
     }
     if (!converted) return false;
     // The mark follows the name as conversion left it.

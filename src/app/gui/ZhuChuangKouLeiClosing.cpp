@@ -125,13 +125,13 @@ int ZhuChuangKouLei::writeDocument(const JiShiBenWenDang& doc, const EncodingCho
         try {
             encoded = encodeForSave(editor.utf8View(), choice, doc.rawBytesEncoding());
             if (encoded.ok()) return true;
-            reason = QStringLiteral("无法转换此编码：") + qStringFromU16(encoded.failure().charset);
+            reason = qStringFromU16(noConverterText(encoded.failure().charset));
             return false;
         } catch (const std::bad_alloc&) {
         } catch (const std::length_error&) {
         }
         // Converting needs the text twice over; the file stays as it was.
-        reason = QStringLiteral("内存不足，无法转换这个文档的编码");
+        reason = qStringFromU16(conversionOutOfMemoryText());
         return false;
     };
     if (!encode(choice)) return failed();
