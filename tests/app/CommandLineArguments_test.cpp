@@ -71,9 +71,9 @@ TEST(CommandLineArguments, FileArgumentsKeepTheirBytesAndBecomeAbsolute) {
         const std::u16string path = fileArgumentPath(c.argument, u"/home/u");
         EXPECT_EQ(path, c.path);
         // The file system is asked for the very bytes that were typed.
-        if (!c.argument.empty() && c.argument[0] == '/') EXPECT_BYTES_EQ(c.argument, utf8FromUtf16(path));
+        if (!c.argument.empty() && c.argument[0] == '/') EXPECT_BYTES_EQ(utf8FromUtf16(path), c.argument);
     }
-    EXPECT_BYTES_EQ("/home/u/caf\xE9.txt", utf8FromUtf16(fileArgumentPath("caf\xE9.txt", u"/home/u")));
+    EXPECT_BYTES_EQ(utf8FromUtf16(fileArgumentPath("caf\xE9.txt", u"/home/u")), "/home/u/caf\xE9.txt");
 }
 
 TEST(CommandLineArguments, TerminalLinesNameThePathByItsBytesAndSayWhy) {
@@ -93,7 +93,7 @@ TEST(CommandLineArguments, TerminalLinesNameThePathByItsBytesAndSayWhy) {
         SCOPED_TRACE(c.says);
         const std::string reason = pathProblemText(c.status);
         EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
-        EXPECT_BYTES_EQ("/old/caf\xE9: " + reason + "\n", pathMessageLine(path, reason));
+        EXPECT_BYTES_EQ(pathMessageLine(path, reason), "/old/caf\xE9: " + reason + "\n");
     }
     EXPECT_EQ(pathProblemText({PathKind::File, 0}), "");
 }

@@ -12,7 +12,7 @@ namespace yunjian {
 namespace {
 
 namespace fs = std::filesystem;
-std::u16string u16(const fs::path& p) { return utf16FromUtf8(p.string()); }
+using test::u16;
 
 TEST(HelpTexts, CalculatorHelpBeginsWithTheFeatureSentence) {
     const std::u16string_view text = calculatorHelpText();

@@ -63,7 +63,7 @@ TEST_F(LosslessSaveTest, UnchangedFilesKeepEveryByte) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_BYTES_EQ(c.bytes, openAndSaveAs(c.bytes));
+        EXPECT_BYTES_EQ(openAndSaveAs(c.bytes), c.bytes);
     }
 }
 
@@ -78,7 +78,7 @@ TEST_F(LosslessSaveTest, EveryTableCodePageKeepsBytesItDoesNotMap) {
         std::string bytes;
         ASSERT_TRUE(encodeFromUtf16(converterNameForCharset(row.charset), row.text, bytes));
         bytes += high + "\r\nend";
-        EXPECT_BYTES_EQ(bytes, openAndSaveAs(bytes, row.codePage));
+        EXPECT_BYTES_EQ(openAndSaveAs(bytes, row.codePage), bytes);
     }
 }
 
@@ -92,7 +92,7 @@ TEST_F(LosslessSaveTest, TypedTextBesideKeptBytesAndAnotherEncoding) {
     flush(*w);
     w->dispatchCommand(cmd::Save);
     flush(*w);
-    EXPECT_BYTES_EQ(hexBytes("78 81 20 D6 D0"), readAll(file));
+    EXPECT_BYTES_EQ(readAll(file), hexBytes("78 81 20 D6 D0"));
     EXPECT_TRUE(modal_.ui().messages.empty());
 
     w->dispatchCommand(cmd::EncodingUtf8);
@@ -102,7 +102,7 @@ TEST_F(LosslessSaveTest, TypedTextBesideKeptBytesAndAnotherEncoding) {
     ASSERT_EQ(modal_.ui().messages.size(), 1u);
     EXPECT_TRUE(modal_.ui().messages[0].text.contains(QStringLiteral("第一个是第 1 行读入时无法识别的字节 0x81")))
         << modal_.ui().messages[0].text.toStdString();
-    EXPECT_BYTES_EQ("x? \xE4\xB8\xAD", readAll(file));
+    EXPECT_BYTES_EQ(readAll(file), "x? \xE4\xB8\xAD");
 }
 
 }  // namespace

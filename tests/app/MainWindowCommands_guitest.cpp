@@ -318,20 +318,14 @@ TEST_F(MainWindowCommandsTest, NotesAndCalculatorHelpOpenTextWindows) {
 TEST_F(MainWindowCommandsTest, AssociationOptionIsAppliedAfterItsToggle) {
     const fs::path data = dir_.path() / "xdg-data";
     const fs::path config = dir_.path() / "xdg-config";
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.string()));
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
+    test::ScopedEnv dataHome("XDG_DATA_HOME", data.c_str());
+    test::ScopedEnv configHome("XDG_CONFIG_HOME", config.c_str());
     auto w = start({});
     w->dispatchCommand(cmd::DefaultForTxt);
     const bool tickedAfterFirst = w->optionTicked(cmd::DefaultForTxt);
     const std::string listTicked = readAll(config / "mimeapps.list");
     w->dispatchCommand(cmd::DefaultForTxt);
     const std::string listUnticked = readAll(config / "mimeapps.list");
-    for (auto [name, old] : {std::pair{"XDG_DATA_HOME", oldData}, std::pair{"XDG_CONFIG_HOME", oldConfig}}) {
-        if (old.isNull()) qunsetenv(name);
-        else qputenv(name, old);
-    }
     EXPECT_TRUE(tickedAfterFirst);
     EXPECT_FALSE(w->optionTicked(cmd::DefaultForTxt));
     EXPECT_EQ(listTicked, "[Default Applications]\ntext/plain=yunjian.desktop;\n");

@@ -28,8 +28,6 @@
 
 namespace yunjian::test {
 
-inline std::u16string u16(const std::filesystem::path& p) { return utf16FromUtf8(p.string()); }
-
 inline void flush(ZhuChuangKouLei& w) {
     QApplication::processEvents();
     // Scintilla reports caret and content updates while it paints.

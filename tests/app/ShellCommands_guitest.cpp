@@ -10,6 +10,7 @@
 #include "platform/DisplayScale.h"
 #include "platform/gui/ShowInExplorer.h"
 #include "settings/AppConfig.h"
+#include "app/MainWindowTestSupport.h"
 #include "support/FakeXdgOpen.h"
 #include "support/ScriptedModalUi.h"
 #include "support/TestSupport.h"
@@ -36,15 +37,12 @@ using test::readAll;
 using test::ScriptedModalUiGuard;
 using test::TempDir;
 
-std::u16string u16(const fs::path& p) { return utf16FromUtf8(p.string()); }
+using test::u16;
 
-class ShellCommandsTest : public ::testing::Test {
+class ShellCommandsTest : public test::MainWindowFixture {
 protected:
     void SetUp() override {
-        setAppScaleFactor(1.0);
-        configFile_ = u16(dir_.file("软件配置.ini"));
-        appConfig().Open(configFile_);
-        appConfig().displayScale = 1.0;
+        MainWindowFixture::SetUp();
         previousShow_ = setFileManagerShow([this](const QString& uri) {
             shown_.push_back(uri);
             return fileManagerAnswer_;
@@ -52,18 +50,6 @@ protected:
     }
     void TearDown() override { setFileManagerShow(previousShow_); }
 
-    std::unique_ptr<ZhuChuangKouLei> start(std::vector<std::u16string> files) {
-        ZhuChuangKouLei::Folders folders{u16(dir_.path()) + u"/", configFile_};
-        auto w = std::make_unique<ZhuChuangKouLei>(std::move(files), folders);
-        w->windowCreated();
-        w->show();
-        QApplication::processEvents();
-        return w;
-    }
-
-    TempDir dir_;
-    std::u16string configFile_;
-    ScriptedModalUiGuard modal_;
     FileManagerShow previousShow_;
     std::vector<QString> shown_;
     bool fileManagerAnswer_ = true;
@@ -120,7 +106,7 @@ TEST_F(ShellCommandsTest, ViewInBrowserWritesTheTextInTheDocumentsEncoding) {
         const fs::path file = dir_.write("doc.txt", c.bytes);
         auto w = start({u16(file)});
         EXPECT_TRUE(runShellCommand(*w, cmd::ViewInBrowser));
-        EXPECT_BYTES_EQ(c.bytes, readAll(page));
+        EXPECT_BYTES_EQ(readAll(page), c.bytes);
         EXPECT_EQ(opener.arguments(), std::vector<std::string>{page.string()});
         EXPECT_TRUE(modal_.ui().messages.empty());
     }
@@ -178,19 +164,13 @@ TEST_F(ShellCommandsTest, HomePageNotesAndCalculatorHelp) {
 TEST_F(ShellCommandsTest, AssociationOptionWritesThisProgramAsTheDefault) {
     const fs::path data = dir_.path() / "xdg-data";
     const fs::path config = dir_.path() / "xdg-config";
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.string()));
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
+    test::ScopedEnv dataHome("XDG_DATA_HOME", data.c_str());
+    test::ScopedEnv configHome("XDG_CONFIG_HOME", config.c_str());
     const bool ticked = applyTextAssociationOption(true);
     const std::string entry = readAll(data / "applications/yunjian.desktop");
     const std::string listTicked = readAll(config / "mimeapps.list");
     const bool unticked = applyTextAssociationOption(false);
     const std::string listUnticked = readAll(config / "mimeapps.list");
-    for (auto [name, old] : {std::pair{"XDG_DATA_HOME", oldData}, std::pair{"XDG_CONFIG_HOME", oldConfig}}) {
-        if (old.isNull()) qunsetenv(name);
-        else qputenv(name, old);
-    }
 
     EXPECT_TRUE(ticked);
     EXPECT_TRUE(unticked);

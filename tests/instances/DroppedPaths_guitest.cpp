@@ -47,7 +47,7 @@ TEST(DroppedPaths, AFileManagersUriListKeepsOrderAndSkipsOtherUrls) {
                  "file:///old/caf%E9.txt\r\nhttps://example.org/\r\nfile:///tmp/b%20c.txt\r\n");
     const std::vector<std::u16string> paths = localPathsOfUrls(mime.urls());
     ASSERT_EQ(paths.size(), 2u);
-    EXPECT_BYTES_EQ("/old/caf\xE9.txt", utf8FromUtf16(paths[0]));
+    EXPECT_BYTES_EQ(utf8FromUtf16(paths[0]), "/old/caf\xE9.txt");
     EXPECT_EQ(paths[1], u"/tmp/b c.txt");
 }
 

@@ -28,7 +28,7 @@ using test::FakeXdgOpen;
 using test::ScriptedModalUiGuard;
 using test::TempDir;
 
-std::u16string u16(const fs::path& p) { return utf16FromUtf8(p.string()); }
+using test::u16;
 
 QString failureText(const QString& address) {
     return QStringLiteral("打开失败：") + address + QStringLiteral("\r\n\r\n已将该地址复制，请手动到我的电脑粘贴打开！");

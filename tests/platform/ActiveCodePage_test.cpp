@@ -1,5 +1,7 @@
 #include "platform/ActiveCodePage.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,29 +32,7 @@ TEST(CodePageForLocale, PicksTheAnsiPageOfTheLanguageAndTerritory) {
     }
 }
 
-// Sets or removes an environment variable for the life of a test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 TEST(ActiveCodePage, EnvironmentFirstThenLocaleAndOverridable) {
     const int before = activeCodePage();

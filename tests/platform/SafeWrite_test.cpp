@@ -45,9 +45,7 @@ namespace fs = std::filesystem;
 using test::readAll;
 using test::TempDir;
 
-std::u16string u16(const fs::path& p) {
-    return utf16FromUtf8(p.string());
-}
+using test::u16;
 
 fs::path pathOf(const std::u16string& p) {
     return fs::path(utf8FromUtf16(p));
@@ -118,7 +116,7 @@ TEST_F(SafeWrite, WritesTheWholeBufferInEveryShape) {
         if (c.hadFile) dir.write("target.txt", c.old);
         const WriteResult written = writeFileBytes(u16(file), c.bytes);
         ASSERT_TRUE(written) << why(written);
-        EXPECT_BYTES_EQ(c.bytes, readAll(file));
+        EXPECT_BYTES_EQ(readAll(file), c.bytes);
         EXPECT_EQ(strayEntries(dir.path(), {"target.txt"}), std::vector<std::string>{});
     }
 }
@@ -204,7 +202,7 @@ TEST_F(SafeWrite, KeepsHardLinks) {
         ASSERT_TRUE(written) << why(written);
         EXPECT_EQ(statOf(first).st_ino, inode);
         EXPECT_EQ(statOf(first).st_nlink, 2u);
-        EXPECT_BYTES_EQ(bytes, readAll(dir.file("second.txt")));
+        EXPECT_BYTES_EQ(readAll(dir.file("second.txt")), bytes);
     }
 }
 
@@ -324,7 +322,7 @@ TEST_F(SafeWrite, FullDiskKeepsTheOldFile) {
         const WriteResult written = writeFileBytes(u16(c.path), pattern(40000, 7));
         EXPECT_EQ(written.failure, WriteFailure::NoSpace);
         EXPECT_EQ(written.backupPath, u"");
-        EXPECT_BYTES_EQ(old, readAll(c.path));
+        EXPECT_BYTES_EQ(readAll(c.path), old);
     }
     EXPECT_EQ(strayEntries(dir.file("small"), {"doc.txt", "linked.txt", "linked-too.txt", "filler", "lost+found"}),
               std::vector<std::string>{});
@@ -451,7 +449,7 @@ TEST_F(SafeWrite, InPlaceWriteOnAFullDiskPutsTheOldBytesBack) {
     const WriteResult written = writeFileBytes(u16(file), pattern(100 * 1024, 14));
     EXPECT_EQ(written.failure, WriteFailure::NoSpace);
     EXPECT_EQ(written.backupPath, u"");
-    EXPECT_BYTES_EQ(old, readAll(file));
+    EXPECT_BYTES_EQ(readAll(file), old);
     EXPECT_TRUE(findLeftoverBackups().empty());
 }
 
@@ -477,8 +475,8 @@ TEST_F(SafeWrite, InPlaceWriteWithoutRoomClaimedAheadPutsTheOldBytesBack) {
     const WriteResult written = writeFileBytes(u16(file), pattern(40000, 16));
     EXPECT_EQ(written.failure, WriteFailure::NoSpace);
     EXPECT_EQ(written.backupPath, u"");
-    EXPECT_BYTES_EQ(old, readAll(file));
-    EXPECT_BYTES_EQ(old, readAll(dir.file("mnt/doc-link.txt")));
+    EXPECT_BYTES_EQ(readAll(file), old);
+    EXPECT_BYTES_EQ(readAll(dir.file("mnt/doc-link.txt")), old);
     EXPECT_TRUE(findLeftoverBackups().empty());
 }
 
@@ -591,7 +589,7 @@ TEST_F(SafeWrite, WriteStoppedMidwayPutsTheOldBytesBack) {
         ASSERT_TRUE(result) << "the child could not limit its file size";
         EXPECT_EQ(result->failure, WriteFailure::TooLarge);
         EXPECT_EQ(result->backupPath, u"");
-        EXPECT_BYTES_EQ(old, readAll(file));
+        EXPECT_BYTES_EQ(readAll(file), old);
     }
     EXPECT_EQ(strayEntries(dir.path(), {"single.txt", "linked.txt", "linked-too.txt"}),
               std::vector<std::string>{});
@@ -618,7 +616,7 @@ TEST_F(SafeWrite, RestoreThatCannotFinishNamesTheCopy) {
     EXPECT_EQ(result->failure, WriteFailure::TooLarge);
     ASSERT_NE(result->backupPath, u"");
     EXPECT_NE(readAll(file), old) << "the restore was expected to stop part of the way";
-    EXPECT_BYTES_EQ(old, readAll(pathOf(result->backupPath)));
+    EXPECT_BYTES_EQ(readAll(pathOf(result->backupPath)), old);
     EXPECT_EQ(readAll(recordOf(result->backupPath)), file.string());
     const std::vector<LeftoverBackup> expected{{result->backupPath, u16(file)}};
     EXPECT_EQ(findLeftoverBackups(), expected);
@@ -634,7 +632,7 @@ TEST_F(SafeWrite, RestoreThatCannotFinishNamesTheCopy) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << readAll(pathOf(result->backupPath));
     fs::remove(pathOf(result->backupPath));
     fs::remove(recordOf(result->backupPath));
-    EXPECT_BYTES_EQ(old, readAll(dir.file("linked-too.txt")));
+    EXPECT_BYTES_EQ(readAll(dir.file("linked-too.txt")), old);
 }
 
 class SafeWriteAsNobody : public SafeWrite {
@@ -773,13 +771,9 @@ TEST_F(SafeWrite, KilledSaveLeavesOldOrNewBytesNeverAMix) {
 
 // A temporary folder in memory where the system has one.
 std::unique_ptr<TempDir> folderInMemory() {
-    const char* previous = std::getenv("TMPDIR");
-    const std::string saved = previous ? previous : "";
-    if (fs::is_directory("/dev/shm")) ::setenv("TMPDIR", "/dev/shm", 1);
-    auto folder = std::make_unique<TempDir>();
-    if (previous) ::setenv("TMPDIR", saved.c_str(), 1);
-    else ::unsetenv("TMPDIR");
-    return folder;
+    if (!fs::is_directory("/dev/shm")) return std::make_unique<TempDir>();
+    test::ScopedEnv inMemory("TMPDIR", "/dev/shm");
+    return std::make_unique<TempDir>();
 }
 
 // An in-place write killed part of the way leaves a mixed file, but never

@@ -57,9 +57,9 @@ TEST(TextFileAssociation, MakesDefaultAndRemovesAgain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string withUs = withDefaultApplication(c.before, kPlainTextMimeType, kDesktopEntryId);
-        EXPECT_BYTES_EQ(c.withUs, withUs);
-        EXPECT_BYTES_EQ(withUs, withDefaultApplication(withUs, kPlainTextMimeType, kDesktopEntryId));
-        EXPECT_BYTES_EQ(c.afterRemoval, withoutDefaultApplication(withUs, kPlainTextMimeType, kDesktopEntryId));
+        EXPECT_BYTES_EQ(withUs, c.withUs);
+        EXPECT_BYTES_EQ(withDefaultApplication(withUs, kPlainTextMimeType, kDesktopEntryId), withUs);
+        EXPECT_BYTES_EQ(withoutDefaultApplication(withUs, kPlainTextMimeType, kDesktopEntryId), c.afterRemoval);
     }
 }
 
@@ -72,7 +72,7 @@ TEST(TextFileAssociation, RemovalLeavesListsWithoutUsByteForByte) {
     };
     for (std::string_view text : texts) {
         SCOPED_TRACE(text);
-        EXPECT_BYTES_EQ(text, withoutDefaultApplication(text, kPlainTextMimeType, kDesktopEntryId));
+        EXPECT_BYTES_EQ(withoutDefaultApplication(text, kPlainTextMimeType, kDesktopEntryId), text);
     }
 }
 
@@ -113,7 +113,7 @@ ConfigEnvironment scriptedEnvironment(std::map<std::string, std::u16string> vars
     return env;
 }
 
-std::u16string u16(const fs::path& p) { return utf16FromUtf8(p.string()); }
+using test::u16;
 
 TEST(TextFileAssociation, FileLocations) {
     struct Case {
@@ -156,15 +156,15 @@ TEST(TextFileAssociation, TickAndUntickWriteTheUsersFiles) {
 
     // Neither folder exists yet.
     ASSERT_TRUE(applyTextFileAssociation(true, u"/opt/云笺/yunjian", env));
-    EXPECT_BYTES_EQ(desktopEntryText(u"/opt/云笺/yunjian"), readAll(desktop));
-    EXPECT_BYTES_EQ("[Default Applications]\ntext/plain=yunjian.desktop;\n", readAll(list));
+    EXPECT_BYTES_EQ(readAll(desktop), desktopEntryText(u"/opt/云笺/yunjian"));
+    EXPECT_BYTES_EQ(readAll(list), "[Default Applications]\ntext/plain=yunjian.desktop;\n");
 
     dir.write("config/mimeapps.list", "[Default Applications]\ntext/plain=gedit.desktop;\nimage/png=eog.desktop;\n");
     ASSERT_TRUE(applyTextFileAssociation(true, u"/opt/云笺/yunjian", env));
-    EXPECT_BYTES_EQ("[Default Applications]\ntext/plain=yunjian.desktop;gedit.desktop;\nimage/png=eog.desktop;\n",
-                    readAll(list));
+    EXPECT_BYTES_EQ(readAll(list),
+                    "[Default Applications]\ntext/plain=yunjian.desktop;gedit.desktop;\nimage/png=eog.desktop;\n");
     ASSERT_TRUE(applyTextFileAssociation(false, u"/opt/云笺/yunjian", env));
-    EXPECT_BYTES_EQ("[Default Applications]\ntext/plain=gedit.desktop;\nimage/png=eog.desktop;\n", readAll(list));
+    EXPECT_BYTES_EQ(readAll(list), "[Default Applications]\ntext/plain=gedit.desktop;\nimage/png=eog.desktop;\n");
     EXPECT_TRUE(fs::exists(desktop)) << "the entry keeps the program in the open-with choices";
 
     // Unticking without a list creates none.
@@ -202,7 +202,7 @@ TEST(TextFileAssociation, UnreadableListIsNeverReplaced) {
         [[maybe_unused]] const int g = setegid(0);
     }
     chmod(list.c_str(), 0600);
-    EXPECT_BYTES_EQ("[Default Applications]\ntext/plain=gedit.desktop;\n", readAll(list));
+    EXPECT_BYTES_EQ(readAll(list), "[Default Applications]\ntext/plain=gedit.desktop;\n");
 }
 
 }  // namespace

@@ -68,9 +68,10 @@ TEST(ConfigFileLocation, SystemProbeTriesARealWrite) {
     EXPECT_FALSE(env.canWriteFile(programPath(dir.file("missing") / "软件配置.ini")));
 
     EXPECT_FALSE(env.accountHome().empty());
-    ASSERT_EQ(setenv("YUNJIAN_TEST_VARIABLE", "值", 1), 0);
-    EXPECT_EQ(env.variable("YUNJIAN_TEST_VARIABLE"), u"值");
-    unsetenv("YUNJIAN_TEST_VARIABLE");
+    {
+        test::ScopedEnv set("YUNJIAN_TEST_VARIABLE", "值");
+        EXPECT_EQ(env.variable("YUNJIAN_TEST_VARIABLE"), u"值");
+    }
     EXPECT_EQ(env.variable("YUNJIAN_TEST_VARIABLE"), std::nullopt);
 }
 

@@ -180,7 +180,7 @@ TEST_F(ConfigFileTest, SavePumpRunsPendingEventsDuringTheSave) {
         Qt::QueuedConnection);
     ASSERT_TRUE(config.Save());
     EXPECT_EQ(handled, 1);
-    EXPECT_BYTES_EQ("\xFF\xFE" + utf16le(u"[a]\r\nk=from the handler\r\n[b]\r\nk=2\r\n"), readAll(dir_.file("软件配置.ini")));
+    EXPECT_BYTES_EQ(readAll(dir_.file("软件配置.ini")), "\xFF\xFE" + utf16le(u"[a]\r\nk=from the handler\r\n[b]\r\nk=2\r\n"));
 
     // Without the pump nothing runs until the event loop does.
     QMetaObject::invokeMethod(&receiver, [&] { ++handled; }, Qt::QueuedConnection);

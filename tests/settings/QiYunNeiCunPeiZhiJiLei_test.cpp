@@ -46,12 +46,12 @@ TEST(ConfigStore, SerialisesByteExactInCodeUnitOrder) {
         "47 50 0D 00 0A 00"                                                  // 假
         "16 7F 91 8F 46 68 E5 67 7E 62 85 51 B9 5B 3D 00"                    // 编辑框查找内容=
         "61 00 1E 00 62 00 0D 00 0A 00");                                    // a U+001E b
-    EXPECT_BYTES_EQ(expected, config.SerializedBytes());
+    EXPECT_BYTES_EQ(config.SerializedBytes(), expected);
 
     TempDir dir;
     const auto file = dir.file("软件配置.ini");
     ASSERT_TRUE(config.Save(programPath(file)));
-    EXPECT_BYTES_EQ("\xFF\xFE" + expected, readAll(file));
+    EXPECT_BYTES_EQ(readAll(file), "\xFF\xFE" + expected);
     EXPECT_EQ(config.ContentDigest(), "fd846d269503b47c9274303c9837061e0d59fdca");
 }
 
@@ -86,7 +86,7 @@ TEST(ConfigStore, ParsesFileLines) {
             SCOPED_TRACE(withMark ? "with mark" : "without mark");
             QiYunNeiCunPeiZhiJiLei config;
             openBytes(config, (withMark ? "\xFF\xFE" : "") + utf16le(c.text));
-            EXPECT_BYTES_EQ(utf16le(c.expected), config.SerializedBytes());
+            EXPECT_BYTES_EQ(config.SerializedBytes(), utf16le(c.expected));
         }
     }
 }
@@ -158,7 +158,7 @@ TEST(ConfigStore, SaveWritesOnlyChangedContent) {
 
     config.SetValue(u"s", u"k", u"v");
     ASSERT_TRUE(config.Save());
-    EXPECT_BYTES_EQ("\xFF\xFE" + utf16le(u"[s]\r\nk=v\r\n"), readAll(file));
+    EXPECT_BYTES_EQ(readAll(file), "\xFF\xFE" + utf16le(u"[s]\r\nk=v\r\n"));
     EXPECT_EQ(config.ContentDigest(), Sha1::hexDigest(utf16le(u"[s]\r\nk=v\r\n")));
 
     // Unchanged content is not written again: a marker put into the file
@@ -174,7 +174,7 @@ TEST(ConfigStore, SaveWritesOnlyChangedContent) {
 
     config.SetValue(u"s", u"k", u"w");
     EXPECT_TRUE(config.Save());
-    EXPECT_BYTES_EQ("\xFF\xFE" + utf16le(u"[s]\r\nk=w\r\n"), readAll(file));
+    EXPECT_BYTES_EQ(readAll(file), "\xFF\xFE" + utf16le(u"[s]\r\nk=w\r\n"));
 }
 
 TEST(ConfigStore, OpenedFileIsRewrittenOnlyWhenContentDiffers) {
@@ -205,9 +205,9 @@ TEST(ConfigStore, OpenedFileIsRewrittenOnlyWhenContentDiffers) {
         EXPECT_EQ(config.GetValue(u"s", u"k"), u"v");
         EXPECT_EQ(config.OpenReport().copyPath.empty(), !c.copied);
         EXPECT_TRUE(config.Save());
-        EXPECT_BYTES_EQ(c.rewritten ? "\xFF\xFE" + canonical : c.bytes, readAll(file));
+        EXPECT_BYTES_EQ(readAll(file), c.rewritten ? "\xFF\xFE" + canonical : c.bytes);
         if (c.copied) {
-            EXPECT_BYTES_EQ(c.bytes, readAll(utf8FromUtf16(config.OpenReport().copyPath)));
+            EXPECT_BYTES_EQ(readAll(utf8FromUtf16(config.OpenReport().copyPath)), c.bytes);
         }
     }
 
@@ -218,7 +218,7 @@ TEST(ConfigStore, OpenedFileIsRewrittenOnlyWhenContentDiffers) {
     config.Open(programPath(file));
     config.SetValue(u"s", u"k", u"w");
     EXPECT_TRUE(config.Save());
-    EXPECT_BYTES_EQ("\xFF\xFE" + utf16le(u"[s]\r\nk=w\r\n"), readAll(file));
+    EXPECT_BYTES_EQ(readAll(file), "\xFF\xFE" + utf16le(u"[s]\r\nk=w\r\n"));
 }
 
 TEST(ConfigStore, SaveToAnotherPathWritesThatFile) {
@@ -380,10 +380,10 @@ TEST(ConfigStore, DamagedFilesAreReadOrKeptBeforeTheyAreReplaced) {
         ASSERT_EQ(copies.size(), c.copied ? 1u : 0u);
         if (c.copied) {
             EXPECT_EQ(utf8FromUtf16(report.copyPath), copies[0].string());
-            EXPECT_BYTES_EQ(c.bytes, readAll(copies[0]));
+            EXPECT_BYTES_EQ(readAll(copies[0]), c.bytes);
         }
         if (!c.copied && read < 3 && c.bytes.size() > 0) ++lostWithoutCopy;
-        EXPECT_BYTES_EQ("\xFF\xFE" + config.SerializedBytes(), readAll(file));
+        EXPECT_BYTES_EQ(readAll(file), "\xFF\xFE" + config.SerializedBytes());
 
         // The rewritten file is whole: the next start reads it in full and
         // keeps no further copy.
@@ -464,7 +464,7 @@ TEST(ConfigStore, DamagedFileWithoutACopyIsNeverOverwritten) {
     config.SetValue(u"s", u"j", u"w");
     EXPECT_FALSE(config.Save());
     EXPECT_EQ(config.LastSaveFailure().kind, ConfigSaveFailure::Kind::DamagedFileNotKept);
-    EXPECT_BYTES_EQ("\xFF\xFE" + utf16le(u"[s]\r\nk=v"), readAll(file));
+    EXPECT_BYTES_EQ(readAll(file), "\xFF\xFE" + utf16le(u"[s]\r\nk=v"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     // Saving elsewhere is still possible.
     EXPECT_TRUE(config.Save(programPath(dir.file("other.ini"))));
@@ -475,7 +475,7 @@ TEST(ConfigStore, LineBreaksInsideStoredTextsCannotBreakTheFile) {
     // the line early and let the rest read as a section header.
     QiYunNeiCunPeiZhiJiLei config;
     config.SetValue(u"s\r\n", u"k\r\n[x]", u"v\r\n[evil]\r\na=b");
-    EXPECT_BYTES_EQ(utf16le(u"[s\x1E]\r\nk\x1E[x]=v\x1E[evil]\x1E" u"a=b\r\n"), config.SerializedBytes());
+    EXPECT_BYTES_EQ(config.SerializedBytes(), utf16le(u"[s\x1E]\r\nk\x1E[x]=v\x1E[evil]\x1E" u"a=b\r\n"));
 
     TempDir dir;
     const auto file = dir.file("c.ini");
@@ -553,7 +553,7 @@ TEST(ConfigStore, PumpMayChangeTheConfigurationWhileSaving) {
     const auto file = dir.file("c.ini");
     ASSERT_TRUE(config.Save(programPath(file)));
     EXPECT_EQ(calls, 3);
-    EXPECT_BYTES_EQ("\xFF\xFE" + utf16le(u"[a]\r\nk=1\r\n[c]\r\nj=4\r\nk=3\r\n"), readAll(file));
+    EXPECT_BYTES_EQ(readAll(file), "\xFF\xFE" + utf16le(u"[a]\r\nk=1\r\n[c]\r\nj=4\r\nk=3\r\n"));
 }
 
 // An event handler run by the pump may change the configuration and save
@@ -575,7 +575,7 @@ TEST(ConfigStore, SaveFromInsideThePumpLeavesTheNewestContent) {
             // "a" is already serialised by now.
             config.SetValue(u"a", u"k", u"new");
             EXPECT_TRUE(config.Save());
-            EXPECT_BYTES_EQ("\xFF\xFE" + utf16le(u"[a]\r\nk=new\r\n[b]\r\nk=2\r\n"), readAll(file));
+            EXPECT_BYTES_EQ(readAll(file), "\xFF\xFE" + utf16le(u"[a]\r\nk=new\r\n[b]\r\nk=2\r\n"));
             dir.write("c.ini", "marker");
         }
         --depth;
@@ -592,7 +592,7 @@ TEST(ConfigStore, SaveFromInsideThePumpLeavesTheNewestContent) {
     });
     config.SetValue(u"b", u"k", u"3");
     ASSERT_TRUE(config.Save());
-    EXPECT_BYTES_EQ("\xFF\xFE" + utf16le(u"[a]\r\nk=newer\r\n[b]\r\nk=3\r\n"), readAll(file));
+    EXPECT_BYTES_EQ(readAll(file), "\xFF\xFE" + utf16le(u"[a]\r\nk=newer\r\n[b]\r\nk=3\r\n"));
 }
 
 // Whatever the file holds, loading never fails, and what was loaded survives
@@ -618,7 +618,7 @@ TEST(ConfigStore, ArbitraryBytesLoadAndRoundTrip) {
         const std::string content = config.SerializedBytes();
         QiYunNeiCunPeiZhiJiLei again;
         openBytes(again, "\xFF\xFE" + content);
-        EXPECT_BYTES_EQ(content, again.SerializedBytes());
+        EXPECT_BYTES_EQ(again.SerializedBytes(), content);
     }
 }
 

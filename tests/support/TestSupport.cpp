@@ -10,7 +10,7 @@
 
 namespace yunjian::test {
 
-::testing::AssertionResult bytesEqual(std::string_view expected, std::string_view actual) {
+::testing::AssertionResult bytesEqual(std::string_view actual, std::string_view expected) {
     const size_t common = std::min(expected.size(), actual.size());
     for (size_t i = 0; i < common; ++i) {
         if (expected[i] != actual[i]) {
@@ -71,6 +71,25 @@ std::string hexBytes(std::string_view hex) {
         }
     }
     return out;
+}
+
+std::u16string u16(const std::filesystem::path& path) { return utf16FromUtf8(path.string()); }
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+        ::setenv(name, value, 1);
+    } else {
+        ::unsetenv(name);
+    }
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (old_) {
+        ::setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+        ::unsetenv(name_.c_str());
+    }
 }
 
 std::string hexOf(std::string_view bytes) {

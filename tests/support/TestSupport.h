@@ -5,15 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace yunjian::test {
 
 // Succeeds when the buffers are equal; otherwise names the first differing
-// offset and the bytes there.
-::testing::AssertionResult bytesEqual(std::string_view expected, std::string_view actual);
-#define EXPECT_BYTES_EQ(expected, actual) EXPECT_TRUE(::yunjian::test::bytesEqual((expected), (actual)))
+// offset and the bytes there. The bytes a test got come first, then the
+// bytes it expects.
+::testing::AssertionResult bytesEqual(std::string_view actual, std::string_view expected);
+#define EXPECT_BYTES_EQ(actual, expected) EXPECT_TRUE(::yunjian::test::bytesEqual((actual), (expected)))
 
 // A fresh folder under the system's temporary folder, removed with its content.
 class TempDir {
@@ -31,6 +33,24 @@ private:
 };
 
 std::string readAll(const std::filesystem::path& p);
+
+// A path as the program's text (its bytes kept, see util/Utf.h).
+std::u16string u16(const std::filesystem::path& path);
+
+// Sets (or, with a null value, removes) an environment variable for the
+// life of the object; the old value comes back even when an assertion ends
+// the test early.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
 
 // "\xEF\xBB\xBF" style literals are awkward for binary data; this turns
 // "EF BB BF 41" into the bytes.

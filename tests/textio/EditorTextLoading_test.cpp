@@ -58,7 +58,7 @@ TEST_F(EditorTextLoadingTest, DecodesEachKindOfFileToTheEditorsText) {
         FileReadError error;
         ASSERT_TRUE(readFileForEditor(utf16FromUtf8(path.string()), c.requested, text, error))
             << utf8FromUtf16(fileReadErrorText(error));
-        EXPECT_BYTES_EQ(c.utf8, text.utf8);
+        EXPECT_BYTES_EQ(text.utf8, c.utf8);
         EXPECT_EQ(utf8FromUtf16(c.encoding), utf8FromUtf16(text.encodingName));
         EXPECT_EQ(c.bom, text.hasBom);
         EXPECT_EQ(c.style, static_cast<int>(text.lineBreakStyle));

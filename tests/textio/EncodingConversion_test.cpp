@@ -56,19 +56,19 @@ TEST_F(ConversionTest, NativeEncodingsRoundTripEveryCharacter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(utf8FromUtf16(c.name));
         const std::string encoded = convert(utf16LeBytes(text), u"UTF-16LE", c.name);
-        EXPECT_BYTES_EQ(hexBytes(c.hex), encoded);
+        EXPECT_BYTES_EQ(encoded, hexBytes(c.hex));
         const std::string decoded = convert(encoded, c.name, u"UTF-16");
         EXPECT_EQ(textFromUtf16LeBytes(decoded), text);
         // Between two encodings directly, and back.
         const std::string viaUtf8 = convert(convert(encoded, c.name, u"UTF-8"), u"UTF-8", c.name);
-        EXPECT_BYTES_EQ(encoded, viaUtf8);
+        EXPECT_BYTES_EQ(viaUtf8, encoded);
     }
 }
 
 TEST_F(ConversionTest, SkipsTheMarkOnlyOnce) {
-    EXPECT_BYTES_EQ("AB", convert(hexBytes("EF BB BF 41 42"), u"UTF-8", u"UTF8", 3));
-    EXPECT_BYTES_EQ(hexBytes("41 00"), convert(hexBytes("FE FF 00 41"), u"UTF-16BE", u"UTF-16LE", 2));
-    EXPECT_BYTES_EQ("", convert("AB", u"gbk", u"GBK", 5));
+    EXPECT_BYTES_EQ(convert(hexBytes("EF BB BF 41 42"), u"UTF-8", u"UTF8", 3), "AB");
+    EXPECT_BYTES_EQ(convert(hexBytes("FE FF 00 41"), u"UTF-16BE", u"UTF-16LE", 2), hexBytes("41 00"));
+    EXPECT_BYTES_EQ(convert("AB", u"gbk", u"GBK", 5), "");
 }
 
 TEST_F(ConversionTest, NormalisesAnsiAndUtf8NamesForTheCaller) {
@@ -92,7 +92,7 @@ TEST_F(ConversionTest, NormalisesAnsiAndUtf8NamesForTheCaller) {
         ASSERT_TRUE(convertEncoding(bytes, source, target, 0, c.fallback));
         EXPECT_EQ(utf8FromUtf16(source), utf8FromUtf16(c.expected));
         EXPECT_EQ(target, u"UTF-16");
-        EXPECT_BYTES_EQ(hexBytes("61 00 62 00 63 00"), bytes);
+        EXPECT_BYTES_EQ(bytes, hexBytes("61 00 62 00 63 00"));
     }
 }
 
@@ -139,16 +139,16 @@ TEST_F(ConversionTest, BytesThatDoNotDecodeGoBackOnlyToTheirOwnEncoding) {
         std::string back;
         ConversionReport written;
         ASSERT_TRUE(encodeText(text, c.encoding, RawBytes::Write, back, &written));
-        EXPECT_BYTES_EQ(bytes, back);
+        EXPECT_BYTES_EQ(back, bytes);
         EXPECT_EQ(written.substituted, 0u);
         // Through convertEncoding, the same encoding on both sides is the
         // bytes themselves.
-        EXPECT_BYTES_EQ(bytes, convert(bytes, c.encoding, c.encoding));
+        EXPECT_BYTES_EQ(convert(bytes, c.encoding, c.encoding), bytes);
 
         ASSERT_TRUE(encodeText(text, u"UTF-8", RawBytes::Substitute, back, &written));
         std::u16string expected = c.text;
         std::replace_if(expected.begin(), expected.end(), isRawByteUnit, u'?');
-        EXPECT_BYTES_EQ(utf8FromUtf16(expected), back);
+        EXPECT_BYTES_EQ(back, utf8FromUtf16(expected));
         EXPECT_EQ(written.substituted, rawByteUnitCountOf(c.text));
     }
 }
@@ -172,12 +172,12 @@ TEST_F(ConversionTest, Utf16KeepsUnitsWholeAroundRawBytes) {
         std::string bytes;
         ConversionReport report;
         ASSERT_TRUE(encodeText(c.text, u"UTF-16LE", RawBytes::Write, bytes, &report));
-        EXPECT_BYTES_EQ(hexBytes(c.hex), bytes);
+        EXPECT_BYTES_EQ(bytes, hexBytes(c.hex));
         EXPECT_EQ(report.substituted, c.substituted);
     }
     std::string swapped = hexBytes("01 02 03");
     swapByteOrder(swapped);
-    EXPECT_BYTES_EQ(hexBytes("02 01 03"), swapped);
+    EXPECT_BYTES_EQ(swapped, hexBytes("02 01 03"));
 }
 
 TEST_F(ConversionTest, ReportsCharactersWrittenAsQuestionMarks) {
@@ -199,7 +199,7 @@ TEST_F(ConversionTest, ReportsCharactersWrittenAsQuestionMarks) {
         std::string buffer = utf16LeBytes(c.text);
         std::size_t substituted = 0;
         ASSERT_TRUE(utf16ToAnsi(buffer, RawBytes::Substitute, &substituted));
-        EXPECT_BYTES_EQ(hexBytes(c.hex), buffer);
+        EXPECT_BYTES_EQ(buffer, hexBytes(c.hex));
         EXPECT_EQ(substituted, c.substituted);
 
         ConversionReport report;
@@ -249,7 +249,7 @@ TEST_F(ConversionTest, EveryTableCharsetRoundTripsThroughTheStream) {
         EXPECT_NE(encoded, utf16LeBytes(row.text));
         const std::string decoded = convert(encoded, charset, u"UTF-16", 0, &report);
         EXPECT_EQ(utf8FromUtf16(textFromUtf16LeBytes(decoded)), utf8FromUtf16(row.text));
-        EXPECT_BYTES_EQ(encoded, convert(decoded, u"UTF-16LE", charset));
+        EXPECT_BYTES_EQ(convert(decoded, u"UTF-16LE", charset), encoded);
     }
 }
 
@@ -280,7 +280,7 @@ TEST_F(ConversionTest, StreamCharsetsGiveTheExpectedBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(utf8FromUtf16(c.charset));
-        EXPECT_BYTES_EQ(hexBytes(c.hex), convert(utf16LeBytes(c.text), u"UTF-16", c.charset));
+        EXPECT_BYTES_EQ(convert(utf16LeBytes(c.text), u"UTF-16", c.charset), hexBytes(c.hex));
     }
 }
 
@@ -295,20 +295,20 @@ TEST_F(ConversionTest, JapaneseAutoDetectReadsAllThreeForms) {
 // The stream writes its own mark for these targets; the result never holds it.
 TEST_F(ConversionTest, StreamResultsCarryNoMark) {
     const std::string koi8 = hexBytes("F0 D2 C9 D7 C5 D4");
-    EXPECT_BYTES_EQ(utf8FromUtf16(u"Привет"), convert(koi8, u"koi8-r", u"UTF-8"));
-    EXPECT_BYTES_EQ(utf16LeBytes(u"Привет"), convert(koi8, u"koi8-r", u"UTF-16"));
-    EXPECT_BYTES_EQ(utf16LeBytes(u"Привет"), convert(koi8, u"koi8-r", u"UTF-16LE"));
+    EXPECT_BYTES_EQ(convert(koi8, u"koi8-r", u"UTF-8"), utf8FromUtf16(u"Привет"));
+    EXPECT_BYTES_EQ(convert(koi8, u"koi8-r", u"UTF-16"), utf16LeBytes(u"Привет"));
+    EXPECT_BYTES_EQ(convert(koi8, u"koi8-r", u"UTF-16LE"), utf16LeBytes(u"Привет"));
     std::string big = utf16LeBytes(u"Привет");
     swapByteOrder(big);
-    EXPECT_BYTES_EQ(big, convert(koi8, u"koi8-r", u"UTF-16BE"));
-    EXPECT_BYTES_EQ("", convert("", u"koi8-r", u"UTF-8"));
+    EXPECT_BYTES_EQ(convert(koi8, u"koi8-r", u"UTF-16BE"), big);
+    EXPECT_BYTES_EQ(convert("", u"koi8-r", u"UTF-8"), "");
 }
 
 TEST_F(ConversionTest, ZeroBytesSurviveTheStream) {
     const std::string bytes("A\0\xF0\0B", 5);
     const std::string text = convert(bytes, u"koi8-r", u"UTF-16");
     EXPECT_EQ(textFromUtf16LeBytes(text), std::u16string(u"A\0П\0B", 5));
-    EXPECT_BYTES_EQ(bytes, convert(text, u"UTF-16", u"koi8-r"));
+    EXPECT_BYTES_EQ(convert(text, u"UTF-16", u"koi8-r"), bytes);
 }
 
 TEST(AdodbStreamTest, CallsInTheWrongStateFailCleanly) {
@@ -332,7 +332,7 @@ TEST(AdodbStreamTest, CallsInTheWrongStateFailCleanly) {
     ASSERT_TRUE(stream.setPosition(0));
     ASSERT_TRUE(stream.setType(AdodbStream::kTypeBinary));
     ASSERT_TRUE(stream.read(bytes));
-    EXPECT_BYTES_EQ(hexBytes("EF BB BF C3 A9"), bytes);
+    EXPECT_BYTES_EQ(bytes, hexBytes("EF BB BF C3 A9"));
 }
 
 TEST_F(ConversionTest, RandomBytesNeverBreakConversion) {

@@ -70,7 +70,7 @@ TEST(ByteOrderMark, ByNameAndFlag) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(utf8FromUtf16(c.name));
-        EXPECT_BYTES_EQ(test::hexBytes(c.hex), byteOrderMark(c.name, c.wanted));
+        EXPECT_BYTES_EQ(byteOrderMark(c.name, c.wanted), test::hexBytes(c.hex));
     }
 }
 

@@ -52,7 +52,7 @@ TEST(SaveEncoding, UnchangedTextWritesBackEveryByteInEveryEncoding) {
                 bytes += random() % 2 ? sample.substr(random() % sample.size()) : randomBytes(random() % 9);
             const std::u16string& requested = requests[round % std::size(requests)];
             SCOPED_TRACE(utf8FromUtf16(requested) + ": " + test::hexOf(bytes));
-            EXPECT_BYTES_EQ(bytes, loadAndSave(bytes, requested));
+            EXPECT_BYTES_EQ(loadAndSave(bytes, requested), bytes);
         }
     }
 }
@@ -79,7 +79,7 @@ TEST(SaveEncoding, FixturesThatOnceChangedOnSave) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_BYTES_EQ(c.bytes, loadAndSave(c.bytes));
+        EXPECT_BYTES_EQ(loadAndSave(c.bytes), c.bytes);
     }
 }
 
@@ -93,11 +93,11 @@ TEST(SaveEncoding, UnreadableBytesCountWhenTheEncodingChanges) {
     ASSERT_EQ(text.encodingName, u"gbk");
 
     const SaveBytes same = encodeForSave(text.utf8, {u"ANSI", false}, text.rawBytesEncoding);
-    EXPECT_BYTES_EQ(hexBytes("D6 D0 0D 0A 81 20"), same.bytes());
+    EXPECT_BYTES_EQ(same.bytes(), hexBytes("D6 D0 0D 0A 81 20"));
     EXPECT_EQ(same.encodingName(), u"GBK");
 
     const SaveBytes utf8 = encodeForSave(text.utf8, {u"UTF-8", true}, text.rawBytesEncoding);
-    EXPECT_BYTES_EQ("\xEF\xBB\xBF\xE4\xB8\xAD\r\n? ", utf8.bytes());
+    EXPECT_BYTES_EQ(utf8.bytes(), "\xEF\xBB\xBF\xE4\xB8\xAD\r\n? ");
     EXPECT_EQ(utf8.unwritable(), 1u);
     EXPECT_EQ(utf8.firstUnwritable().line, 2u);
     EXPECT_TRUE(utf8.firstUnwritable().rawByte);
@@ -106,7 +106,7 @@ TEST(SaveEncoding, UnreadableBytesCountWhenTheEncodingChanges) {
     // A character the encoding has no bytes for, and a leading U+FEFF that
     // a legacy charset cannot hold either.
     const SaveBytes koi8 = encodeForSave("\xEF\xBB\xBFx\n\xE4\xB8\xAD", {u"koi8-r", false}, u"UTF-8");
-    EXPECT_BYTES_EQ("?x\n?", koi8.bytes());
+    EXPECT_BYTES_EQ(koi8.bytes(), "?x\n?");
     EXPECT_EQ(koi8.unwritable(), 2u);
     EXPECT_EQ(koi8.firstUnwritable().codePoint, U'\uFEFF');
     EXPECT_EQ(koi8.firstUnwritable().line, 1u);
@@ -121,7 +121,7 @@ TEST(SaveEncoding, TypedTextIsEncodedBesideKeptBytes) {
     ASSERT_TRUE(decodeForEditor(hexBytes("81 20 D6 D0"), u"ANSI", text, reason));
     const std::string edited = "\xE6\x96\x87" + text.utf8 + "!";
     const SaveBytes saved = encodeForSave(edited, {text.encodingName, false}, text.rawBytesEncoding);
-    EXPECT_BYTES_EQ(hexBytes("CE C4 81 20 D6 D0 21"), saved.bytes());
+    EXPECT_BYTES_EQ(saved.bytes(), hexBytes("CE C4 81 20 D6 D0 21"));
     EXPECT_EQ(saved.unwritable(), 0u);
 }
 
@@ -134,7 +134,7 @@ TEST(SaveEncoding, StraightFromTheEditBoxWhenNothingConverts) {
     EXPECT_EQ(plain.bytes().data(), utf8.data());
     const std::string ascii = "plain";
     EXPECT_EQ(encodeForSave(ascii, {u"ANSI", false}, {}).bytes().data(), ascii.data());
-    EXPECT_BYTES_EQ("\xEF\xBB\xBF" + utf8, encodeForSave(utf8, {u"UTF8", true}, {}).bytes());
+    EXPECT_BYTES_EQ(encodeForSave(utf8, {u"UTF8", true}, {}).bytes(), "\xEF\xBB\xBF" + utf8);
 }
 
 TEST(SaveEncoding, EncodingWithoutConverterFails) {

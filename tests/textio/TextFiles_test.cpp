@@ -39,7 +39,7 @@ TEST_F(TextFilesTest, ReadFileBytesTellsEmptyFromUnreadable) {
     const std::string content("a\0b\r\n", 5);
     const FileBytes full = readFileBytes(pathText(dir_.write("full.bin", content)));
     EXPECT_TRUE(full.ok());
-    EXPECT_BYTES_EQ(content, full.bytes);
+    EXPECT_BYTES_EQ(full.bytes, content);
 
     struct Case {
         const char* name;
@@ -95,7 +95,7 @@ TEST_F(TextFilesTest, ReadFileBytesReadsToTheEndWhateverTheReportedSize) {
     EXPECT_NE(status.bytes.find("Name:"), std::string::npos);
     std::string big(3 * 1024 * 1024 + 7, 'x');
     big[12345] = '\0';
-    EXPECT_BYTES_EQ(big, readFileBytes(pathText(dir_.write("big.txt", big))).bytes);
+    EXPECT_BYTES_EQ(readFileBytes(pathText(dir_.write("big.txt", big))).bytes, big);
 }
 
 // A tab's file that became a pipe or a device is refused at once: a pipe
@@ -153,7 +153,7 @@ TEST_F(TextFilesTest, ReadAndDecodeFollowsTheRequestedOrDetectedEncoding) {
         EXPECT_EQ(utf8FromUtf16(name), utf8FromUtf16(c.expectedName));
         EXPECT_EQ(hasBom, c.expectedBom);
         EXPECT_EQ(text, c.expectedText);
-        EXPECT_BYTES_EQ(c.bytes, raw);
+        EXPECT_BYTES_EQ(raw, c.bytes);
         EXPECT_EQ(error, "");
     }
 }
@@ -208,7 +208,7 @@ TEST_F(TextFilesTest, WriteTextFileEncodesWithTheChosenMark) {
         EXPECT_EQ(utf8FromUtf16(name), utf8FromUtf16(c.nameAfter));
         EXPECT_EQ(report.substituted, 0u);
         const std::string written = test::readAll(path);
-        EXPECT_BYTES_EQ(hexBytes(c.hex), written);
+        EXPECT_BYTES_EQ(written, hexBytes(c.hex));
 
         // Reading it back with the stored choice gives the same text.
         std::u16string readName = name;
@@ -254,7 +254,7 @@ TEST_F(TextFilesTest, FilesWithZeroBytesRoundTrip) {
         const std::u16string text = readTextFile(pathText(path), name, hasBom, nullptr, u"", &error);
         ASSERT_EQ(error, "");
         ASSERT_TRUE(writeTextFile(text, pathText(path), name, hasBom, u""));
-        EXPECT_BYTES_EQ(original, test::readAll(path));
+        EXPECT_BYTES_EQ(test::readAll(path), original);
     }
 }
 

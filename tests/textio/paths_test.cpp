@@ -13,9 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-std::u16string u16(const fs::path& p) {
-    return utf16FromUtf8(p.string());
-}
+using test::u16;
 
 struct SplitCase {
     std::u16string_view path;

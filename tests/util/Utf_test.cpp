@@ -51,7 +51,7 @@ TEST(Utf, EachByteThatDoesNotDecodeIsOneRawByteUnit) {
         const bool anyRaw = std::any_of(c.expected.begin(), c.expected.end(), isRawByteUnit);
         EXPECT_EQ(isValidUtf8(bytes), !anyRaw);
         // The bytes come back exactly from the text.
-        EXPECT_BYTES_EQ(bytes, utf8FromUtf16(c.expected, Utf8Form::Bytes));
+        EXPECT_BYTES_EQ(utf8FromUtf16(c.expected, Utf8Form::Bytes), bytes);
     }
 }
 
@@ -74,7 +74,7 @@ TEST(Utf, EditorFormKeepsRawBytesApartFromCharacters) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string editor = utf8FromUtf16(c.text, Utf8Form::Editor);
-        EXPECT_BYTES_EQ(hexBytes(c.hex), editor);
+        EXPECT_BYTES_EQ(editor, hexBytes(c.hex));
         if (c.text[0] != u'\xD800') EXPECT_EQ(utf16FromUtf8(editor, Utf8Form::Editor), c.text);
     }
 }
@@ -89,7 +89,7 @@ TEST(Utf, RoundTripsOverRandomInput) {
         std::string bytes(random() % 24, '\0');
         for (char& b : bytes) b = static_cast<char>(random() % 256);
         SCOPED_TRACE(round);
-        EXPECT_BYTES_EQ(bytes, utf8FromUtf16(utf16FromUtf8(bytes, Utf8Form::Bytes), Utf8Form::Bytes));
+        EXPECT_BYTES_EQ(utf8FromUtf16(utf16FromUtf8(bytes, Utf8Form::Bytes), Utf8Form::Bytes), bytes);
 
         std::u16string text;
         for (int k = random() % 12; k > 0; --k) {

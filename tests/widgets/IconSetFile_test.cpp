@@ -20,12 +20,12 @@ TEST(IconSetFileTest, SerialisedBytesAreExactAndRoundTrip) {
     ASSERT_TRUE(set.set(0, ""));
     ASSERT_TRUE(set.set(505, std::string("a\0b", 3)));
     const std::string bytes = set.serialise();
-    EXPECT_BYTES_EQ("QIYUN-SVGS 1\n"
+    EXPECT_BYTES_EQ(bytes,
+                    "QIYUN-SVGS 1\n"
                     "0 0\n\n"
                     "505 3\na\0b\n"
                     "506 16\n<svg>\nEND\n</svg>\n"
-                    "END\n"s,
-                    bytes);
+                    "END\n"s);
 
     IconSetFile back;
     std::string reason;
