@@ -88,15 +88,26 @@ inline void check(bool condition, const char* what) {
 inline constexpr int kCodePages[] = {936, 1252, 932, 949, 950, 874, 1250, 1251,
                                      1253, 1254, 1255, 1256, 1257, 1258, 65001};
 
-// A file in a folder of its own under $TMPDIR (or /tmp), rewritten for each
-// input, for the readers that take a path. The folder goes when the process
-// ends normally; fuzz.sh runs each target in a temporary folder that it
-// removes afterwards either way.
+// A file in a folder of its own, rewritten for each input, for the readers
+// that take a path. The folder is made in $YUNJIAN_FUZZ_SCRATCH when set,
+// else in /dev/shm, else in $TMPDIR or /tmp: on a disk file system a file
+// cut to nothing and written again is flushed to the disk when closed,
+// which would make each input take milliseconds. The folder goes when the
+// process ends normally; fuzz.sh gives each run a scratch folder of its own
+// and removes it afterwards either way.
 class ScratchFile {
 public:
     explicit ScratchFile(const char* name) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/yunjian-fuzz-XXXXXX";
+        std::string base;
+        if (const char* dir = std::getenv("YUNJIAN_FUZZ_SCRATCH"); dir && *dir) {
+            base = dir;
+        } else if (access("/dev/shm", W_OK) == 0) {
+            base = "/dev/shm";
+        } else {
+            const char* tmp = std::getenv("TMPDIR");
+            base = tmp && *tmp ? tmp : "/tmp";
+        }
+        std::string pattern = base + "/yunjian-fuzz-XXXXXX";
         if (!mkdtemp(pattern.data())) fail("cannot create a scratch folder");
         folder_ = pattern;
         path_ = folder_ + "/" + name;
