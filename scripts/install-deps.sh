@@ -10,6 +10,9 @@ packages=(
   fonts-noto-cjk
   # used by the tests of the safe file writer: chattr, setpriv, mount
   e2fsprogs util-linux
+  # the fuzz targets: clang, its libFuzzer and sanitizer runtimes, and
+  # llvm-symbolizer for readable sanitizer reports
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()
