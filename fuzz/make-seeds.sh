@@ -15,8 +15,8 @@ seed() {
 }
 
 # load_save: byte 0 the requested encoding (0 detects, 1 ANSI, 6 UTF-16BE,
-# 10 shift_jis, 13 hz-gb-2312), byte 1 the active code page (0 is 936,
-# 1 is 1252, 2 is 932).
+# 10 shift_jis, 13 hz-gb-2312, 18 UTF8), byte 1 the active code page (0 is
+# 936, 1 is 1252, 2 is 932, 14 is 65001).
 seed load_save utf8-surrogate-hang '\x00\x00\xed\xa0\x80A'
 seed load_save utf8-overlong '\x00\x00abc \xe0\x80\xaf def'
 seed load_save cesu8 '\x00\x00\xed\xa0\xbd\xed\xb8\x80 ok'
@@ -28,6 +28,9 @@ seed load_save ansi-1252-cr '\x01\x01caf\xe9\rna\xefve\r'
 seed load_save shift-jis '\x0a\x02\x82\xa0\x82\xa2\x83J'
 seed load_save hz '\x0d\x00~{<:Ky2;S{~}~~ ok'
 seed load_save empty '\x00\x00'
+seed load_save ansi-65001-marked-invalid '\x01\x0e\xef\xbb\xbf\xe0\xb8*'
+seed load_save utf8-alias-marked '\x12\x00\xef\xbb\xbf\xff'
+seed load_save ansi-932-controls '\x01\x02a\x1a\x7f\x1cb\x80'
 
 # encode_decode: byte 0 the encoding (0/1 ANSI, 2/3 UTF-8, 4/5 UTF-16,
 # 6/7 UTF-16LE, 8/9 UTF-16BE; odd with a mark), byte 1 the active code page
