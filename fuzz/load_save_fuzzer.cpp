@@ -4,7 +4,9 @@
 // byte 1 the active code page; the rest is the file's content. The file is
 // read the way the edit box gets it, and the way `--detect` decides it; both
 // must agree, the edit box must get well-formed UTF-8 of a sane size, and
-// saving the unchanged text in the loaded encoding must succeed.
+// saving the unchanged text in the loaded encoding must succeed and read back
+// as the same text. Whether the saved bytes must equal the file's is the
+// round-trip switch kLosslessLoadAndSave below.
 
 #include "FuzzSupport.h"
 
@@ -93,6 +95,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(encodeTextFile(text, saveName, loaded.hasBom, {}, saved, &report), "the loaded encoding cannot be saved");
     check(report.reason.empty(), "a successful save has a failure reason");
     check(saved.size() <= 8 * text.size() + 8, "the saved file is far larger than the text");
+    // Read again in the encoding it was saved in, the file gives the same
+    // text, unless characters were reported lost.
+    if (report.substituted == 0 && !markDecidedByAnotherName(requested)) {
+        std::string reread = saved;
+        std::u16string rereadName = saveName;
+        bool rereadBom = false;
+        check(decodeFileBytes(reread, rereadName, rereadBom, {}), "the saved file cannot be read in its encoding");
+        check(rereadBom == loaded.hasBom, "the saved file reads back with another mark");
+        check(textFromUtf16LeBytes(reread) == text, "the saved file reads back as another text");
+    }
+
     if constexpr (kLosslessLoadAndSave) {
         check(saved == bytes, "saving the unchanged text changed the file's bytes");
         // The editor's two shortcuts write its UTF-8 as it is; the general
