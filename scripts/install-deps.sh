@@ -12,6 +12,9 @@ packages=(
   qt6-translations-l10n
   # used by the tests of the safe file writer: chattr, setpriv, mount
   e2fsprogs util-linux
+  # the fuzz targets: clang, its libFuzzer and sanitizer runtimes, and
+  # llvm-symbolizer for readable sanitizer reports
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()

@@ -25,6 +25,10 @@ FontDescription parseFontDescription(std::u16string_view text) {
         // Cutting between the two halves of a surrogate pair would leave half
         // a character; drop the lone high half instead.
         if (face.back() >= 0xD800 && face.back() <= 0xDBFF) face.remove_suffix(1);
+        // The cut may end the face in blanks, which the next reading of the
+        // written description would trim: trim them now, so the description
+        // reads back as it was parsed.
+        face = trimSettingField(face);
     }
     font.face = face;
 

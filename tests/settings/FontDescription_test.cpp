@@ -36,6 +36,7 @@ TEST(FontDescription, ParsesFieldsWithDefaultsAndTrimming) {
         {"long face cut to 31", std::u16string(40, u'x') + u",8", {std::u16string(31, u'x'), 8}},
         {"cut keeps surrogate pairs whole", std::u16string(30, u'x') + u"\U0001F600",
          {std::u16string(30, u'x')}},
+        {"cut leaves no trailing blanks", std::u16string(29, u'x') + u" \x3000yz,8", {std::u16string(29, u'x'), 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,6 +89,10 @@ TEST(FontDescription, FormatsBackToText) {
         SCOPED_TRACE(testing::Message() << font.pointSize);
         EXPECT_EQ(parseFontDescription(formatFontDescription(font)), font);
     }
+    // A parsed description writes a text that parses to it again, even when
+    // its face was cut.
+    const FontDescription cut = parseFontDescription(std::u16string(30, u'x') + u" yz, 9");
+    EXPECT_EQ(parseFontDescription(formatFontDescription(cut)), cut);
 }
 
 }  // namespace
