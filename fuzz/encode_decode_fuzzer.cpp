@@ -14,8 +14,6 @@
 #include "textio/TextFileReading.h"
 #include "textio/TextFileWriting.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 
 using namespace yunjian;
@@ -34,24 +32,9 @@ const Choice kChoices[] = {
     {u"UTF-16BE", false}, {u"UTF-16BE", true},
 };
 
-// Turn on once a code page writes "?" for every character it reports it
-// cannot hold. Today the converters drop the default-ignorable ones (U+FEFF,
-// U+200B, variation selectors, ...) instead, though they count them.
-constexpr bool kEveryLostCharacterIsAQuestionMark = false;
-
 std::size_t codePointCount(std::u16string_view text) {
     std::size_t count = 0;
     for (char16_t c : text) count += (c < 0xDC00 || c > 0xDFFF) ? 1 : 0;
-    return count;
-}
-
-std::size_t defaultIgnorableCount(std::u16string_view text) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        count += u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ? 1 : 0;
-    }
     return count;
 }
 
@@ -106,8 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!hasBom, "a code page was read back with a byte-order mark");
         check(report.substituted <= codePointCount(text), "more substitutions than characters");
         const auto questionMarks = static_cast<std::size_t>(std::count(back.begin(), back.end(), u'?'));
-        const std::size_t dropped = kEveryLostCharacterIsAQuestionMark ? 0 : defaultIgnorableCount(text);
-        check(questionMarks + dropped >= report.substituted, "fewer \"?\" read back than characters reported lost");
+        // Every character it cannot hold is a "?", default-ignorable ones
+        // (U+FEFF, U+200B, variation selectors) included.
+        check(questionMarks >= report.substituted, "fewer \"?\" read back than characters reported lost");
         if (report.substituted == 0) check(back == text, "a code page lost a character it did not report");
     }
     return 0;

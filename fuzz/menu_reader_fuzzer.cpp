@@ -7,7 +7,7 @@
 
 #include "FuzzSupport.h"
 
-#include "app/MenuTree.h"
+#include "widgets/MenuTree.h"
 
 #include <vector>
 

@@ -12,7 +12,7 @@
 
 #include "find/QiYunZhengZeBiaoDaShiDeelxLei.h"
 #include "find/RegexReplaceAllText.h"
-#include "platform/DeelxTool.h"
+#include "find/DeelxTool.h"
 
 using namespace yunjian;
 using namespace yunjian::fuzz;

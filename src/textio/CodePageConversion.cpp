@@ -114,6 +114,39 @@ ConverterShape shapeOf(UConverter* converter) {
 
 bool isHz(UConverter* converter) { return ucnv_getType(converter) == UCNV_HZ; }
 
+// ICU's only tables for code page 932 carry IBM's control-code swap: byte
+// 1A reads as U+001C, 1C as U+007F and 7F as U+001A. Windows reads every byte
+// below 0x80 as itself, as does the program's pure-ASCII shortcut, so the
+// three are put back: after decoding, and the other way round before
+// encoding, which keeps decode and encode each other's inverse.
+bool swapsControlCodes(UConverter* converter) {
+    UErrorCode error = U_ZERO_ERROR;
+    const char* name = ucnv_getName(converter, &error);
+    return U_SUCCESS(error) && std::strncmp(name, "ibm-943_", 8) == 0;
+}
+
+char16_t unswapped(char16_t unit) {
+    switch (unit) {
+    case 0x1C: return 0x1A;
+    case 0x7F: return 0x1C;
+    case 0x1A: return 0x7F;
+    default: return unit;
+    }
+}
+
+char16_t swapped(char16_t unit) {
+    switch (unit) {
+    case 0x1A: return 0x1C;
+    case 0x1C: return 0x7F;
+    case 0x7F: return 0x1A;
+    default: return unit;
+    }
+}
+
+bool hasSwappedControl(std::u16string_view text) {
+    return text.find_first_of(u"\x1A\x1C\x7F") != std::u16string_view::npos;
+}
+
 // Decodes the whole input from the converter's initial state.
 bool decodeRun(UConverter* converter, std::string_view bytes, std::u16string& text, std::size_t* rawBytes) {
     ucnv_reset(converter);
@@ -310,7 +343,7 @@ void decodeLineByCharacter(UConverter* converter, std::string_view line, std::u1
 
 // Decodes and checks that the text encodes back to the same bytes; what
 // does not is kept as raw bytes (see the header).
-bool decodeChecked(UConverter* converter, std::string_view bytes, std::u16string& text, std::size_t& rawBytes) {
+bool decodeVerified(UConverter* converter, std::string_view bytes, std::u16string& text, std::size_t& rawBytes) {
     const ConverterShape shape = shapeOf(converter);
     if (shape == ConverterShape::ShiftedLines) {
         std::u16string result;
@@ -364,8 +397,21 @@ bool decodeChecked(UConverter* converter, std::string_view bytes, std::u16string
     return true;
 }
 
+bool decodeChecked(UConverter* converter, std::string_view bytes, std::u16string& text, std::size_t& rawBytes) {
+    if (!decodeVerified(converter, bytes, text, rawBytes)) return false;
+    if (swapsControlCodes(converter) && hasSwappedControl(text))
+        for (char16_t& unit : text) unit = unswapped(unit);
+    return true;
+}
+
 bool encodeWith(UConverter* converter, std::u16string_view text, std::string& bytes, RawBytes raw,
                 std::size_t* substituted) {
+    std::u16string swappedText;
+    if (swapsControlCodes(converter) && hasSwappedControl(text)) {
+        swappedText.assign(text);
+        for (char16_t& unit : swappedText) unit = swapped(unit);
+        text = swappedText;
+    }
     EncodeContext context{raw, 0};
     std::string result;
     if (shapeOf(converter) == ConverterShape::ShiftedLines) {

@@ -153,6 +153,19 @@ TEST_F(ConversionTest, BytesThatDoNotDecodeGoBackOnlyToTheirOwnEncoding) {
     }
 }
 
+// Code page 932 reads every byte below 0x80 as itself, control codes
+// included, as the pure-ASCII shortcut does, and writes them back so.
+TEST_F(ConversionTest, CodePage932KeepsTheControlCodesBelow0x80) {
+    test::ScopedCodePage page(932);
+    const std::string bytes = hexBytes("61 1A 7F 1C 62 93 FA");
+    std::u16string text;
+    ASSERT_TRUE(decodeText(bytes, normalisedEncodingName(u"ANSI"), text));
+    EXPECT_EQ(text, u"a\x1A\x7F\x1C" u"b日");
+    std::string back;
+    ASSERT_TRUE(encodeText(text, normalisedEncodingName(u"ANSI"), RawBytes::Write, back));
+    EXPECT_BYTES_EQ(back, bytes);
+}
+
 // Writing raw bytes into UTF-16 never shifts what follows by a byte.
 TEST_F(ConversionTest, Utf16KeepsUnitsWholeAroundRawBytes) {
     struct Case {
