@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace yunjian {
 namespace {
@@ -114,9 +115,9 @@ std::string utf16BytesFromText(std::u16string_view text, bool bigEndian, RawByte
 }
 
 std::string utf8BytesFromText(std::u16string_view text, RawBytes raw, std::size_t* substituted) {
-    // Every unpaired surrogate in one pass: count them, and when any must
-    // become "?", convert a copy in which they are.
-    std::size_t unwritable = 0;
+    // The positions of the unpaired surrogates UTF-8 cannot write; when
+    // there are any, a copy with "?" in their place is converted.
+    std::vector<std::size_t> unwritable;
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
         const char16_t unit = text[i];
@@ -124,21 +125,13 @@ std::string utf8BytesFromText(std::u16string_view text, RawBytes raw, std::size_
         if (isHighSurrogate(unit) && i + 1 < n && isLowSurrogate(text[i + 1])) {
             ++i;
         } else if (!(isRawByteUnit(unit) && raw == RawBytes::Write)) {
-            ++unwritable;
+            unwritable.push_back(i);
         }
     }
-    if (substituted != nullptr) *substituted += unwritable;
-    if (unwritable == 0) return utf8FromUtf16(text, Utf8Form::Bytes);
+    if (substituted != nullptr) *substituted += unwritable.size();
+    if (unwritable.empty()) return utf8FromUtf16(text, Utf8Form::Bytes);
     std::u16string copy(text);
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t unit = copy[i];
-        if (!isSurrogate(unit)) continue;
-        if (isHighSurrogate(unit) && i + 1 < n && isLowSurrogate(copy[i + 1])) {
-            ++i;
-        } else if (!(isRawByteUnit(unit) && raw == RawBytes::Write)) {
-            copy[i] = u'?';
-        }
-    }
+    for (std::size_t i : unwritable) copy[i] = u'?';
     return utf8FromUtf16(copy, Utf8Form::Bytes);
 }
 

@@ -21,15 +21,7 @@ namespace yunjian {
 namespace {
 
 
-void information(QWidget* owner, const QString& text) {
-    MessageRequest request;
-    request.owner = owner;
-    request.text = text;
-    request.caption = QStringLiteral("信息:");
-    request.icon = MessageIcon::Information;
-    request.buttons = MessageButtons::Ok;
-    modalUi().message(request);
-}
+void information(QWidget* owner, const QString& text) { showInformation(owner, text); }
 
 void showTextWindow(QWidget* owner, const QString& title, const QString& text) {
     TextWindowRequest request;

@@ -26,6 +26,16 @@ std::unique_ptr<ModalUi> setModalUi(std::unique_ptr<ModalUi> ui) {
     return previous;
 }
 
+void showInformation(QWidget* owner, const QString& text, MessageIcon icon) {
+    MessageRequest request;
+    request.owner = owner;
+    request.text = text;
+    request.caption = QStringLiteral("信息:");
+    request.icon = icon;
+    request.buttons = MessageButtons::Ok;
+    modalUi().message(request);
+}
+
 QString qtNameFilter(const QString& pairs) {
     const QStringList parts = pairs.split(u'|');
     QStringList filters;

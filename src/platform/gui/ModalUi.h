@@ -61,6 +61,9 @@ public:
     virtual void showText(const TextWindowRequest& request) = 0;
 };
 
+// A message with the caption "信息:" and one OK button.
+void showInformation(QWidget* owner, const QString& text, MessageIcon icon = MessageIcon::Information);
+
 // The process's modal interaction, as installed by the application at
 // start-up (the Qt dialogs) or by a test.
 ModalUi& modalUi();

@@ -21,15 +21,7 @@ QString errorText(int error, bool reading) {
     return QString::fromStdString(fileErrorText(error));
 }
 
-void tell(const QString& text, QWidget* owner) {
-    MessageRequest request;
-    request.owner = owner;
-    request.text = text;
-    request.caption = QStringLiteral("信息:");
-    request.icon = MessageIcon::Warning;
-    request.buttons = MessageButtons::Ok;
-    modalUi().message(request);
-}
+void tell(const QString& text, QWidget* owner) { showInformation(owner, text, MessageIcon::Warning); }
 
 }  // namespace
 
