@@ -48,12 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Bytes from a peer: whatever they are, reading them ends, and a
     // message that reads is written back as the same request.
-    std::size_t size = 0;
-    const HandOffFrame frame = handOffFrameState(input.rest(), size);
+    std::size_t messageSize = 0;
+    const HandOffFrame frame = handOffFrameState(input.rest(), messageSize);
     HandOffRequest request;
-    const bool read = decodeHandOffRequest(input.rest(), request);
-    check(!read || frame == HandOffFrame::Complete, "an incomplete or refused message was read");
-    if (read) {
+    const bool decoded = decodeHandOffRequest(input.rest(), request);
+    check(!decoded || frame == HandOffFrame::Complete, "an incomplete or refused message was read");
+    check(frame != HandOffFrame::Complete || messageSize == input.rest().size(), "a whole message has another size");
+    if (decoded) {
         HandOffRequest again;
         check(decodeHandOffRequest(encodeHandOffRequest(request), again) && again == request,
               "a message read and written again is another request");
