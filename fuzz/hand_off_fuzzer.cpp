@@ -1,12 +1,15 @@
 // The hand-off texts a second start of the program writes for the running
-// one: the handle text and the passing text of file paths.
+// one: the handle text and the passing text of file paths; and the message
+// that carries them over the meeting socket.
 //
 // Input: byte 0 bit 0 set takes the rest as UTF-16LE units, clear reads it
 // as UTF-8. The text is read as a handle text and as a passing text; it is
 // also cut at U+001F into a list of paths that is joined and split again.
+// The bytes after byte 0 are also read as a message from another start.
 
 #include "FuzzSupport.h"
 
+#include "instances/HandOffMessage.h"
 #include "instances/HandOffText.h"
 
 #include <vector>
@@ -42,5 +45,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = end + 1;
     }
     check(splitPassingText(joinPassingText(paths)) == expected, "joined paths do not split back into the same paths");
+
+    // Bytes from a peer: whatever they are, reading them ends, and a
+    // message that reads is written back as the same request.
+    std::size_t messageSize = 0;
+    const HandOffFrame frame = handOffFrameState(input.rest(), messageSize);
+    HandOffRequest request;
+    const bool decoded = decodeHandOffRequest(input.rest(), request);
+    check(!decoded || frame == HandOffFrame::Complete, "an incomplete or refused message was read");
+    check(frame != HandOffFrame::Complete || messageSize == input.rest().size(), "a whole message has another size");
+    if (decoded) {
+        HandOffRequest again;
+        check(decodeHandOffRequest(encodeHandOffRequest(request), again) && again == request,
+              "a message read and written again is another request");
+    }
+    const HandOffRequest fromText{expected, "", ""};
+    check(decodeHandOffRequest(encodeHandOffRequest(fromText), request) && request == fromText,
+          "a list of paths does not survive a message");
     return 0;
 }

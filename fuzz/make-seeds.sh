@@ -80,6 +80,7 @@ seed hand_off plain-paths '\x00/home/a.txt\r\n  /home/b c.txt \r\n\r\n'
 seed hand_off tagged-paths '\x00\x00/a\x00 b \x00\x00'
 seed hand_off path-list '\x00 lead.txt\x1f/x\ny\x1f\x1f\xe3\x80\x80'
 seed hand_off utf16-units '\x011\x002\x00\x00\xd8'
+seed hand_off message '\x00\x1b\x00\x00\x00YJHO\x01\x04\x00\x00\x00id_T\x00\x00\x00\x00\x03\x00\x00\x00/\x00a\x00\n\x00'
 
 # regex: byte 0 the options (bit 0 UTF-16LE units, bit 1 multi-line, bit 2
 # ignore case, bit 3 match case in replace-all, bits 4-5 the line-break

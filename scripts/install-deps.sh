@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev libqscintilla2-qt6-dev
+  # X11 client library: the window asks to come to the front when a later start hands it files
+  libxcb1-dev
   libicu-dev libpcre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk

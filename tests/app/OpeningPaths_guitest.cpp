@@ -183,6 +183,40 @@ TEST_F(OpeningPathsTest, WithoutACurrentTabTheFirstFileOpenedIsShown) {
     }
 }
 
+// Folders dropped on the window are skipped, files open as tabs; the current
+// tab changes only when the drop's first path is a file.
+TEST_F(OpeningPathsTest, DroppedFoldersAreSkippedAndOnlyAFirstFileBecomesCurrent) {
+    dir_.write("open.txt", "open");
+    dir_.write("a.txt", "alpha");
+    dir_.write("b.txt", "beta");
+    fs::create_directory(dir_.file("folder"));
+    fs::create_directory(dir_.file("folder2"));
+    const auto uri = [&](const char* name) { return "file://" + QByteArray::fromStdString(dir_.file(name).string()) + "\r\n"; };
+    struct Case {
+        const char* name;
+        QByteArray dropped;
+        std::vector<QString> tabs;
+        int current;
+    };
+    const Case cases[] = {
+        {"a folder, then two files", uri("folder") + uri("a.txt") + uri("b.txt"),
+         {QStringLiteral("open.txt"), QStringLiteral("a.txt"), QStringLiteral("b.txt")}, 0},
+        {"two files, then a folder", uri("a.txt") + uri("b.txt") + uri("folder"),
+         {QStringLiteral("open.txt"), QStringLiteral("a.txt"), QStringLiteral("b.txt")}, 1},
+        {"only folders", uri("folder") + uri("folder2"), {QStringLiteral("open.txt")}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = start({u16(dir_.file("open.txt"))});
+        dropUriList(*w, c.dropped);
+        test::flush(*w);
+        std::vector<QString> tabs;
+        for (int i = 0; i < w->tabStrip().tabCount(); ++i) tabs.push_back(caption(*w, i));
+        EXPECT_EQ(tabs, c.tabs);
+        EXPECT_EQ(w->currentIndex(), c.current);
+    }
+}
+
 TEST_F(OpeningPathsTest, CommandLinePathsThatDoNotOpenAreNamedOnStderr) {
     const std::u16string a = u16(dir_.write("a.txt", "alpha"));
     const fs::path pipe = dir_.file("pipe");

@@ -12,6 +12,7 @@
 #include "documents/gui/JiShiBenWenDang.h"
 #include "documents/gui/QiYunXuanZeGa2.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
+#include "instances/gui/DropExpansionUi.h"
 #include "instances/gui/DroppedPaths.h"
 #include "platform/DisplayScale.h"
 #include "platform/WriteFileBytes.h"
@@ -79,6 +80,8 @@ ZhuChuangKouLei::ZhuChuangKouLei(std::vector<std::u16string> commandLineFiles, F
       menu_(std::make_unique<YouJiBiaoQianCaiChanLei>(mainWindowMenuDefinition())) {
     setWindowTitle(qStringFromU16(u"栖云·云笺 v[版本名称]"));
     setAcceptDrops(true);
+    // The progress of a drop that reads folders shows in this title.
+    setTitleHintWindow(this);
     if (MenuTree* tree = menu_->tree()) {
         applyAnsiCaptions(*tree, systemCharset());
         menu_->treeChanged();
@@ -452,6 +455,13 @@ void ZhuChuangKouLei::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Files another start handed over while the save prompts were open are
+    // this window's to open: it stays open with them.
+    if (hasPendingHandOffs()) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
     event->accept();
 }
 

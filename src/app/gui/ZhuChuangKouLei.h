@@ -7,6 +7,7 @@
 
 #include "platform/gui/ModalUi.h"
 #include "app/StatusColumns.h"
+#include "instances/HandOffMessage.h"
 #include "platform/FileSystem.h"
 #include "textio/EncodingNames.h"
 #include "textio/LineBreakStyle.h"
@@ -85,6 +86,14 @@ public:
     // current folder) as tabs; the others go to `skipped` when given.
     void openPathList(const std::vector<std::u16string>& paths, std::vector<SkippedPath>* skipped = nullptr);
 
+    // Lists of paths handed over by later starts of the program. While the
+    // window has not begun to close it takes every list: it comes to the
+    // front at once and opens the paths once no dialog is open and no
+    // command is running, in the order the lists came.
+    bool acceptsHandOffs() const { return !closing_; }
+    void receiveHandOff(HandOffRequest request);
+    bool hasPendingHandOffs() const { return !pendingHandOffs_.empty(); }
+
     // Commands.
     void dispatchCommand(int id);
     // The command-key table for a key released in an editor; true when handled.
@@ -149,6 +158,7 @@ private:
     };
     int writeDocument(const JiShiBenWenDang& document, const EncodingChoice& choice, WrittenFile& written);
     int indexOf(const JiShiBenWenDang& document) const;
+    void openPendingHandOffs();
     MessageAnswer message(const QString& text, const QString& caption, MessageIcon icon, MessageButtons buttons,
                           bool owned = true);
 
@@ -163,6 +173,9 @@ private:
     JiShiBenWenDang* reselectAfterClose_ = nullptr;
     std::vector<std::u16string> recentFiles_;
     std::map<int, std::u16string> recentMenuPaths_;
+    std::vector<std::vector<std::u16string>> pendingHandOffs_;
+    QMetaObject::Connection pendingHandOffsWatch_;
+    bool closing_ = false;
 };
 
 }  // namespace yunjian

@@ -3,8 +3,12 @@
 
 #include "app/CommandLineArguments.h"
 #include "app/gui/ZhuChuangKouLei.h"
+#include "instances/SingleInstance.h"
+#include "instances/gui/DropExpansionUi.h"
+#include "instances/gui/InstanceServer.h"
 #include "platform/ConfigFileLocation.h"
 #include "platform/DisplayScale.h"
+#include "platform/ProgramFile.h"
 #include "platform/WriteFileBytes.h"
 #include "platform/gui/ModalUi.h"
 #include "app/gui/QtModalUi.h"
@@ -21,6 +25,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
@@ -118,7 +123,7 @@ public:
 
 ZhuChuangKouLei::Folders decideFolders(const Options& options) {
     ZhuChuangKouLei::Folders folders;
-    folders.programFolder = u16FromQString(QCoreApplication::applicationDirPath()) + u"/";
+    folders.programFolder = folderOf(runningProgramPath()) + u"/";
     if (!options.configDir.empty()) {
         const std::u16string& dir = options.configDir;
         createFolderTree(dir);
@@ -129,7 +134,62 @@ ZhuChuangKouLei::Folders decideFolders(const Options& options) {
     return folders;
 }
 
-int runWindow(const Options& options) {
+// True when an argument may be one of Qt's own options (-platform, -style,
+// ...): only Qt knows them, so such a start lets Qt take them out first.
+bool mayHoldQtOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--config-dir" || a == "--screenshot") {
+            ++i;
+            continue;
+        }
+        if (a.size() > 1 && a[0] == '-') return true;
+    }
+    return false;
+}
+
+// The meeting point of this program file and these settings, and what
+// came of offering the files to the window that may run there.
+struct InstanceStart {
+    MeetingPoint point;
+    HandOffOutcome outcome;
+    bool decided = false;
+};
+
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+// A picture for a script never goes to another window, and never becomes
+// the window later starts go to.
+void offerToRunningInstance(const Options& options, InstanceStart& start) {
+    start.decided = true;
+    if (!options.screenshot.isEmpty()) return;
+    const ZhuChuangKouLei::Folders folders = decideFolders(options);
+    const std::u16string program = runningProgramPath();
+    if (program.empty()) return;
+    start.point = findMeetingPoint(program, canonicalPath(folderOf(folders.configFile)), systemMeetingEnvironment());
+    if (!start.point.exists()) {
+        std::fprintf(stderr, "栖云·云笺：没有交接用的文件夹，本窗口不接收以后启动的文件 (no meeting point: %s)\n",
+                     start.point.problem.c_str());
+        return;
+    }
+    HandOffRequest request;
+    request.paths = options.files;
+    request.startupId = environmentValue("DESKTOP_STARTUP_ID");
+    request.activationToken = environmentValue("XDG_ACTIVATION_TOKEN");
+    start.outcome = handOffToRunningInstance(start.point, request);
+    if (!start.outcome.handedOff) return;
+    // The running window says nothing about paths it does not open; whoever
+    // started this one from a terminal learns why.
+    for (const std::u16string& path : options.files) {
+        const std::string problem = pathProblemText(pathStatus(path));
+        if (!problem.empty()) std::fputs(pathMessageLine(path, problem + "，未打开 (not opened)").c_str(), stderr);
+    }
+}
+
+int runWindow(const Options& options, InstanceStart& start) {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         setAppScaleFactor(scaleFactorFromDpi(screen->logicalDotsPerInchY()));
     substituteFonts();
@@ -144,6 +204,16 @@ int runWindow(const Options& options) {
     config.displayScale = appScaleFactor();
 
     ZhuChuangKouLei window(options.files, folders);
+    // Serving from before the first documents open: a start meanwhile waits
+    // for this window instead of opening another.
+    std::unique_ptr<InstanceServer> server;
+    if (options.screenshot.isEmpty()) {
+        server = std::make_unique<InstanceServer>(std::move(start.point), std::move(start.outcome.listening),
+                                                  dataFolder);
+        server->setReceiver([&window] { return window.acceptsHandOffs(); },
+                            [&window](HandOffRequest request) { window.receiveHandOff(std::move(request)); });
+    }
+    installInputBoxDrops();
     window.windowCreated();
     window.show();
     tellAboutDamagedConfigFile(config, &window);
@@ -164,6 +234,19 @@ int runWindow(const Options& options) {
 }  // namespace
 
 int startup_class::run(int argc, char** argv) {
+    // A second start hands its files to the running window before anything
+    // of the window system is started, so it ends about as fast as it began.
+    InstanceStart start;
+    if (!mayHoldQtOptions(argc, argv)) {
+        const Options early = parseOptions(argc, argv);
+        if (!early.error.isEmpty()) {
+            std::fprintf(stderr, "%s\n", early.error.toLocal8Bit().constData());
+            return 2;
+        }
+        offerToRunningInstance(early, start);
+        if (start.outcome.handedOff) return 0;
+    }
+
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("栖云·云笺"));
     setModalUi(std::make_unique<QtModalUi>());
@@ -174,8 +257,12 @@ int startup_class::run(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", options.error.toLocal8Bit().constData());
         return 2;
     }
+    if (!start.decided) {
+        offerToRunningInstance(options, start);
+        if (start.outcome.handedOff) return 0;
+    }
     try {
-        return runWindow(options);
+        return runWindow(options, start);
     } catch (const std::system_error& e) {
         MessageRequest r;
         r.text = QStringLiteral("俘获到异常,代码值为: %1, 描述为: %2").arg(e.code().value()).arg(QString::fromLocal8Bit(e.what()));

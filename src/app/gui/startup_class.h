@@ -10,7 +10,9 @@ public:
     // Runs the editor for the process's arguments and returns the exit code.
     // Options: --config-dir DIR (the configuration folder), --screenshot
     // OUT.png (show the documents, write a picture of the window, exit; no
-    // dialog waits for an answer meanwhile: messages go to stderr).
+    // dialog waits for an answer meanwhile: messages go to stderr). When a
+    // window of the same program file and settings runs, the files go to it
+    // and this process ends with 0 without a window of its own.
     static int run(int argc, char** argv);
 };
 

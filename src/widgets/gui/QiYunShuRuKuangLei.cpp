@@ -5,16 +5,33 @@
 #include "widgets/gui/QiYunAnNiu1.h"
 #include "widgets/gui/QiYunChaoJiBianJiKuang1.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QPalette>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace yunjian {
 namespace {
 
 constexpr int kVkEnter = 0x0D;
 constexpr int kVkSpace = 0x20;
+
+QiYunShuRuKuangLei::FileDropHandler& fileDropHandler() {
+    static QiYunShuRuKuangLei::FileDropHandler handler;
+    return handler;
+}
+
+bool offersLocalFiles(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls()) return false;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -35,6 +52,9 @@ QiYunShuRuKuangLei::QiYunShuRuKuangLei(QWidget* owner)
     palette.setColor(QPalette::Base, grey);
     palette.setColor(QPalette::Window, grey);
     text_->setPalette(palette);
+    // Drops reach the text area's viewport; the read-only box would ignore them.
+    text_->viewport()->setAcceptDrops(true);
+    text_->viewport()->installEventFilter(this);
 
     close_->setCaption(QStringLiteral("关闭"));
     close_->setFixedSize(scaledRound(90), scaledRound(30));
@@ -74,6 +94,38 @@ QString QiYunShuRuKuangLei::text() const { return text_->toPlainText(); }
 void QiYunShuRuKuangLei::showModal() {
     setWindowModality(Qt::ApplicationModal);
     exec();
+}
+
+void QiYunShuRuKuangLei::setFileDropHandler(FileDropHandler handler) { fileDropHandler() = std::move(handler); }
+
+bool QiYunShuRuKuangLei::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != text_->viewport()) return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (fileDropHandler() && !takingDrop_ && offersLocalFiles(drag->mimeData())) drag->acceptProposedAction();
+        else drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!fileDropHandler() || takingDrop_ || !offersLocalFiles(drop->mimeData())) {
+            drop->ignore();
+            return true;
+        }
+        drop->acceptProposedAction();
+        // Reading folders lets events run; a drop arriving meanwhile waits
+        // for none and is refused.
+        takingDrop_ = true;
+        const bool ctrlHeld = drop->modifiers().testFlag(Qt::ControlModifier);
+        const std::optional<QString> text = fileDropHandler()(drop->mimeData()->urls(), ctrlHeld, this);
+        takingDrop_ = false;
+        if (text) setText(*text);
+        return true;
+    }
+    default: return QDialog::eventFilter(watched, event);
+    }
 }
 
 void QiYunShuRuKuangLei::showText(QWidget* owner, const QString& title, const QString& prompt,

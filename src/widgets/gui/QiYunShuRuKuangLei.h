@@ -2,11 +2,17 @@
 // shows help texts in: a title, a prompt line, the text in a read-only
 // rich-edit box on light grey, and one "关闭" button. It is modal: showModal
 // returns only once the window has been closed, by the button, by Esc or by
-// the window frame.
+// the window frame. Files dropped on its text area are listed in it, one a
+// line (the program installs what a drop becomes: see setFileDropHandler).
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
 
 class QLabel;
 
@@ -41,10 +47,21 @@ public:
     // Title, prompt and text in one call, shown modally.
     static void showText(QWidget* owner, const QString& title, const QString& prompt, const QString& text);
 
+    // What a drop of files on the text area becomes: given the dropped
+    // items, whether Ctrl was held at the drop and the box, the text for the
+    // text area, or nothing to leave it as it is. Without a handler the text
+    // area takes no drops.
+    using FileDropHandler = std::function<std::optional<QString>(const QList<QUrl>& urls, bool ctrlHeld, QWidget* box)>;
+    static void setFileDropHandler(FileDropHandler handler);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QLabel* prompt_;
     QiYunChaoJiBianJiKuang1* text_;
     QiYunAnNiu1* close_;
+    bool takingDrop_ = false;
 };
 
 }  // namespace yunjian

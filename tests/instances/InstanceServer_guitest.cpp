@@ -1,0 +1,198 @@
+// The running window's end of the meeting point, with senders played by
+// threads of the test (and, for another user, by a child process).
+#include "instances/EventLoopTestSupport.h"
+#include "instances/HandOffTestSupport.h"
+#include "instances/gui/InstanceServer.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace yunjian {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::runEventLoopUntil;
+using test::TempDir;
+using test::u16;
+
+class InstanceServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env_.runtimeFolder = test::privateRuntimeFolder(dir_);
+        env_.tempFolder = dir_.path().string();
+        env_.uid = currentUserId();
+        point_ = findMeetingPoint(u"/opt/yunjian/yunjian", u16(dir_.path()), env_);
+        ASSERT_TRUE(point_.exists()) << point_.problem;
+    }
+
+    // A server as start-up makes it when it took the meeting point.
+    std::unique_ptr<InstanceServer> startServer(bool accepts = true) {
+        ListeningSocket socket;
+        EXPECT_TRUE(claimMeetingPoint(point_, socket));
+        auto server = std::make_unique<InstanceServer>(point_, std::move(socket), u16(dir_.path()));
+        server->setReceiver([accepts] { return accepts; },
+                            [this](HandOffRequest request) { received_.push_back(std::move(request)); });
+        return server;
+    }
+
+    TempDir dir_;
+    MeetingEnvironment env_;
+    MeetingPoint point_;
+    std::vector<HandOffRequest> received_;
+};
+
+// Concurrent starts each send their whole list on their own connection:
+// every list arrives, whole, whatever its names hold.
+TEST_F(InstanceServerTest, TakesEveryListOfConcurrentStarts) {
+    auto server = startServer();
+    EXPECT_EQ(readActiveWindowHandle(u16(dir_.path())), ::getpid());
+    constexpr int kStarts = 12;
+    std::vector<HandOffRequest> sent;
+    for (int i = 0; i < kStarts; ++i) {
+        const std::u16string n = utf16FromUtf8(std::to_string(i));
+        sent.push_back({{u"/tmp/" + n + u"-a.txt", u"/tmp/" + n + u"-line\nbreak.txt",
+                         u"/tmp/" + n + u"-caf" + test::rawUnits("E9") + u" "},
+                        "", ""});
+    }
+    std::atomic<int> handedOff{0};
+    std::vector<std::thread> starts;
+    for (const HandOffRequest& request : sent)
+        starts.emplace_back([&, request] {
+            if (handOffToRunningInstance(point_, request, 10s).handedOff) ++handedOff;
+        });
+    EXPECT_TRUE(runEventLoopUntil([&] { return handedOff == kStarts; }, 20s));
+    for (std::thread& t : starts) t.join();
+    ASSERT_EQ(received_.size(), static_cast<size_t>(kStarts));
+    for (const HandOffRequest& request : sent)
+        EXPECT_NE(std::find(received_.begin(), received_.end(), request), received_.end());
+
+    server->stop();
+    EXPECT_EQ(readActiveWindowHandle(u16(dir_.path())), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(point_.socketPath)));
+}
+
+// A sender whose time ran out has opened the list itself: the window, when
+// it gets round to the message, does not open it a second time.
+TEST_F(InstanceServerTest, AListWhoseSenderGaveUpIsNotTaken) {
+    auto server = startServer();
+    const Delivery late = deliverToLocalSocket(point_.socketPath, encodeHandOffRequest({{u"/tmp/a"}, "", ""}), 100ms);
+    EXPECT_EQ(late.result, DeliveryResult::NoAnswer);
+    runEventLoopUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(received_.empty());
+}
+
+// A window that has begun to close takes nothing: its sender hears so at once
+// and opens a window of its own.
+TEST_F(InstanceServerTest, AClosingWindowTakesNoList) {
+    auto server = startServer(false);
+    std::atomic<bool> done{false};
+    Delivery delivery;
+    std::thread sender([&] {
+        delivery = deliverToLocalSocket(point_.socketPath, encodeHandOffRequest({{u"/tmp/a"}, "", ""}), 10s);
+        done = true;
+    });
+    const auto started = test::Clock::now();
+    EXPECT_TRUE(runEventLoopUntil([&] { return done.load(); }, 10s));
+    sender.join();
+    EXPECT_EQ(delivery.result, DeliveryResult::NoAnswer);
+    EXPECT_LT(test::Clock::now() - started, 3s) << "the sender waited for its time to run out";
+    EXPECT_TRUE(received_.empty());
+}
+
+// Another user's process never hands files to this user's window, even
+// where it can reach the socket (here the folder is opened up for it).
+TEST_F(InstanceServerTest, AnotherUsersConnectionIsRefusedAndLogged) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    auto server = startServer();
+    ::chmod(dir_.path().c_str(), 0711);
+    ::chmod(env_.runtimeFolder->c_str(), 0711);
+    ::chmod(point_.folder.c_str(), 0711);
+    ::chmod(point_.socketPath.c_str(), 0777);
+    const std::string message = encodeHandOffRequest({{u"/tmp/planted.txt"}, "", ""});
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, point_.socketPath.c_str(), point_.socketPath.size());
+
+    // What the server says goes to stderr; the test reads it from a file.
+    std::fflush(stderr);
+    const int savedErr = ::dup(2);
+    const fs::path errFile = dir_.file("stderr.txt");
+    const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(errFd, 2);
+
+    // The child only makes system calls: 0 refused, 1 answered, 2 could not connect.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(2);
+        [[maybe_unused]] const ssize_t sent = ::send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+        char answer = 0;
+        ::_exit(::recv(fd, &answer, 1, 0) == 1 ? 1 : 0);
+    }
+    int status = 0;
+    bool reaped = false;
+    const bool ended = runEventLoopUntil([&] { return reaped = reaped || ::waitpid(child, &status, WNOHANG) == child; }, 10s);
+    std::fflush(stderr);
+    ::dup2(savedErr, 2);
+    ::close(savedErr);
+    ::close(errFd);
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(received_.empty());
+    EXPECT_NE(test::readAll(errFile).find("65534"), std::string::npos) << test::readAll(errFile);
+}
+
+// When a start took the meeting point from a window that did not answer in
+// time, that window steps back; when the newer window goes (closed, or
+// killed so that its socket file stays), the older one takes it again.
+TEST_F(InstanceServerTest, TakesTheMeetingPointBackWhenTheNewerWindowGoes) {
+    auto server = startServer();
+    // The server's events do not run while the start waits: it hangs, to the start.
+    HandOffOutcome newer = handOffToRunningInstance(point_, {{u"/tmp/a"}, "", ""}, 200ms);
+    ASSERT_FALSE(newer.handedOff);
+    ASSERT_TRUE(newer.listening.listening());
+    EXPECT_TRUE(runEventLoopUntil([&] { return !server->listening(); }, 5s)) << "the older window still listens";
+    EXPECT_TRUE(newer.listening.pathIsOurs());
+
+    releaseMeetingPoint(point_, newer.listening);
+    EXPECT_TRUE(runEventLoopUntil([&] { return server->listening(); }, 5s)) << "after the newer window closed";
+
+    HandOffOutcome killed = handOffToRunningInstance(point_, {{u"/tmp/b"}, "", ""}, 200ms);
+    ASSERT_TRUE(killed.listening.listening());
+    EXPECT_TRUE(runEventLoopUntil([&] { return !server->listening(); }, 5s));
+    killed.listening.close(false);
+    EXPECT_TRUE(runEventLoopUntil([&] { return server->listening(); }, 10s)) << "after the newer window was killed";
+
+    // And it answers again.
+    std::atomic<bool> handedOff{false};
+    std::thread start([&] { handedOff = handOffToRunningInstance(point_, {{u"/tmp/c"}, "", ""}, 10s).handedOff; });
+    EXPECT_TRUE(runEventLoopUntil([&] { return handedOff.load(); }, 10s));
+    start.join();
+    ASSERT_FALSE(received_.empty());
+    EXPECT_EQ(received_.back().paths, std::vector<std::u16string>{u"/tmp/c"});
+}
+
+}  // namespace
+}  // namespace yunjian
