@@ -2,6 +2,7 @@
 
 #include "app/CommandIds.h"
 #include "documents/RecentFiles.h"
+#include "textio/Paths.h"
 #include "util/TextUtil.h"
 
 #include <algorithm>
@@ -98,6 +99,14 @@ std::u16string_view openDialogFilter() {
 }
 
 std::u16string_view saveAllAsFolderTitle() { return u"另存为全部文件到共同文件夹："; }
+
+std::u16string saveAllAsTargetPath(std::u16string_view documentPath, std::u16string_view folder) {
+    std::u16string name = fileNameOf(documentPath);
+    if (name.find(u'.') == std::u16string::npos) name += u".txt";
+    std::u16string path(folder);
+    if (path.empty() || path.back() != kNativePathStyle.separator) path += kNativePathStyle.separator;
+    return path + name;
+}
 
 void buildRecentMenu(MenuTree& menu, const std::vector<std::u16string>& recentFiles,
                      std::map<int, std::u16string>& recentMenuPaths, const PathExistsFn& exists) {

@@ -50,5 +50,8 @@ std::u16string_view openDialogTitle();
 std::u16string_view openDialogFilter();
 // The folder chooser's title of 20022.
 std::u16string_view saveAllAsFolderTitle();
+// Where 20022 writes a document: its file name inside the folder, with
+// ".txt" added to a name that has no "." at all.
+std::u16string saveAllAsTargetPath(std::u16string_view documentPath, std::u16string_view folder);
 
 }  // namespace yunjian

@@ -79,6 +79,11 @@ int resolveFinalLink(const std::string& path, std::string& finalPath);
 
 // Replaces `to` by `from` in one step (both in the same folder).
 int renameReplacing(const std::string& from, const std::string& to);
+// Gives `from` the name `to` only when nothing is called `to` yet: an
+// existing entry there (a file, a folder, even an empty one, or a link)
+// gives EEXIST and both stay as they were. Where the file system cannot
+// rename without replacing in one step, an existing `to` is refused first.
+int renameNoReplace(const std::string& from, const std::string& to);
 int removeFile(const std::string& path);
 // Flushes a folder's entries (a rename in it) to the disk.
 int syncFolder(const std::string& folder);

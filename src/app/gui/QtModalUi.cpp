@@ -1,5 +1,6 @@
 #include "app/gui/QtModalUi.h"
 
+#include "folderchooser/gui/QiYunLiuLanWenJianGaLei.h"
 #include "widgets/gui/QiYunShuRuKuangLei.h"
 
 #include <QAbstractButton>
@@ -86,7 +87,9 @@ bool QtModalUi::print(QWidget* owner, QPrinter& printer) {
 }
 
 QString QtModalUi::chooseFolder(QWidget* owner, const QString& title, const QString& startFolder) {
-    return QFileDialog::getExistingDirectory(owner, title, startFolder);
+    // A new window for every use: the tree, favourites included, is read afresh.
+    QiYunLiuLanWenJianGaLei window(owner);
+    return window.chooseFolder(title, startFolder);
 }
 
 void QtModalUi::showText(const TextWindowRequest& r) {

@@ -146,6 +146,8 @@ private:
     void chooseEncoding(JiShiBenWenDang& document, int commandId);
     void chooseLineBreak(JiShiBenWenDang& document, LineBreakStyle style);
     void saveAll();
+    // 20022: every document into one folder the user chooses.
+    void saveAllAs();
     void insertContent(JiShiBenWenDang& document, int commandId);
     void printDocument(JiShiBenWenDang& document);
     void openWithDialog();

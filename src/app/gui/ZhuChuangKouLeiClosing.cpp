@@ -1,5 +1,6 @@
 // The main window's saving and closing of documents.
 #include "app/CommandIds.h"
+#include "app/MainMenuRules.h"
 #include "app/gui/YouJiBiaoQianCaiChanLei.h"
 #include "app/gui/ZhuChuangKouLei.h"
 #include "documents/gui/JiShiBenWenDang.h"
@@ -72,11 +73,7 @@ int ZhuChuangKouLei::saveDocument(JiShiBenWenDang& doc, bool saveAs, bool batch,
             if (chosen.isEmpty()) return 2;
             newPath = u16FromQString(chosen);
         } else {
-            std::u16string name = fileNameOf(doc.path());
-            if (name.find(u'.') == std::u16string::npos) name += u".txt";
-            newPath = targetFolder;
-            if (newPath.empty() || newPath.back() != kNativePathStyle.separator) newPath += kNativePathStyle.separator;
-            newPath += name;
+            newPath = saveAllAsTargetPath(doc.path(), targetFolder);
         }
         // Whatever is at the new path is not the file this document read.
         doc.moveTo(newPath);

@@ -265,6 +265,7 @@ void ZhuChuangKouLei::dispatchCommand(int id) {
     case cmd::CloseOthers: closeGroup(id); return;
     case cmd::CloseAll: closeAllDocuments(false); return;
     case cmd::SaveAll: saveAll(); return;
+    case cmd::SaveAllAs: saveAllAs(); return;
     case cmd::Open: openWithDialog(); return;
     case cmd::OpenFolder:
     case cmd::ViewInBrowser:
