@@ -1,6 +1,7 @@
 #include "folderchooser/gui/QiYunMuLuShuKuang1.h"
 
 #include "folderchooser/QiYunMuLuShuKuangCaiChanLei.h"
+#include "folderchooser/Trash.h"
 #include "folderchooser/gui/FolderTreeList.h"
 #include "instances/gui/OpenAddress.h"
 #include "instances/gui/QiYunWenJianTuoFangLei.h"
@@ -16,7 +17,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QStandardPaths>
@@ -36,17 +36,6 @@ QiYunMuLuShuKuang1::ModifierSource& modifierSource() {
 std::u16string standardFolder(QStandardPaths::StandardLocation location) {
     const QString path = QStandardPaths::writableLocation(location);
     return path.isEmpty() ? std::u16string() : withFolderSlash(u16FromQString(path));
-}
-
-bool hasUnpairedSurrogate(std::u16string_view text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
-            ++i;
-            continue;
-        }
-        if (isSurrogate(text[i])) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -73,19 +62,6 @@ FolderPlaces currentFolderPlaces() {
     places.systemFolders = systemFolderPaths();
     places.programFolder = withFolderSlash(folderOf(runningProgramPath()));
     return places;
-}
-
-bool moveToTrash(const std::u16string& path, QString* reason) {
-    // Qt names files by their UTF-8 text: a name that is not UTF-8 would
-    // reach another file, so it is not handed over.
-    if (hasUnpairedSurrogate(path)) {
-        if (reason) *reason = QStringLiteral("名称中有无法识别的字节");
-        return false;
-    }
-    QFile file(qStringFromU16(withoutTrailingSeparator(path, kPosixPathStyle)));
-    if (file.moveToTrash()) return true;
-    if (reason) *reason = file.errorString();
-    return false;
 }
 
 QiYunMuLuShuKuang1::ModifierSource QiYunMuLuShuKuang1::setModifierSource(ModifierSource source) {
@@ -265,14 +241,16 @@ void QiYunMuLuShuKuang1::deleteCurrent() {
     if (modalUi().message(ask) != MessageAnswer::Ok) return;
     if (modifierSource()().testFlag(Qt::ControlModifier)) {
         const std::u16string folder = tree_.pathOfRow(current);
-        QString reason;
         // Nothing is ever deleted for good: without a trash the folder and
         // its favourite both stay, and the user is told.
-        if (FolderTree::realPathExists(folder) && !moveToTrash(folder, &reason)) {
-            showInformation(window(), QStringLiteral("无法移到回收站，文件夹和收藏项都已保留：") + qStringForDisplay(folder) +
-                                          QStringLiteral("\n") + reason,
-                            MessageIcon::Warning);
-            return;
+        if (FolderTree::realPathExists(folder)) {
+            if (const TrashResult trashed = moveToTrash(folder); !trashed) {
+                showInformation(window(), QStringLiteral("无法移到回收站，文件夹和收藏项都已保留：") +
+                                              qStringForDisplay(folder) + QStringLiteral("\n") +
+                                              QString::fromStdString(fileErrorText(trashed.error)),
+                                MessageIcon::Warning);
+                return;
+            }
         }
     }
     tree_.removeFavourite(current);

@@ -90,8 +90,4 @@ private:
 // read (the one at "/" always), the system folders and the program's folder.
 FolderPlaces currentFolderPlaces();
 
-// Moves a file or folder to the desktop's trash; never deletes it for good.
-// False, with the reason, when it could not.
-bool moveToTrash(const std::u16string& path, QString* reason = nullptr);
-
 }  // namespace yunjian
