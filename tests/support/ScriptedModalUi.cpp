@@ -33,8 +33,9 @@ bool ScriptedModalUi::print(QWidget*, QPrinter& printer) {
     return true;
 }
 
-QString ScriptedModalUi::chooseFolder(QWidget*, const QString& title, const QString&) {
+QString ScriptedModalUi::chooseFolder(QWidget*, const QString& title, const QString& startFolder) {
     folderTitles.push_back(title);
+    folderStarts.push_back(startFolder);
     if (folderAnswers.empty()) return {};
     auto a = folderAnswers.front();
     folderAnswers.pop_front();

@@ -30,6 +30,7 @@ public:
     std::vector<FileDialogRequest> saveRequests;
     std::vector<TextWindowRequest> textWindows;
     std::vector<QString> folderTitles;
+    std::vector<QString> folderStarts;
 
     MessageAnswer message(const MessageRequest& r) override;
     QStringList openFiles(const FileDialogRequest& r) override;
