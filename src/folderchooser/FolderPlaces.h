@@ -57,7 +57,9 @@ std::array<std::u16string, 9> systemFolderPaths();
 
 // True for the kernel's and the desktop's file systems that hold no files
 // of the user's (proc, sysfs, cgroup, tmpfs, the desktop's FUSE helpers and
-// the like); those are not shown as volumes.
+// the like) and for the layers that containers and snap packages mount
+// (overlay, squashfs); those are not shown as volumes, except the one
+// mounted at "/".
 bool isPseudoFileSystem(std::string_view type);
 
 // "label (mount point)", the mount point without its trailing "/" unless
