@@ -13,6 +13,9 @@ namespace yunjian {
 
 namespace {
 
+// PCRE2's code for memory that ran out, which the failure text words.
+constexpr int kNoMemory = -48;
+
 std::string editorBytes(std::u16string_view text, int eolMode) {
     return utf8FromUtf16(ConvertLineBreaks(text, eolMode), Utf8Form::Editor);
 }
@@ -106,19 +109,22 @@ SearchReport FindReplaceOperations::ReplaceOnceUpward(SearchTarget& target, std:
     return FindInDirection(target, findText, options, true, replaced);
 }
 
-bool FindReplaceOperations::ReplaceAll(SearchTarget& target, std::u16string_view findText,
-                                       std::u16string_view replacement, bool matchCase) {
-    if (target.readOnly()) return false;
+FindReplaceOperations::ReplaceAllResult FindReplaceOperations::ReplaceAll(SearchTarget& target,
+                                                                         std::u16string_view findText,
+                                                                         std::u16string_view replacement,
+                                                                         bool matchCase) {
+    if (target.readOnly()) return ReplaceAllResult::ReadOnly;
     const int eol = target.eolMode();
     const std::string find = editorBytes(findText, eol);
     const std::string with = editorBytes(replacement, eol);
     std::string replaced;
     const std::int64_t caret = ReplaceAllPlainUtf8(target.text(), find, with, matchCase, target.currentPos(), replaced);
-    target.replaceWholeText(replaced);
+    const bool stored = target.replaceWholeText(replaced);
     replaced = std::string();
+    if (!stored) return ReplaceAllResult::OutOfMemory;
     target.selectMatch(caret, caret);
     target.setCurrentPos(caret);
-    return true;
+    return ReplaceAllResult::Done;
 }
 
 RegexError FindReplaceOperations::RegexReplaceAll(SearchTarget& target, std::u16string_view findText,
@@ -138,7 +144,7 @@ RegexError FindReplaceOperations::RegexReplaceAll(SearchTarget& target, std::u16
         const RegexResources resources;
         if (!regexReplace<char>(*program, target.text(), with, 0, -1, resources, replaced, &error)) return error;
     }
-    target.replaceWholeText(replaced);
+    if (!target.replaceWholeText(replaced)) return {kNoMemory, 0};
     return {};
 }
 

@@ -56,14 +56,16 @@ public:
     // Replaces every occurrence of the find text (ASCII letters folded unless
     // matchCase) and puts the whole text back even when nothing matched; the
     // caret keeps its place relative to the text around it. A read-only
-    // target is left alone: false.
-    bool ReplaceAll(SearchTarget& target, std::u16string_view findText, std::u16string_view replacement,
+    // target is left alone.
+    enum class ReplaceAllResult { Done, ReadOnly, OutOfMemory };
+    ReplaceAllResult ReplaceAll(SearchTarget& target, std::u16string_view findText, std::u16string_view replacement,
                     bool matchCase);
     // Replaces every match of the find text as a multi-line regular
     // expression (case folded unless matchCase; \d \w \s ASCII; $1, ${name}
     // in the replacement). On an engine failure the text stays as it was and
     // the failure is returned, its offset counted in characters of the
-    // pattern. A read-only target is left alone.
+    // pattern; a text too large for memory is a failure too. A read-only
+    // target is left alone.
     RegexError RegexReplaceAll(SearchTarget& target, std::u16string_view findText, std::u16string_view replacement,
                                bool matchCase);
 

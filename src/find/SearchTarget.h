@@ -31,8 +31,9 @@ public:
 
     // Replaces the selection; the caret ends after the inserted text.
     virtual void replaceSelection(std::string_view utf8) = 0;
-    // Replaces the whole text as one step the user can undo.
-    virtual void replaceWholeText(std::string_view utf8) = 0;
+    // Replaces the whole text as one step the user can undo; false, with the
+    // text as it was, when there is no memory for the new text.
+    virtual bool replaceWholeText(std::string_view utf8) = 0;
 };
 
 }  // namespace yunjian

@@ -23,8 +23,11 @@
 
 namespace yunjian {
 
+class ChaZhaoTiHuanMianBanLei;
 class JiShiBenWenDang;
+class QiYunShuZhiBiaoDaShiYunSuanLei;
 class QiYunXuanZeGa2;
+struct LineCalculatorOptions;
 class StatusColumnsBar;
 class YouJiBiaoQianCaiChanLei;
 
@@ -100,6 +103,10 @@ public:
     // Shows pop-up 0 (document menu) or 1 (application menu) at a global position.
     void showMenu(int index, const QPoint& globalPos);
 
+    // The find and replace panel, once a command has created it.
+    ChaZhaoTiHuanMianBanLei* findPanel() const { return findPanel_; }
+    bool findPanelVisible() const;
+
 signals:
     // Raised after a document has been displayed and the status bar filled.
     void documentDisplayed(int index);
@@ -152,6 +159,18 @@ private:
     MessageAnswer message(const QString& text, const QString& caption, MessageIcon icon, MessageButtons buttons,
                           bool owned = true);
 
+    // The find panel and the line calculator (ZhuChuangKouLeiFind.cpp).
+    ChaZhaoTiHuanMianBanLei& ensureFindPanel();
+    void runFindCommand(int commandId);
+    // A key pressed in the panel: true when the command-key table ran a command.
+    bool findPanelKey(int virtualKey, int modifiers);
+    int findPanelHeight() const;
+    void placeFindPanel();
+    // Closing the window keeps the panel's options and texts.
+    void storeFindPanelSettings();
+    LineCalculatorOptions calculatorOptions() const;
+    void attachLineCalculator(JiShiBenWenDang& document);
+
     std::vector<std::u16string> commandLineFiles_;
     Folders folders_;
     std::vector<std::unique_ptr<JiShiBenWenDang>> documents_;
@@ -163,6 +182,8 @@ private:
     JiShiBenWenDang* reselectAfterClose_ = nullptr;
     std::vector<std::u16string> recentFiles_;
     std::map<int, std::u16string> recentMenuPaths_;
+    ChaZhaoTiHuanMianBanLei* findPanel_ = nullptr;  // a child window, made on first use
+    std::unique_ptr<QiYunShuZhiBiaoDaShiYunSuanLei> calculator_;
 };
 
 }  // namespace yunjian
