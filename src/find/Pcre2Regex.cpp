@@ -7,10 +7,26 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace yunjian {
 
+struct RegexResources::Budget {
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    std::uint32_t calls = 0;
+};
+
 namespace {
+
+// Called at the start of every attempt of a pattern that has a time budget:
+// ends the search once the walk has run out of time. Reading the clock costs
+// more than an attempt of a simple pattern, so it is read every 64 calls.
+template <typename Block>
+int checkBudget(Block*, void* data) {
+    auto* budget = static_cast<RegexResources::Budget*>(data);
+    if ((++budget->calls & 63) != 0) return 0;
+    return std::chrono::steady_clock::now() > budget->deadline ? PCRE2_ERROR_MATCHLIMIT : 0;
+}
 
 // The PCRE2 functions of one code-unit width under common names.
 template <typename Unit>
@@ -44,6 +60,8 @@ struct Api;
         static constexpr auto jitStackCreate = &pcre2_jit_stack_create_##W;             \
         static constexpr auto jitStackFree = &pcre2_jit_stack_free_##W;                 \
         static constexpr auto jitStackAssign = &pcre2_jit_stack_assign_##W;             \
+        static constexpr auto setCallout = &pcre2_set_callout_##W;                      \
+        using CalloutBlock = pcre2_callout_block_##W;                                   \
     }
 
 YUNJIAN_PCRE2_API(char, 8);
@@ -87,12 +105,13 @@ bool isDigit(Unit c) {
 }
 
 template <typename Unit>
-void* createContext(void*& stack) {
+void* createContext(void*& stack, RegexResources::Budget* budget) {
     using A = Api<Unit>;
     typename A::MatchContext* context = A::matchContextCreate(nullptr);
     if (!context) return nullptr;
     A::setMatchLimit(context, RegexResources::kMatchLimit);
     A::setHeapLimit(context, RegexResources::kHeapLimitKiB);
+    A::setCallout(context, &checkBudget<typename A::CalloutBlock>, budget);
     // Lazy quantifiers over long lines need more than the default 32 KiB of
     // JIT stack; its pages are only taken as they are used.
     typename A::JitStack* jit = A::jitStackCreate(32 * 1024, RegexResources::kJitStackBytes, nullptr);
@@ -112,9 +131,15 @@ std::string regexEngineMessage(int code) {
 
 // ---- Resources ---------------------------------------------------------
 
-RegexResources::RegexResources() {
-    context8_ = createContext<char>(stack8_);
-    context16_ = createContext<char16_t>(stack16_);
+RegexResources::RegexResources() : budget_(std::make_unique<Budget>()) {
+    context8_ = createContext<char>(stack8_, budget_.get());
+    context16_ = createContext<char16_t>(stack16_, budget_.get());
+}
+
+void RegexResources::startBudget(std::size_t subjectUnits) const {
+    const auto millis = kBudgetMillis + static_cast<long long>(subjectUnits >> 20) * kBudgetMillisPerMiB;
+    budget_->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
+    budget_->calls = 0;
 }
 
 RegexResources::~RegexResources() {
@@ -158,12 +183,40 @@ std::shared_ptr<const RegexProgram<Unit>> RegexProgram<Unit>::compile(View patte
         // edit box's bytes, which may hold bytes that do not decode.
         options |= sizeof(Unit) == 1 ? PCRE2_MATCH_INVALID_UTF : PCRE2_NO_UTF_CHECK;
     }
+    // A callout at the start of the pattern runs at every attempt and keeps
+    // the time budget. It goes behind the verbs that must open a pattern.
+    std::basic_string<Unit> source;
+    size_t inserted = 0;
+    size_t at = 0;
+    if (!syntax.escapedText) {
+        const auto isVerbStart = [&](size_t i) {
+            return i + 1 < pattern.size() && pattern[i] == unit<Unit>('(') && pattern[i + 1] == unit<Unit>('*');
+        };
+        while (isVerbStart(at)) {
+            const size_t close = pattern.find(unit<Unit>(')'), at);
+            if (close == View::npos) break;
+            at = close + 1;
+        }
+        const char callout[] = "(?C)";
+        source.reserve(pattern.size() + 4);
+        source.append(pattern.substr(0, at));
+        for (const char c : std::string_view(callout)) source.push_back(unit<Unit>(c));
+        source.append(pattern.substr(at));
+        inserted = 4;
+    } else {
+        source.assign(pattern);
+    }
     int code = 0;
     PCRE2_SIZE offset = 0;
-    typename A::Code* compiled = A::compile(sptr(pattern), pattern.size(), options, &code, &offset, cctx);
+    typename A::Code* compiled =
+        A::compile(sptr(View(source)), source.size(), options, &code, &offset, cctx);
     A::compileContextFree(cctx);
     if (!compiled) {
-        if (error) *error = {code, static_cast<size_t>(offset)};
+        // Offsets count in the user's pattern.
+        size_t where = static_cast<size_t>(offset);
+        if (where >= at + inserted) where -= inserted;
+        else if (where > at) where = at;
+        if (error) *error = {code, where};
         return nullptr;
     }
     // JIT is an accelerator only: when it is not available the interpreter runs.
@@ -202,7 +255,9 @@ RegexMatcher<Unit>::RegexMatcher(const RegexProgram<Unit>& program, View subject
     : program_(program),
       subject_(subject),
       resources_(resources),
-      data_(Api<Unit>::matchDataCreate(yunjian::code(program), nullptr)) {}
+      data_(Api<Unit>::matchDataCreate(yunjian::code(program), nullptr)) {
+    resources_.startBudget(subject.size());
+}
 
 template <typename Unit>
 RegexMatcher<Unit>::~RegexMatcher() {

@@ -5,10 +5,13 @@
 // both code-unit widths, so the grammar, the limits and the replacement
 // syntax are the same everywhere.
 //
-// Every match runs under bounds: a match limit and a heap limit counted per
-// search (one call of the engine), and a JIT stack of fixed size whose
-// overflow falls back to the interpreter under the same limits. A pattern
-// that backtracks without end therefore ends with an error value, quickly
+// Every search runs under bounds. PCRE2's match limit and heap limit bound
+// the work and memory of the attempt at one start position; the JIT stack
+// has a fixed size and its overflow falls back to the interpreter under the
+// same limits. A pattern that fails slowly at every one of many start
+// positions is bounded by time: a callout at the start of each attempt ends
+// a walk over a subject once it has run for its time budget. A pattern that
+// backtracks without end therefore ends with an error value, within seconds
 // and without taking unbounded memory, whatever the subject.
 #pragma once
 
@@ -39,6 +42,9 @@ struct RegexSyntax {
     bool multiLine = false;       // "^" and "$" also match at line breaks
     bool ignoreCase = false;      // Unicode case folding
     bool unicodeClasses = false;  // \d \w \s \b by Unicode properties instead of ASCII
+    // The pattern is a text escaped to stand for itself, whose attempts
+    // cannot backtrack: it needs no time budget.
+    bool escapedText = false;
     bool operator==(const RegexSyntax&) const = default;
 };
 
@@ -51,6 +57,10 @@ public:
     static constexpr std::uint32_t kMatchLimit = 10'000'000;
     static constexpr std::uint32_t kHeapLimitKiB = 128 * 1024;
     static constexpr std::size_t kJitStackBytes = 32u << 20;
+    // The time one walk over a subject may take: a base and a share per
+    // mebibyte of subject, so that large documents get proportionally longer.
+    static constexpr int kBudgetMillis = 3000;
+    static constexpr int kBudgetMillisPerMiB = 20;
 
     RegexResources();
     ~RegexResources();
@@ -61,7 +71,13 @@ public:
     void* context8() const { return context8_; }
     void* context16() const { return context16_; }
 
+    // Starts the time budget of a walk over `subjectUnits` code units.
+    void startBudget(std::size_t subjectUnits) const;
+
+    struct Budget;
+
 private:
+    std::unique_ptr<Budget> budget_;
     void* context8_ = nullptr;
     void* context16_ = nullptr;
     void* stack8_ = nullptr;
@@ -92,6 +108,7 @@ public:
     // The number of a named group, or -1.
     int groupNumber(View name) const;
     bool utf() const { return utf_; }
+    // The user's pattern (without what compiling added).
     const std::basic_string<Unit>& pattern() const { return pattern_; }
     const RegexSyntax& syntax() const { return syntax_; }
     void* code() const { return code_; }

@@ -76,6 +76,7 @@ int64_t ReplaceAllPlainUtf8(std::string_view text, std::string_view find, std::s
     }
     RegexSyntax syntax;
     syntax.ignoreCase = !matchCase;
+    syntax.escapedText = true;
     const auto program = RegexProgram<char>::compile(pattern, syntax, false, nullptr);
     if (!program) {
         out.assign(text);

@@ -182,6 +182,7 @@ TextSearch::TextSearch(std::string_view needle, const SearchOptions& options) : 
             anchoredLater_ = true;
         }
         appendLiteral(pattern, needle.substr(split));
+        syntax.escapedText = true;
         // Each character of the needle matches one character of at most four bytes.
         const std::size_t whole = needle.size() + rest_.size();
         longest_ = utf && syntax.ignoreCase ? 4 * (characterCount(needle) + characterCount(rest_)) : whole;

@@ -229,6 +229,23 @@ TEST(RegexBoundsTest, PathologicalPatternsStopWithAnError) {
     EXPECT_EQ(lazy.forward(line, 0).end, static_cast<int64_t>(line.size()));
 }
 
+TEST(RegexBoundsTest, SlowFailuresAtEveryStartEndOnTheTimeBudget) {
+    // Each attempt stays within the engine's own limits, but there is one
+    // attempt per character and each runs to the end of the line: without a
+    // budget for the whole walk this line takes minutes.
+    const std::string line = longAbLine().substr(0, 400'000);
+    TextSearch search("(a|b)*[cd]", {true, false, true});
+    EXPECT_FALSE(search.forward(line, 0).found());
+    EXPECT_EQ(search.searchError().code, -47);
+    EXPECT_EQ(regexFailureText(search.searchError()), u"匹配步骤超过上限，表达式的回溯太多");
+    // A pattern that names an opening verb keeps working.
+    TextSearch verb("(*CRLF)b$", {true, false, true});
+    EXPECT_FALSE(verb.compileError().failed());
+    EXPECT_EQ(verb.forward("ab\r\nab", 0).start, 1);
+    TextSearch afterVerb("(*CRLF)(b", {true, false, true});
+    EXPECT_EQ(afterVerb.compileError().offset, 9u) << "offsets count in the user's pattern";
+}
+
 TEST(RegexFailureTextTest, WordsCompileErrorsAndStoppedSearches) {
     struct Row {
         std::string pattern;

@@ -282,9 +282,12 @@ void ChaZhaoTiHuanMianBanLei::PersistPanelSettings(int mode, bool skipFlush) {
     config.currentSection = std::u16string(kSection);
     config.mode = mode;
     for (const int id : {MatchCaseBox, WholeMatchBox, RegexFindBox, AsciiWordClassBox}) {
+        // The key is the caption, as the configuration would derive it; given
+        // here, it is the same for every panel of the process.
         QiYunAnNiu1* box = button(id);
         bool checked = box->isChecked();
-        if (config.PersistCheckBox(reinterpret_cast<std::uintptr_t>(box), {}, u16FromQString(box->caption()), checked)) {
+        const std::u16string caption = u16FromQString(box->caption());
+        if (config.PersistCheckBox(reinterpret_cast<std::uintptr_t>(box), caption, caption, checked)) {
             box->setChecked(checked);
             box->update();
         }
