@@ -202,6 +202,34 @@ TEST_F(EditBoxTest, SetTextIsOneUndoStep) {
     EXPECT_EQ(u"first", box.getText());
 }
 
+// Replace-all hands the edit box a whole new text: one step to undo, the
+// document leaves its save point, a read-only box refuses it, and the text
+// goes in as it is (the insert check that filters typed control characters
+// is not asked about a whole text).
+TEST_F(EditBoxTest, ReplaceWholeText) {
+    installControlFilter();
+    int left = 0;
+    QObject::connect(&box, &QiYunHuoHuaBianJiKuang1::savePointLeft, &box, [&] { ++left; });
+    box.setText(u"first");
+    box.emptyUndoBuffer();
+    box.setSavePoint();
+    left = 0;
+    box.selectRange(2, 3);
+    EXPECT_TRUE(box.replaceWholeText("\t"));
+    EXPECT_EQ(box.getText(), u"\t");
+    EXPECT_EQ(box.currentPos(), 0);
+    EXPECT_EQ(left, 1);
+    box.undo();
+    EXPECT_EQ(box.getText(), u"first");
+    box.setReadOnly(true);
+    EXPECT_FALSE(box.replaceWholeText("other"));
+    EXPECT_EQ(box.getText(), u"first");
+    box.setReadOnly(false);
+    const std::string large(3'000'000, 'x');
+    EXPECT_TRUE(box.replaceWholeText(large));
+    EXPECT_EQ(box.getTextLength(), 3'000'000);
+}
+
 TEST_F(EditBoxTest, LinesAndPositions) {
     box.setText(u"ab\r\n中文\r\nlast");
     EXPECT_EQ(3, box.getLineCount());
