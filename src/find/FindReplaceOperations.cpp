@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace yunjian {
 
@@ -117,11 +118,9 @@ FindReplaceOperations::ReplaceAllResult FindReplaceOperations::ReplaceAll(Search
     const int eol = target.eolMode();
     const std::string find = editorBytes(findText, eol);
     const std::string with = editorBytes(replacement, eol);
-    std::string replaced;
+    std::vector<std::string> replaced;
     const std::int64_t caret = ReplaceAllPlainUtf8(target.text(), find, with, matchCase, target.currentPos(), replaced);
-    const bool stored = target.replaceWholeText(replaced);
-    replaced = std::string();
-    if (!stored) return ReplaceAllResult::OutOfMemory;
+    if (!target.replaceWholeText(replaced)) return ReplaceAllResult::OutOfMemory;
     target.selectMatch(caret, caret);
     target.setCurrentPos(caret);
     return ReplaceAllResult::Done;
@@ -139,10 +138,10 @@ RegexError FindReplaceOperations::RegexReplaceAll(SearchTarget& target, std::u16
     RegexError error;
     const auto program = RegexProgram<char>::compile(pattern, syntax, true, &error);
     if (!program) return inCharacters(error, pattern);
-    std::string replaced;
+    std::vector<std::string> replaced(1);
     {
         const RegexResources resources;
-        if (!regexReplace<char>(*program, target.text(), with, 0, -1, resources, replaced, &error)) return error;
+        if (!regexReplace<char>(*program, target.text(), with, 0, -1, resources, replaced[0], &error)) return error;
     }
     if (!target.replaceWholeText(replaced)) return {kNoMemory, 0};
     return {};

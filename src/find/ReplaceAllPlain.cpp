@@ -4,6 +4,7 @@
 #include "find/QiYunKuaiSuXinZhaoWenBenLei.h"
 #include "util/Utf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,6 +35,31 @@ int64_t utf8Bytes(std::u16string_view text, size_t from, size_t to) {
 
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// Writes a text as pieces of a few MiB, each allocated once at its size.
+class PieceWriter {
+public:
+    static constexpr size_t kPieceBytes = size_t{4} << 20;
+    explicit PieceWriter(std::vector<std::string>& pieces) : pieces_(pieces) {}
+    void append(std::string_view s) {
+        size_ += s.size();
+        while (!s.empty()) {
+            if (pieces_.empty() || pieces_.back().size() == kPieceBytes) {
+                pieces_.emplace_back();
+                pieces_.back().reserve(kPieceBytes);
+            }
+            std::string& piece = pieces_.back();
+            const size_t n = std::min(s.size(), kPieceBytes - piece.size());
+            piece.append(s.substr(0, n));
+            s.remove_prefix(n);
+        }
+    }
+    size_t size() const { return size_; }
+
+private:
+    std::vector<std::string>& pieces_;
+    size_t size_ = 0;
+};
+
 // True unless pos lies inside a well-formed UTF-8 sequence.
 bool atCharacterStart(std::string_view text, size_t pos) {
     if (pos == 0 || pos >= text.size() || !isContinuation(text[pos])) return true;
@@ -49,12 +75,13 @@ bool atCharacterStart(std::string_view text, size_t pos) {
 }  // namespace
 
 int64_t ReplaceAllPlainUtf8(std::string_view text, std::string_view find, std::string_view replacement,
-                            bool matchCase, int64_t caret, std::string& out) {
-    out.clear();
+                            bool matchCase, int64_t caret, std::vector<std::string>& pieces) {
+    pieces.clear();
+    PieceWriter out(pieces);
     const bool hasCaret = caret != -1;
     int64_t result = hasCaret ? caret : 0;
     if (find.empty()) {
-        out.assign(text);
+        out.append(text);
         return result;
     }
     // The needle as a pattern of bytes: code-unit matching folds ASCII
@@ -79,7 +106,7 @@ int64_t ReplaceAllPlainUtf8(std::string_view text, std::string_view find, std::s
     syntax.escapedText = true;
     const auto program = RegexProgram<char>::compile(pattern, syntax, false, nullptr);
     if (!program) {
-        out.assign(text);
+        out.append(text);
         return result;
     }
     const auto fold = [matchCase](char c) {
@@ -135,7 +162,6 @@ int64_t ReplaceAllPlainUtf8(std::string_view text, std::string_view find, std::s
             result += delta;
         }
     }
-    out.reserve(static_cast<size_t>(static_cast<int64_t>(text.size()) + static_cast<int64_t>(matches) * delta));
     size_t copied = 0;
     auto emit = [&](size_t at) {
         out.append(text.substr(copied, at - copied));

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace yunjian {
 
@@ -31,9 +33,11 @@ public:
 
     // Replaces the selection; the caret ends after the inserted text.
     virtual void replaceSelection(std::string_view utf8) = 0;
-    // Replaces the whole text as one step the user can undo; false, with the
-    // text as it was, when there is no memory for the new text.
-    virtual bool replaceWholeText(std::string_view utf8) = 0;
+    // Replaces the whole text by the pieces, one after the other, as one
+    // step the user can undo. Each piece is emptied once the target holds
+    // it, so the new text is not kept twice. False, with the text as it
+    // was, when there is no memory for the new text.
+    virtual bool replaceWholeText(std::vector<std::string>& pieces) = 0;
 };
 
 }  // namespace yunjian

@@ -215,19 +215,23 @@ TEST_F(EditBoxTest, ReplaceWholeText) {
     box.setSavePoint();
     left = 0;
     box.selectRange(2, 3);
-    EXPECT_TRUE(box.replaceWholeText("\t"));
+    std::vector<std::string> pieces{"\t"};
+    EXPECT_TRUE(box.replaceWholeText(pieces));
+    EXPECT_TRUE(pieces[0].empty()) << "a piece is let go once the box holds it";
     EXPECT_EQ(box.getText(), u"\t");
     EXPECT_EQ(box.currentPos(), 0);
     EXPECT_EQ(left, 1);
     box.undo();
     EXPECT_EQ(box.getText(), u"first");
     box.setReadOnly(true);
-    EXPECT_FALSE(box.replaceWholeText("other"));
+    pieces = {"other"};
+    EXPECT_FALSE(box.replaceWholeText(pieces));
     EXPECT_EQ(box.getText(), u"first");
     box.setReadOnly(false);
-    const std::string large(3'000'000, 'x');
-    EXPECT_TRUE(box.replaceWholeText(large));
-    EXPECT_EQ(box.getTextLength(), 3'000'000);
+    pieces = {std::string(3'000'000, 'x'), "", "\r\ny"};
+    EXPECT_TRUE(box.replaceWholeText(pieces));
+    EXPECT_EQ(box.getTextLength(), 3'000'003);
+    EXPECT_EQ(box.getLineCount(), 2);
 }
 
 TEST_F(EditBoxTest, LinesAndPositions) {

@@ -21,6 +21,12 @@ using namespace std::string_literals;
 
 std::string u8(std::u16string_view s) { return utf8FromUtf16(s, Utf8Form::Editor); }
 
+std::string joined(const std::vector<std::string>& pieces) {
+    std::string all;
+    for (const std::string& p : pieces) all += p;
+    return all;
+}
+
 // Every hit of a search run over the whole text, toward the end (each time
 // from one byte past the last start) or toward the start (each time ending
 // in front of the last hit's end).
@@ -294,9 +300,9 @@ TEST(ReplaceAllPlainUtf8Test, AgreesWithTheUtf16Replace) {
                 continue;  // not a character boundary
             std::u16string expected = text;
             const int64_t expectedCaret = ReplaceAllPlain(expected, find, with, matchCase, caret);
-            std::string got;
+            std::vector<std::string> got;
             const int64_t gotCaret = ReplaceAllPlainUtf8(text8, u8(find), u8(with), matchCase, caret, got);
-            ASSERT_EQ(got, u8(expected)) << "round " << round;
+            ASSERT_EQ(joined(got), u8(expected)) << "round " << round;
             ASSERT_EQ(gotCaret, expectedCaret) << "round " << round << " caret " << caret;
         }
     }
@@ -323,10 +329,19 @@ TEST(ReplaceAllPlainUtf8Test, Edges) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        std::string out;
+        std::vector<std::string> out;
         EXPECT_EQ(ReplaceAllPlainUtf8(r.text, r.find, r.with, r.matchCase, r.caret, out), r.expectedCaret);
-        EXPECT_EQ(out, r.expected);
+        EXPECT_EQ(joined(out), r.expected);
     }
+    // A large result comes in pieces of a few MiB.
+    const std::string large(10u << 20, 'a');
+    std::vector<std::string> pieces;
+    ReplaceAllPlainUtf8(large, "a", "bc", true, -1, pieces);
+    EXPECT_GT(pieces.size(), 4u);
+    const std::string all = joined(pieces);
+    ASSERT_EQ(all.size(), 20u << 20);
+    EXPECT_EQ(all.find_first_not_of("bc"), std::string::npos);
+    EXPECT_EQ(all.substr(all.size() - 4), "bcbc");
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ void EditBoxSearchTarget::selectMatch(std::int64_t start, std::int64_t end) {
 
 void EditBoxSearchTarget::replaceSelection(std::string_view utf8) { box_.replaceSelectionUtf8(utf8); }
 
-bool EditBoxSearchTarget::replaceWholeText(std::string_view utf8) { return box_.replaceWholeText(utf8); }
+bool EditBoxSearchTarget::replaceWholeText(std::vector<std::string>& pieces) {
+    return box_.replaceWholeText(pieces);
+}
 
 }  // namespace yunjian

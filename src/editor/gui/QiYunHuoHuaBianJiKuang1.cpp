@@ -29,6 +29,11 @@ struct TextToFind {
     long foundMax;
 };
 
+// Room left behind a text handed over whole: reading the text as one block
+// (utf8View) needs a spare byte, and without it Scintilla would copy the
+// whole buffer into a larger one at the first search.
+constexpr unsigned long kSpareBytes = 64;
+
 constexpr int kLineNumberMargin = 1;
 constexpr int kStyleLineNumber = 33;
 constexpr int kStyleDefault = 32;
@@ -201,8 +206,10 @@ void QiYunHuoHuaBianJiKuang1::setTextUtf8(std::string_view utf8) {
     send(SCI_ENDUNDOACTION);
 }
 
-bool QiYunHuoHuaBianJiKuang1::replaceWholeText(std::string_view utf8) {
+bool QiYunHuoHuaBianJiKuang1::replaceWholeText(std::vector<std::string>& pieces) {
     if (readOnly()) return false;
+    size_t total = 0;
+    for (const std::string& piece : pieces) total += piece.size();
     // Modification events would hand the old and the new text to every
     // listener (Qt's accessibility converts both); none of them concerns a
     // whole text, and the insert check only looks at single characters.
@@ -214,8 +221,12 @@ bool QiYunHuoHuaBianJiKuang1::replaceWholeText(std::string_view utf8) {
     try {
         send(SCI_CLEARALL);
         // The whole buffer at once: no growing in steps.
-        send(SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + 1));
-        if (send(SCI_GETSTATUS) == SC_STATUS_OK) sendBytes(SCI_APPENDTEXT, utf8.size(), utf8.data());
+        send(SCI_ALLOCATE, static_cast<unsigned long>(total + kSpareBytes));
+        for (std::string& piece : pieces) {
+            if (send(SCI_GETSTATUS) != SC_STATUS_OK) break;
+            sendBytes(SCI_APPENDTEXT, piece.size(), piece.data());
+            std::string().swap(piece);
+        }
         stored = send(SCI_GETSTATUS) == SC_STATUS_OK;
     } catch (const std::bad_alloc&) {
         stored = false;
@@ -244,7 +255,7 @@ bool QiYunHuoHuaBianJiKuang1::setTextForLoad(std::string_view utf8) {
     try {
         // The whole buffer at once: no growing in steps, and a text too
         // large for memory fails here, before anything is in the editor.
-        send(SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + 1));
+        send(SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + kSpareBytes));
         if (send(SCI_GETSTATUS) == SC_STATUS_OK) sendBytes(SCI_APPENDTEXT, utf8.size(), utf8.data());
         stored = send(SCI_GETSTATUS) == SC_STATUS_OK;
     } catch (const std::bad_alloc&) {

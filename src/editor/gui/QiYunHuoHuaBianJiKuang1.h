@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace yunjian {
 
@@ -44,11 +45,12 @@ public:
     // Replaces the selection; the caret ends after the inserted text.
     void replaceSelection(std::u16string_view text);
     void replaceSelectionUtf8(std::string_view utf8);
-    // Replaces the whole text as one undoable step, quickly however large it
-    // is: no modification events, the buffer allocated once. The caret goes
-    // to 0. False, with the text as it was, when the editor is read-only or
-    // there is not enough memory for the new text.
-    bool replaceWholeText(std::string_view utf8);
+    // Replaces the whole text by the pieces, one after the other, as one
+    // undoable step, quickly however large it is: no modification events,
+    // the buffer allocated once, each piece emptied as soon as the box holds
+    // it. The caret goes to 0. False, with the text as it was, when the
+    // editor is read-only or there is not enough memory for the new text.
+    bool replaceWholeText(std::vector<std::string>& pieces);
     bool hasSelection() const;
     std::u16string selectedText() const;
     std::u16string selectedTextOrEmpty() const;
