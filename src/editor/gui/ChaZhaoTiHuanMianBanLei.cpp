@@ -229,6 +229,10 @@ void ChaZhaoTiHuanMianBanLei::createControls() {
     close->setMargin(0);
     close->setPanelColours();
     connect(close, &QiYunAnNiu1::clicked, this, [this](int) { ClosePanel(); });
+
+    // The paste buttons sit in the corners of the boxes made after them.
+    button(PasteFindButton)->raise();
+    button(PasteReplacementButton)->raise();
 }
 
 QiYunAnNiu1* ChaZhaoTiHuanMianBanLei::button(int id) const {
