@@ -13,21 +13,6 @@ namespace {
 using Program = RegexProgram<char16_t>;
 using ProgramPtr = std::shared_ptr<const Program>;
 
-// A subject or pattern that is well-formed UTF-16 is matched in UTF mode, so
-// a surrogate pair is one character for ".", classes and case folding. A text
-// holding a lone surrogate is matched code unit by code unit instead: PCRE2
-// must never see invalid UTF in UTF mode, and nothing of the text is dropped.
-bool isWellFormedUtf16(std::u16string_view s) {
-    const size_t n = s.size();
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c < 0xD800 || c > 0xDFFF) continue;
-        if (c >= 0xDC00 || i + 1 >= n || s[i + 1] < 0xDC00 || s[i + 1] > 0xDFFF) return false;
-        ++i;
-    }
-    return true;
-}
-
 RegexSyntax syntaxForFlags(int flags) {
     RegexSyntax syntax;
     syntax.multiLine = (flags & kDeelxMultiLine) != 0;
@@ -36,6 +21,12 @@ RegexSyntax syntaxForFlags(int flags) {
 }
 
 }  // namespace
+
+// A subject and pattern that are well-formed UTF-16 are matched in UTF mode,
+// so a surrogate pair is one character for ".", classes and case folding. A
+// text holding a lone surrogate is matched code unit by code unit instead:
+// PCRE2 must never see invalid UTF in UTF mode, and nothing of the text is
+// dropped.
 
 struct DeelxEngine {
     // Recently compiled patterns: the calculator matches the same handful of

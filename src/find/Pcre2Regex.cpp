@@ -81,17 +81,7 @@ typename Api<Unit>::Code* code(const RegexProgram<Unit>& p) {
     return static_cast<typename Api<Unit>::Code*>(p.code());
 }
 
-bool isWellFormed(std::u16string_view s) {
-    const size_t n = s.size();
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c < 0xD800 || c > 0xDFFF) continue;
-        if (c >= 0xDC00 || i + 1 >= n || s[i + 1] < 0xDC00 || s[i + 1] > 0xDFFF) return false;
-        ++i;
-    }
-    return true;
-}
-
+bool isWellFormed(std::u16string_view s) { return isWellFormedUtf16(s); }
 bool isWellFormed(std::string_view s) { return isValidUtf8(s); }
 
 template <typename Unit>
@@ -121,6 +111,17 @@ void* createContext(void*& stack, RegexResources::Budget* budget) {
 }
 
 }  // namespace
+
+bool isWellFormedUtf16(std::u16string_view s) {
+    const size_t n = s.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c < 0xD800 || c > 0xDFFF) continue;
+        if (c >= 0xDC00 || i + 1 >= n || s[i + 1] < 0xDC00 || s[i + 1] > 0xDFFF) return false;
+        ++i;
+    }
+    return true;
+}
 
 std::string regexEngineMessage(int code) {
     PCRE2_UCHAR8 buffer[256];

@@ -38,6 +38,10 @@ struct RegexError {
 // PCRE2's own English wording of an error code.
 std::string regexEngineMessage(int code);
 
+// True when the text holds no unpaired surrogate: only such a UTF-16 text
+// may be matched as characters.
+bool isWellFormedUtf16(std::u16string_view text);
+
 struct RegexSyntax {
     bool multiLine = false;       // "^" and "$" also match at line breaks
     bool ignoreCase = false;      // Unicode case folding

@@ -64,6 +64,28 @@ protected:
         if (panel.button(id)->isChecked() != on) click(panel.button(id));
         ASSERT_EQ(panel.button(id)->isChecked(), on);
     }
+    // The panel opened over the window's document with these options and texts.
+    static Panel& openPanelWith(ZhuChuangKouLei& w, const std::vector<int>& options, std::u16string_view find,
+                                std::u16string_view replacement = u"") {
+        Panel& panel = openPanel(w);
+        for (int id : options) setOption(panel, id, true);
+        panel.setFindText(find);
+        panel.setReplacementText(replacement);
+        return panel;
+    }
+    // No message was shown, or this one alone, as the panel shows its messages.
+    void expectOnlyMessage(const QString& text, const Panel& panel) {
+        if (text.isEmpty()) {
+            EXPECT_TRUE(modal_.ui().messages.empty());
+            return;
+        }
+        ASSERT_EQ(modal_.ui().messages.size(), 1u);
+        const MessageRequest& m = modal_.ui().messages[0];
+        EXPECT_EQ(m.text, text);
+        EXPECT_EQ(m.caption, QStringLiteral("信息:"));
+        EXPECT_EQ(m.icon, MessageIcon::Warning);
+        EXPECT_EQ(m.owner, &panel);
+    }
     std::vector<QString> messageTexts() {
         std::vector<QString> texts;
         for (const MessageRequest& m : modal_.ui().messages) texts.push_back(m.text);
@@ -194,9 +216,7 @@ TEST_F(FindPanelTest, FindNextAndPrevious) {
         modal_.ui().messages.clear();
         auto w = openText(r.file);
         QiYunHuoHuaBianJiKuang1& editor = editorOf(*w);
-        Panel& panel = openPanel(*w);
-        for (int id : r.options) setOption(panel, id, true);
-        panel.setFindText(r.find);
+        Panel& panel = openPanelWith(*w, r.options, r.find);
         if (r.primed) panel.FindInDirection(false, true);
         editor.setSelectionStart(r.selStart);
         editor.setSelectionEnd(r.selEnd);
@@ -209,16 +229,7 @@ TEST_F(FindPanelTest, FindNextAndPrevious) {
         }
         if (r.expected != none) EXPECT_EQ(selection(editor), r.expected);
         EXPECT_EQ(panel.searchAnchor(), r.expected.first) << "the anchor is the match's start";
-        if (r.message.isEmpty()) {
-            EXPECT_TRUE(modal_.ui().messages.empty());
-        } else {
-            ASSERT_EQ(modal_.ui().messages.size(), 1u);
-            const MessageRequest& m = modal_.ui().messages[0];
-            EXPECT_EQ(m.text, r.message);
-            EXPECT_EQ(m.caption, QStringLiteral("信息:"));
-            EXPECT_EQ(m.icon, MessageIcon::Warning);
-            EXPECT_EQ(m.owner, &panel);
-        }
+        expectOnlyMessage(r.message, panel);
         EXPECT_EQ(panel.findText(), r.find) << "the box keeps its text";
     }
 }
@@ -358,10 +369,8 @@ TEST_F(FindPanelTest, ReplaceAll) {
         SCOPED_TRACE(r.what);
         auto w = openText(r.file);
         QiYunHuoHuaBianJiKuang1& editor = editorOf(*w);
-        Panel& panel = openPanel(*w);
+        Panel& panel = openPanelWith(*w, {}, r.find, r.replacement);
         setOption(panel, Panel::MatchCaseBox, r.matchCase);
-        panel.setFindText(r.find);
-        panel.setReplacementText(r.replacement);
         setCaret(editor, r.caret);
         click(panel.button(Panel::ReplaceAllButton));
         EXPECT_EQ(editor.getText(), r.expected);
@@ -402,22 +411,15 @@ TEST_F(FindPanelTest, RegexReplaceAll) {
         modal_.ui().messages.clear();
         auto w = openText(r.file);
         QiYunHuoHuaBianJiKuang1& editor = editorOf(*w);
-        Panel& panel = openPanel(*w);
-        for (int id : r.options) setOption(panel, id, true);
-        panel.setFindText(r.find);
-        panel.setReplacementText(r.replacement);
+        Panel& panel = openPanelWith(*w, r.options, r.find, r.replacement);
         click(panel.button(Panel::RegexReplaceAllButton));
         if (r.expected.empty())
             EXPECT_EQ(editor.getTextLength(), static_cast<long>(r.file.size())) << "the text stays";
         else
             EXPECT_EQ(editor.getText(), r.expected);
-        if (r.message.isEmpty()) {
-            EXPECT_TRUE(modal_.ui().messages.empty());
-        } else {
-            EXPECT_EQ(messageTexts(), std::vector<QString>{r.message});
-            EXPECT_EQ(modal_.ui().messages[0].caption, QStringLiteral("信息:"));
+        expectOnlyMessage(r.message, panel);
+        if (!r.message.isEmpty())
             EXPECT_EQ(w->currentDocument()->state(), JiShiBenWenDang::Clean) << "nothing was changed";
-        }
     }
 }
 
