@@ -185,6 +185,7 @@ void BM_RegexReplaceUtf8(benchmark::State& state) {
     RegexSyntax syntax;
     syntax.multiLine = true;
     syntax.ignoreCase = true;
+    syntax.timeBudget = true;
     const auto program = RegexProgram<char>::compile(utf8FromUtf16(kPattern), syntax, true, nullptr);
     const RegexResources resources;
     const std::string swap = utf8FromUtf16(kSwap);

@@ -135,6 +135,7 @@ RegexError FindReplaceOperations::RegexReplaceAll(SearchTarget& target, std::u16
     RegexSyntax syntax;
     syntax.multiLine = true;
     syntax.ignoreCase = !matchCase;
+    syntax.timeBudget = true;
     RegexError error;
     const auto program = RegexProgram<char>::compile(pattern, syntax, true, &error);
     if (!program) return inCharacters(error, pattern);

@@ -184,12 +184,13 @@ std::shared_ptr<const RegexProgram<Unit>> RegexProgram<Unit>::compile(View patte
         // edit box's bytes, which may hold bytes that do not decode.
         options |= sizeof(Unit) == 1 ? PCRE2_MATCH_INVALID_UTF : PCRE2_NO_UTF_CHECK;
     }
-    // A callout at the start of the pattern runs at every attempt and keeps
-    // the time budget. It goes behind the verbs that must open a pattern.
+    // With a time budget, a callout at the start of the pattern runs at
+    // every attempt and keeps it. It goes behind the verbs that must open a
+    // pattern.
     std::basic_string<Unit> source;
     size_t inserted = 0;
     size_t at = 0;
-    if (!syntax.escapedText) {
+    if (syntax.timeBudget) {
         const auto isVerbStart = [&](size_t i) {
             return i + 1 < pattern.size() && pattern[i] == unit<Unit>('(') && pattern[i + 1] == unit<Unit>('*');
         };

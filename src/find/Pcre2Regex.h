@@ -8,11 +8,13 @@
 // Every search runs under bounds. PCRE2's match limit and heap limit bound
 // the work and memory of the attempt at one start position; the JIT stack
 // has a fixed size and its overflow falls back to the interpreter under the
-// same limits. A pattern that fails slowly at every one of many start
-// positions is bounded by time: a callout at the start of each attempt ends
-// a walk over a subject once it has run for its time budget. A pattern that
-// backtracks without end therefore ends with an error value, within seconds
-// and without taking unbounded memory, whatever the subject.
+// same limits. A pattern the user typed may also fail slowly at every one of
+// many start positions; compiled with a time budget, it has a callout at the
+// start of each attempt that ends a walk over a subject once it has run for
+// its time. Such a pattern therefore ends with an error value, within
+// seconds and without taking unbounded memory, whatever the subject. The
+// program's own patterns go without the callout: a callout at every attempt
+// keeps PCRE2 from skipping start positions, which they rely on for speed.
 #pragma once
 
 #include <cstddef>
@@ -46,9 +48,8 @@ struct RegexSyntax {
     bool multiLine = false;       // "^" and "$" also match at line breaks
     bool ignoreCase = false;      // Unicode case folding
     bool unicodeClasses = false;  // \d \w \s \b by Unicode properties instead of ASCII
-    // The pattern is a text escaped to stand for itself, whose attempts
-    // cannot backtrack: it needs no time budget.
-    bool escapedText = false;
+    // A pattern the user typed: its walks end after their time budget.
+    bool timeBudget = false;
     bool operator==(const RegexSyntax&) const = default;
 };
 

@@ -103,7 +103,6 @@ int64_t ReplaceAllPlainUtf8(std::string_view text, std::string_view find, std::s
     }
     RegexSyntax syntax;
     syntax.ignoreCase = !matchCase;
-    syntax.escapedText = true;
     const auto program = RegexProgram<char>::compile(pattern, syntax, false, nullptr);
     if (!program) {
         out.append(text);

@@ -161,6 +161,7 @@ TextSearch::TextSearch(std::string_view needle, const SearchOptions& options) : 
     if (options_.regex) {
         syntax.multiLine = true;
         syntax.unicodeClasses = true;
+        syntax.timeBudget = true;
         pattern.assign(needle);
     } else {
         // The engine takes patterns of limited size: a long needle is
@@ -182,7 +183,6 @@ TextSearch::TextSearch(std::string_view needle, const SearchOptions& options) : 
             anchoredLater_ = true;
         }
         appendLiteral(pattern, needle.substr(split));
-        syntax.escapedText = true;
         // Each character of the needle matches one character of at most four bytes.
         const std::size_t whole = needle.size() + rest_.size();
         longest_ = utf && syntax.ignoreCase ? 4 * (characterCount(needle) + characterCount(rest_)) : whole;
