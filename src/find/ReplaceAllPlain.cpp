@@ -1,8 +1,12 @@
 #include "find/ReplaceAllPlain.h"
 
+#include "find/Pcre2Regex.h"
 #include "find/QiYunKuaiSuXinZhaoWenBenLei.h"
+#include "util/Utf.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace yunjian {
@@ -29,7 +33,158 @@ int64_t utf8Bytes(std::u16string_view text, size_t from, size_t to) {
     return bytes;
 }
 
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Writes a text as pieces of a few MiB, each allocated once at its size.
+class PieceWriter {
+public:
+    static constexpr size_t kPieceBytes = size_t{4} << 20;
+    explicit PieceWriter(std::vector<std::string>& pieces) : pieces_(pieces) {}
+    void append(std::string_view s) {
+        size_ += s.size();
+        while (!s.empty()) {
+            if (pieces_.empty() || pieces_.back().size() == kPieceBytes) {
+                pieces_.emplace_back();
+                pieces_.back().reserve(kPieceBytes);
+            }
+            std::string& piece = pieces_.back();
+            const size_t n = std::min(s.size(), kPieceBytes - piece.size());
+            piece.append(s.substr(0, n));
+            s.remove_prefix(n);
+        }
+    }
+    size_t size() const { return size_; }
+
+private:
+    std::vector<std::string>& pieces_;
+    size_t size_ = 0;
+};
+
+// True unless pos lies inside a well-formed UTF-8 sequence.
+bool atCharacterStart(std::string_view text, size_t pos) {
+    if (pos == 0 || pos >= text.size() || !isContinuation(text[pos])) return true;
+    for (size_t k = 1; k <= 3 && k <= pos; ++k) {
+        const size_t at = pos - k;
+        const auto* p = reinterpret_cast<const unsigned char*>(text.data() + at);
+        if (utf8SequenceLength(p, text.size() - at) > k) return false;
+        if (!isContinuation(text[at])) break;
+    }
+    return true;
+}
+
 }  // namespace
+
+int64_t ReplaceAllPlainUtf8(std::string_view text, std::string_view find, std::string_view replacement,
+                            bool matchCase, int64_t caret, std::vector<std::string>& pieces) {
+    pieces.clear();
+    PieceWriter out(pieces);
+    const bool hasCaret = caret != -1;
+    int64_t result = hasCaret ? caret : 0;
+    if (find.empty()) {
+        out.append(text);
+        return result;
+    }
+    // The needle as a pattern of bytes: code-unit matching folds ASCII
+    // letters only, as this replacement asks. A well-formed needle begins
+    // with a byte that never continues a character, so it can only match at
+    // a character start; a needle of undecodable bytes is checked. The engine
+    // takes patterns of limited size, so a long needle is searched by its
+    // beginning and the rest compared.
+    constexpr size_t kPatternBytes = 4096;
+    const std::string_view head = find.substr(0, kPatternBytes);
+    const std::string_view rest = find.substr(head.size());
+    std::string pattern;
+    pattern.reserve(head.size() * 2);
+    for (char c : head) {
+        const auto b = static_cast<unsigned char>(c);
+        const bool alnum = (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+        if (b > 0x20 && b < 0x7F && !alnum) pattern.push_back('\\');
+        pattern.push_back(c);
+    }
+    RegexSyntax syntax;
+    syntax.ignoreCase = !matchCase;
+    const auto program = RegexProgram<char>::compile(pattern, syntax, false, nullptr);
+    if (!program) {
+        out.append(text);
+        return result;
+    }
+    const auto fold = [matchCase](char c) {
+        return (!matchCase && c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    };
+    const auto restMatches = [&](size_t at) {
+        const size_t from = at + head.size();
+        if (text.size() - from < rest.size()) return false;
+        for (size_t k = 0; k < rest.size(); ++k)
+            if (fold(text[from + k]) != fold(rest[k])) return false;
+        return true;
+    };
+    const bool checkBoundaries = !isValidUtf8(find);
+    const RegexResources resources;
+    RegexMatcher<char> matcher(*program, text, resources);
+    const size_t m = find.size();
+    // Successive matches without overlap, at character boundaries.
+    auto nextMatch = [&](size_t from) -> int64_t {
+        for (int rc = matcher.first(from); rc == 1; rc = matcher.first(matcher.start() + 1)) {
+            const size_t at = matcher.start();
+            if (!rest.empty() && !restMatches(at)) continue;
+            if (!checkBoundaries || (atCharacterStart(text, at) && atCharacterStart(text, at + m)))
+                return static_cast<int64_t>(at);
+        }
+        return -1;
+    };
+
+    // The starts are kept (up to a bound on the memory this takes), so the
+    // new text is allocated once at its final size and the copying pass
+    // need not search again.
+    constexpr size_t kKeptStarts = size_t{1} << 20;
+    std::vector<size_t> starts;
+    size_t matches = 0;
+    size_t resume = 0;  // where the search goes on after the kept starts
+    for (int64_t at = nextMatch(0); at >= 0; at = nextMatch(static_cast<size_t>(at) + m)) {
+        if (starts.size() < kKeptStarts) {
+            starts.push_back(static_cast<size_t>(at));
+            resume = static_cast<size_t>(at) + m;
+        }
+        ++matches;
+    }
+    const int64_t delta = static_cast<int64_t>(replacement.size()) - static_cast<int64_t>(m);
+    // A caret in front of a match moves with it; a caret inside a match goes
+    // just after that match's replacement.
+    if (hasCaret) {
+        for (size_t i = 0; i < starts.size(); ++i) {
+            const int64_t at = static_cast<int64_t>(starts[i]);
+            if (at >= caret) break;
+            if (at + static_cast<int64_t>(m) > caret) {
+                result = at + static_cast<int64_t>(i) * delta + static_cast<int64_t>(replacement.size());
+                break;
+            }
+            result += delta;
+        }
+    }
+    size_t copied = 0;
+    auto emit = [&](size_t at) {
+        out.append(text.substr(copied, at - copied));
+        out.append(replacement);
+        copied = at + m;
+    };
+    for (size_t at : starts) emit(at);
+    if (matches > starts.size()) {
+        for (int64_t at = nextMatch(resume); at >= 0; at = nextMatch(static_cast<size_t>(at) + m)) {
+            // Matches beyond the kept ones still move a caret behind them.
+            if (hasCaret && at < caret) {
+                if (at + static_cast<int64_t>(m) > caret) {
+                    result = static_cast<int64_t>(out.size()) + (at - static_cast<int64_t>(copied)) +
+                             static_cast<int64_t>(replacement.size());
+                } else {
+                    result += delta;
+                }
+            }
+            emit(static_cast<size_t>(at));
+        }
+    }
+    out.append(text.substr(copied));
+    return result;
+}
 
 int64_t utf8Length(std::u16string_view text) { return utf8Bytes(text, 0, text.size()); }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace yunjian {
 
@@ -18,6 +19,15 @@ namespace yunjian {
 // replacement when it stood inside a match. A caret of -1 (no caret) gives 0.
 int64_t ReplaceAllPlain(std::u16string& text, std::u16string_view find, std::u16string_view replacement,
                         bool matchCase, int64_t caret);
+
+// The same replacement over UTF-8 text in the edit box's form, as the find
+// panel runs it on the edit box's own bytes: `pieces` receives the new text
+// in pieces of a few MiB, so that whoever takes it can let each go in turn,
+// and the caret, a byte offset, is moved by the same rule. ASCII A-Z fold to
+// a-z unless matchCase; every other byte is compared as it is, and a match
+// never begins or ends inside a character.
+int64_t ReplaceAllPlainUtf8(std::string_view text, std::string_view find, std::string_view replacement,
+                            bool matchCase, int64_t caret, std::vector<std::string>& pieces);
 
 // Length in bytes of text in UTF-8, an unpaired surrogate counted as the
 // three bytes of U+FFFD.

@@ -202,6 +202,38 @@ TEST_F(EditBoxTest, SetTextIsOneUndoStep) {
     EXPECT_EQ(u"first", box.getText());
 }
 
+// Replace-all hands the edit box a whole new text: one step to undo, the
+// document leaves its save point, a read-only box refuses it, and the text
+// goes in as it is (the insert check that filters typed control characters
+// is not asked about a whole text).
+TEST_F(EditBoxTest, ReplaceWholeText) {
+    installControlFilter();
+    int left = 0;
+    QObject::connect(&box, &QiYunHuoHuaBianJiKuang1::savePointLeft, &box, [&] { ++left; });
+    box.setText(u"first");
+    box.emptyUndoBuffer();
+    box.setSavePoint();
+    left = 0;
+    box.selectRange(2, 3);
+    std::vector<std::string> pieces{"\t"};
+    EXPECT_TRUE(box.replaceWholeText(pieces));
+    EXPECT_TRUE(pieces[0].empty()) << "a piece is let go once the box holds it";
+    EXPECT_EQ(box.getText(), u"\t");
+    EXPECT_EQ(box.currentPos(), 0);
+    EXPECT_EQ(left, 1);
+    box.undo();
+    EXPECT_EQ(box.getText(), u"first");
+    box.setReadOnly(true);
+    pieces = {"other"};
+    EXPECT_FALSE(box.replaceWholeText(pieces));
+    EXPECT_EQ(box.getText(), u"first");
+    box.setReadOnly(false);
+    pieces = {std::string(3'000'000, 'x'), "", "\r\ny"};
+    EXPECT_TRUE(box.replaceWholeText(pieces));
+    EXPECT_EQ(box.getTextLength(), 3'000'003);
+    EXPECT_EQ(box.getLineCount(), 2);
+}
+
 TEST_F(EditBoxTest, LinesAndPositions) {
     box.setText(u"ab\r\n中文\r\nlast");
     EXPECT_EQ(3, box.getLineCount());

@@ -11,6 +11,8 @@
 #include "documents/RecentFiles.h"
 #include "documents/gui/JiShiBenWenDang.h"
 #include "documents/gui/QiYunXuanZeGa2.h"
+#include "editor/QiYunShuZhiBiaoDaShiYunSuanLei.h"
+#include "editor/gui/ChaZhaoTiHuanMianBanLei.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "instances/gui/DropExpansionUi.h"
 #include "instances/gui/DroppedPaths.h"
@@ -232,6 +234,7 @@ JiShiBenWenDang& ZhuChuangKouLei::addDocument(const std::u16string& path) {
     connect(raw, &JiShiBenWenDang::caretMoved, this, [this, raw] { updateStatusBar(*raw, false); });
     connect(raw, &JiShiBenWenDang::commandKeyReleased, this,
             [this](int virtualKey, int modifiers, bool* handled) { *handled = handleCommandKey(virtualKey, modifiers); });
+    attachLineCalculator(*raw);
     documents_.push_back(std::move(doc));
     return *raw;
 }
@@ -281,7 +284,7 @@ void ZhuChuangKouLei::updateStatusBar(JiShiBenWenDang& doc, bool timingsOnly) {
 QRect ZhuChuangKouLei::editorRect() const {
     const int top = tabStrip_ ? tabStrip_->stripHeight() : 0;
     const int statusHeight = statusBar_ ? statusBar_->height() : 0;
-    return QRect(0, top, width(), std::max(0, height() - statusHeight - top));
+    return QRect(0, top, width(), std::max(0, height() - statusHeight - top - findPanelHeight()));
 }
 
 void ZhuChuangKouLei::layoutMainWindow() {
@@ -289,6 +292,7 @@ void ZhuChuangKouLei::layoutMainWindow() {
     tabStrip_->setGeometry(0, 0, width(), tabStrip_->height());
     if (currentIndex_ >= 0 && currentIndex_ < static_cast<int>(documents_.size()))
         layoutEditor(*documents_[static_cast<size_t>(currentIndex_)]);
+    placeFindPanel();
     statusBar_->setGeometry(0, height() - statusBar_->height(), width(), statusBar_->height());
 }
 
@@ -296,6 +300,8 @@ void ZhuChuangKouLei::layoutEditor(JiShiBenWenDang& doc) {
     doc.editor()->setGeometry(editorRect());
     doc.editor()->show();
     visibleEditorDocument_ = &doc;
+    // The find panel works on the editor of the active tab.
+    if (findPanel_) findPanel_->setCurrentEditor(doc.editor());
 }
 
 void ZhuChuangKouLei::resizeEvent(QResizeEvent*) { layoutMainWindow(); }
@@ -450,6 +456,8 @@ void ZhuChuangKouLei::applyAlwaysOnTop() {
 // ---- Closing --------------------------------------------------------------
 
 void ZhuChuangKouLei::closeEvent(QCloseEvent* event) {
+    // The panel's settings go into the configuration the next step writes.
+    storeFindPanelSettings();
     persistMainState(Persist::Save);
     if (closeAllDocuments(true) == 1) {
         event->ignore();

@@ -24,8 +24,11 @@
 
 namespace yunjian {
 
+class ChaZhaoTiHuanMianBanLei;
 class JiShiBenWenDang;
+class QiYunShuZhiBiaoDaShiYunSuanLei;
 class QiYunXuanZeGa2;
+struct LineCalculatorOptions;
 class StatusColumnsBar;
 class YouJiBiaoQianCaiChanLei;
 
@@ -109,6 +112,10 @@ public:
     // Shows pop-up 0 (document menu) or 1 (application menu) at a global position.
     void showMenu(int index, const QPoint& globalPos);
 
+    // The find and replace panel, once a command has created it.
+    ChaZhaoTiHuanMianBanLei* findPanel() const { return findPanel_; }
+    bool findPanelVisible() const;
+
 signals:
     // Raised after a document has been displayed and the status bar filled.
     void documentDisplayed(int index);
@@ -164,6 +171,18 @@ private:
     MessageAnswer message(const QString& text, const QString& caption, MessageIcon icon, MessageButtons buttons,
                           bool owned = true);
 
+    // The find panel and the line calculator (ZhuChuangKouLeiFind.cpp).
+    ChaZhaoTiHuanMianBanLei& ensureFindPanel();
+    void runFindCommand(int commandId);
+    // A key pressed in the panel: true when the command-key table ran a command.
+    bool findPanelKey(int virtualKey, int modifiers);
+    int findPanelHeight() const;
+    void placeFindPanel();
+    // Closing the window keeps the panel's options and texts.
+    void storeFindPanelSettings();
+    LineCalculatorOptions calculatorOptions() const;
+    void attachLineCalculator(JiShiBenWenDang& document);
+
     std::vector<std::u16string> commandLineFiles_;
     Folders folders_;
     std::vector<std::unique_ptr<JiShiBenWenDang>> documents_;
@@ -178,6 +197,8 @@ private:
     std::vector<std::vector<std::u16string>> pendingHandOffs_;
     QMetaObject::Connection pendingHandOffsWatch_;
     bool closing_ = false;
+    ChaZhaoTiHuanMianBanLei* findPanel_ = nullptr;  // a child window, made on first use
+    std::unique_ptr<QiYunShuZhiBiaoDaShiYunSuanLei> calculator_;
 };
 
 }  // namespace yunjian

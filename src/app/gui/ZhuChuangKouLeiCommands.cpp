@@ -10,6 +10,8 @@
 #include "documents/RecentFiles.h"
 #include "documents/gui/JiShiBenWenDang.h"
 #include "documents/gui/QiYunXuanZeGa2.h"
+#include "editor/QiYunShuZhiBiaoDaShiYunSuanLei.h"
+#include "editor/gui/LineCalculatorKeys.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "platform/TickCount.h"
 #include "platform/gui/QtText.h"
@@ -241,7 +243,7 @@ void ZhuChuangKouLei::openWithDialog() {
 }
 
 bool ZhuChuangKouLei::handleCommandKey(int virtualKey, int modifiers) {
-    const KeyCommand key = commandForKey(virtualKey, modifiers, false);
+    const KeyCommand key = commandForKey(virtualKey, modifiers, findPanelVisible());
     if (key.command != 0) dispatchCommand(key.command);
     if (key.focusEditor)
         if (JiShiBenWenDang* doc = currentDocument()) doc->editor()->setFocus();
@@ -267,6 +269,11 @@ void ZhuChuangKouLei::dispatchCommand(int id) {
     case cmd::SaveAll: saveAll(); return;
     case cmd::SaveAllAs: saveAllAs(); return;
     case cmd::Open: openWithDialog(); return;
+    case cmd::Find:
+    case cmd::Replace:
+    case cmd::ToggleFindPanel:
+    case cmd::FindNext:
+    case cmd::FindPrevious: runFindCommand(id); return;
     case cmd::OpenFolder:
     case cmd::ViewInBrowser:
     case cmd::HomePage:
@@ -316,6 +323,9 @@ void ZhuChuangKouLei::dispatchCommand(int id) {
     case cmd::InsertParagraphCode:
     case cmd::InsertLineBreakCode: insertContent(*doc, id); break;
     case cmd::Print: printDocument(*doc); break;
+    case cmd::EvaluateSelection:
+        if (calculator_) CalculateSelection(*doc->editor(), *calculator_);
+        break;
     case cmd::CopyPath: QGuiApplication::clipboard()->setText(qStringForDisplay(doc->path())); break;
     case cmd::CountCharacters:
         message(qStringFromU16(characterCountMessage(static_cast<int64_t>(doc->editor()->getText().size()))),

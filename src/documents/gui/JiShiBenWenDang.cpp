@@ -1,5 +1,6 @@
 #include "documents/gui/JiShiBenWenDang.h"
 
+#include "editor/gui/LineCalculatorKeys.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "textio/EditorTextLoading.h"
 
@@ -166,7 +167,15 @@ void JiShiBenWenDang::onInsertCheck(long, long length, const std::string& utf8) 
         editor_->changeInsertion(u" ");
 }
 
+void JiShiBenWenDang::attachLineCalculator(QiYunShuZhiBiaoDaShiYunSuanLei& calculator,
+                                           std::function<LineCalculatorOptions()> options) {
+    delete lineCalculator_;
+    lineCalculator_ = new LineCalculatorKeys(*editor_, calculator, std::move(options));
+}
+
 void JiShiBenWenDang::onCharAdded(int character) {
+    // The calculator sees the character before the control-character filter.
+    if (lineCalculator_) lineCalculator_->CalculateLineOnKey(character, enterAtLineStart_);
     controlCharRemoved_ = isFilteredControl(character);
     if (controlCharRemoved_) editor_->deleteBack();
 }

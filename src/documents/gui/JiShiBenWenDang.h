@@ -13,6 +13,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,8 +21,11 @@ class QWidget;
 
 namespace yunjian {
 
+class LineCalculatorKeys;
 class QiYunHuoHuaBianJiKuang1;
+class QiYunShuZhiBiaoDaShiYunSuanLei;
 struct EditorText;
+struct LineCalculatorOptions;
 
 class JiShiBenWenDang : public QObject {
     Q_OBJECT
@@ -91,6 +95,10 @@ public:
 
     // Typing Enter at the start of a line (for the line calculator).
     bool enterAtLineStart() const { return enterAtLineStart_; }
+    // The line calculator evaluates lines typed into this document's edit
+    // box with `calculator`, under the options `options` gives at each use.
+    void attachLineCalculator(QiYunShuZhiBiaoDaShiYunSuanLei& calculator,
+                              std::function<LineCalculatorOptions()> options);
 
 signals:
     // The state changed through the edit box's save point: the tab caption
@@ -137,6 +145,7 @@ private:
     // clean and drop the choice.
     bool encodingChoicePending_ = false;
     std::unique_ptr<QiYunHuoHuaBianJiKuang1> editor_;
+    LineCalculatorKeys* lineCalculator_ = nullptr;  // a child of the edit box
 };
 
 }  // namespace yunjian

@@ -29,6 +29,11 @@ struct TextToFind {
     long foundMax;
 };
 
+// Room left behind a text handed over whole: reading the text as one block
+// (utf8View) needs a spare byte, and without it Scintilla would copy the
+// whole buffer into a larger one at the first search.
+constexpr unsigned long kSpareBytes = 64;
+
 constexpr int kLineNumberMargin = 1;
 constexpr int kStyleLineNumber = 33;
 constexpr int kStyleDefault = 32;
@@ -201,6 +206,44 @@ void QiYunHuoHuaBianJiKuang1::setTextUtf8(std::string_view utf8) {
     send(SCI_ENDUNDOACTION);
 }
 
+bool QiYunHuoHuaBianJiKuang1::replaceWholeText(std::vector<std::string>& pieces) {
+    if (readOnly()) return false;
+    size_t total = 0;
+    for (const std::string& piece : pieces) total += piece.size();
+    // Modification events would hand the old and the new text to every
+    // listener (Qt's accessibility converts both); none of them concerns a
+    // whole text, and the insert check only looks at single characters.
+    const long eventMask = send(SCI_GETMODEVENTMASK);
+    send(SCI_SETMODEVENTMASK, 0);
+    send(SCI_SETSTATUS, SC_STATUS_OK);
+    send(SCI_BEGINUNDOACTION);
+    bool stored = true;
+    try {
+        send(SCI_CLEARALL);
+        // The whole buffer at once: no growing in steps.
+        send(SCI_ALLOCATE, static_cast<unsigned long>(total + kSpareBytes));
+        for (std::string& piece : pieces) {
+            if (send(SCI_GETSTATUS) != SC_STATUS_OK) break;
+            sendBytes(SCI_APPENDTEXT, piece.size(), piece.data());
+            std::string().swap(piece);
+        }
+        stored = send(SCI_GETSTATUS) == SC_STATUS_OK;
+    } catch (const std::bad_alloc&) {
+        stored = false;
+    } catch (const std::length_error&) {
+        stored = false;
+    }
+    send(SCI_ENDUNDOACTION);
+    if (!stored) {
+        // Undoing the step brings the old text back.
+        send(SCI_SETSTATUS, SC_STATUS_OK);
+        send(SCI_UNDO);
+        send(SCI_SETSTATUS, SC_STATUS_OK);
+    }
+    send(SCI_SETMODEVENTMASK, eventMask);
+    return stored;
+}
+
 bool QiYunHuoHuaBianJiKuang1::setTextForLoad(std::string_view utf8) {
     if (readOnly()) return false;
     const long eventMask = send(SCI_GETMODEVENTMASK);
@@ -212,7 +255,7 @@ bool QiYunHuoHuaBianJiKuang1::setTextForLoad(std::string_view utf8) {
     try {
         // The whole buffer at once: no growing in steps, and a text too
         // large for memory fails here, before anything is in the editor.
-        send(SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + 1));
+        send(SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + kSpareBytes));
         if (send(SCI_GETSTATUS) == SC_STATUS_OK) sendBytes(SCI_APPENDTEXT, utf8.size(), utf8.data());
         stored = send(SCI_GETSTATUS) == SC_STATUS_OK;
     } catch (const std::bad_alloc&) {
@@ -329,9 +372,14 @@ void QiYunHuoHuaBianJiKuang1::selectRange(long start, long end) {
     if (!toEnd) send(SCI_SCROLLRANGE, start, end);
 }
 
+void QiYunHuoHuaBianJiKuang1::scrollRange(long secondary, long primary) {
+    send(SCI_SCROLLRANGE, static_cast<unsigned long>(secondary), primary);
+}
+
 long QiYunHuoHuaBianJiKuang1::currentPos() const { return send(SCI_GETCURRENTPOS); }
 void QiYunHuoHuaBianJiKuang1::setCurrentPos(long position) { send(SCI_SETCURRENTPOS, position); }
 long QiYunHuoHuaBianJiKuang1::selectionStart() const { return send(SCI_GETSELECTIONSTART); }
+long QiYunHuoHuaBianJiKuang1::selectionEnd() const { return send(SCI_GETSELECTIONEND); }
 void QiYunHuoHuaBianJiKuang1::setSelectionStart(long position) { send(SCI_SETSELECTIONSTART, position); }
 void QiYunHuoHuaBianJiKuang1::setSelectionEnd(long position) { send(SCI_SETSELECTIONEND, position); }
 long QiYunHuoHuaBianJiKuang1::currentLine() const { return send(SCI_LINEFROMPOSITION, currentPos()); }

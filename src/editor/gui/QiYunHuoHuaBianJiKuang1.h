@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace yunjian {
 
@@ -43,6 +44,13 @@ public:
 
     // Replaces the selection; the caret ends after the inserted text.
     void replaceSelection(std::u16string_view text);
+    void replaceSelectionUtf8(std::string_view utf8);
+    // Replaces the whole text by the pieces, one after the other, as one
+    // undoable step, quickly however large it is: no modification events,
+    // the buffer allocated once, each piece emptied as soon as the box holds
+    // it. The caret goes to 0. False, with the text as it was, when the
+    // editor is read-only or there is not enough memory for the new text.
+    bool replaceWholeText(std::vector<std::string>& pieces);
     bool hasSelection() const;
     std::u16string selectedText() const;
     std::u16string selectedTextOrEmpty() const;
@@ -50,10 +58,13 @@ public:
     void insertText(std::u16string_view text);
     // An end of 0 selects to the end of the text and does not scroll.
     void selectRange(long start, long end);
+    // Scrolls so that the range is visible, the primary end first.
+    void scrollRange(long secondary, long primary);
 
     long currentPos() const;
     void setCurrentPos(long position);
     long selectionStart() const;
+    long selectionEnd() const;
     void setSelectionStart(long position);
     void setSelectionEnd(long position);
     long currentLine() const;
@@ -142,7 +153,6 @@ private:
     long sendBytes(unsigned int message, unsigned long wParam, const char* bytes) const;
     long sendBuffer(unsigned int message, unsigned long wParam, char* buffer) const;
     void applyInitialSettings();
-    void replaceSelectionUtf8(std::string_view utf8);
     void onUpdateUi(int updated);
     void onModified(int position, int modificationType, const char* text, int length);
 
