@@ -42,6 +42,14 @@ inline void key(QWidget* target, int qtKey, Qt::KeyboardModifiers mods = Qt::NoM
     QApplication::sendEvent(target, &release);
 }
 
+// A shortcut whose modifiers are let go before its key, as quick hands do.
+inline void keyModifiersUpFirst(QWidget* target, int qtKey, Qt::KeyboardModifiers mods) {
+    QKeyEvent press(QEvent::KeyPress, qtKey, mods);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
 inline void typeText(QWidget* target, const QString& text) {
     for (QChar c : text) key(target, c.toUpper().unicode(), Qt::NoModifier, QString(c));
 }

@@ -504,6 +504,23 @@ TEST_F(EditBoxTest, KeyEventsCarryVirtualKeysAndModifiers) {
     QKeyEvent unhandledRelease(QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier, "q");
     QApplication::sendEvent(&box, &unhandledRelease);
     EXPECT_FALSE(unhandledRelease.isAccepted());
+
+    // Ctrl let go before the letter: the release still counts as Ctrl+S;
+    // a later release of the same key alone is a plain key again.
+    released.clear();
+    QKeyEvent ctrlDown(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(&box, &ctrlDown);
+    QKeyEvent sDown(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, "\x13");
+    QApplication::sendEvent(&box, &sDown);
+    QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QApplication::sendEvent(&box, &ctrlUp);
+    QKeyEvent upAfterCtrl(QEvent::KeyRelease, Qt::Key_S, Qt::NoModifier, "s");
+    QApplication::sendEvent(&box, &upAfterCtrl);
+    QKeyEvent strayUp(QEvent::KeyRelease, Qt::Key_S, Qt::NoModifier, "s");
+    QApplication::sendEvent(&box, &strayUp);
+    ASSERT_EQ(3u, released.size());
+    EXPECT_EQ((std::pair<int, int>{0x53, 0x2000}), released[1]);
+    EXPECT_EQ((std::pair<int, int>{0x53, 0}), released[2]);
 }
 
 TEST_F(EditBoxTest, RightButtonIsReportedAfterTheCaretMoved) {

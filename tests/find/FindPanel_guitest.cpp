@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 using Panel = ChaZhaoTiHuanMianBanLei;
 using test::flush;
 using test::key;
+using test::keyModifiersUpFirst;
 using test::typeText;
 using test::u16;
 
@@ -175,7 +176,7 @@ TEST_F(FindPanelTest, TheExclusivePairAndTheWordClassBox) {
 // search starts at the selection or the caret), sets the caret or the
 // selection, and searches.
 TEST_F(FindPanelTest, FindNextAndPrevious) {
-    enum Key { F3, F4, CtrlEnterInFindBox, NextButton, PreviousButton };
+    enum Key { F3, F4, CtrlEnterInFindBox, CtrlUpBeforeEnterInFindBox, NextButton, PreviousButton };
     struct Row {
         const char* what;
         std::string file;
@@ -207,6 +208,7 @@ TEST_F(FindPanelTest, FindNextAndPrevious) {
         {"multi-line text against LF line ends", "x\na\nb\n", u"a\r\nb", {}, false, 0, 0, F3, {2, 5}, {}},
         {"multi-line text against CR line ends", "x\ra\rb\r", u"a\r\nb", {}, false, 0, 0, F3, {2, 5}, {}},
         {"Ctrl+Enter in the find box", "xyz xyz", u"yz", {}, true, 3, 3, CtrlEnterInFindBox, {5, 7}, {}},
+        {"Ctrl let go before Enter", "xyz xyz", u"yz", {}, true, 3, 3, CtrlUpBeforeEnterInFindBox, {5, 7}, {}},
         {"a pattern that does not compile finds nothing", "(ab", u"(ab", {Panel::RegexFindBox}, false, 0, 0, F3,
          none, QStringLiteral("找不到：(ab")},
         {"an empty match is selected empty", "ab", u"x*", {Panel::RegexFindBox}, true, 1, 1, F3, {1, 1}, {}},
@@ -224,6 +226,9 @@ TEST_F(FindPanelTest, FindNextAndPrevious) {
         case F3: key(&editor, Qt::Key_F3); break;
         case F4: key(&editor, Qt::Key_F4); break;
         case CtrlEnterInFindBox: key(panel.findBox(), Qt::Key_Return, Qt::ControlModifier); break;
+        case CtrlUpBeforeEnterInFindBox:
+            keyModifiersUpFirst(panel.findBox(), Qt::Key_Return, Qt::ControlModifier);
+            break;
         case NextButton: click(panel.button(Panel::FindNextButton)); break;
         case PreviousButton: click(panel.button(Panel::FindPreviousButton)); break;
         }

@@ -50,6 +50,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
+        shortcutRelease_.pressed(*event);
         const VirtualKeyEvent key = virtualKeyFromEvent(*event);
         // Ctrl+F and Ctrl+H type nothing here, and Ctrl+Enter inserts no
         // line break: Ctrl+Enter in the find box is the search key.
@@ -67,7 +68,7 @@ protected:
 
     void keyReleaseEvent(QKeyEvent* event) override {
         if (!event->isAutoRepeat()) {
-            const VirtualKeyEvent key = virtualKeyFromEvent(*event);
+            const VirtualKeyEvent key = shortcutRelease_.released(*event);
             if (key.modifiers == kModifierCtrl && (key.virtualKey == 'F' || key.virtualKey == 'H')) {
                 event->accept();
                 return;
@@ -80,6 +81,9 @@ protected:
         }
         QPlainTextEdit::keyReleaseEvent(event);
     }
+
+private:
+    ShortcutRelease shortcutRelease_;
 };
 
 // The boxes show LF; the panel's texts carry CR LF, as a Windows edit box

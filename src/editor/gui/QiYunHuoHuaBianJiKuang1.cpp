@@ -477,6 +477,7 @@ void QiYunHuoHuaBianJiKuang1::selectAll() { send(SCI_SELECTALL); }
 
 void QiYunHuoHuaBianJiKuang1::keyPressEvent(QKeyEvent* event) {
     const VirtualKeyEvent key = virtualKeyFromEvent(*event);
+    shortcutRelease_.pressed(*event);
     emit keyPressed(key.virtualKey, key.modifiers);
 
     // What Scintilla is about to insert for this key, as far as it is known:
@@ -508,7 +509,7 @@ void QiYunHuoHuaBianJiKuang1::keyReleaseEvent(QKeyEvent* event) {
         QsciScintillaBase::keyReleaseEvent(event);
         return;
     }
-    const VirtualKeyEvent key = virtualKeyFromEvent(*event);
+    const VirtualKeyEvent key = shortcutRelease_.released(*event);
     bool handled = false;
     emit keyReleased(key.virtualKey, key.modifiers, &handled);
     if (handled)

@@ -5,6 +5,7 @@
 // it as Qt signals, emitted synchronously in the order Scintilla issues them.
 #pragma once
 
+#include "platform/gui/VirtualKeys.h"
 #include "textio/LineBreakStyle.h"
 
 #include <Qsci/qsciscintillabase.h>
@@ -164,6 +165,7 @@ private:
     mutable std::string pending_;
     mutable bool pendingKnown_ = false;
     int pendingDepth_ = 0;
+    ShortcutRelease shortcutRelease_;
 };
 
 }  // namespace yunjian

@@ -153,4 +153,22 @@ VirtualKeyEvent virtualKeyFromEvent(const QKeyEvent& event) {
             modifierFlagsFromQt(modifiers)};
 }
 
+void ShortcutRelease::pressed(const QKeyEvent& event) {
+    if (event.isAutoRepeat()) return;
+    const VirtualKeyEvent key = virtualKeyFromEvent(event);
+    if (key.virtualKey >= 0x10 && key.virtualKey <= 0x12) return;  // Shift, Ctrl, Alt alone
+    key_ = key.virtualKey;
+    modifiers_ = key.modifiers;
+}
+
+VirtualKeyEvent ShortcutRelease::released(const QKeyEvent& event) {
+    VirtualKeyEvent key = virtualKeyFromEvent(event);
+    if (key.virtualKey != 0 && key.virtualKey == key_ && !event.isAutoRepeat()) {
+        key.modifiers |= modifiers_;
+        key_ = 0;
+        modifiers_ = 0;
+    }
+    return key;
+}
+
 }  // namespace yunjian

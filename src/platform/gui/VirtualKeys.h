@@ -25,4 +25,19 @@ int virtualKeyFromQt(int qtKey, bool keypad);
 int modifierFlagsFromQt(Qt::KeyboardModifiers modifiers);
 VirtualKeyEvent virtualKeyFromEvent(const QKeyEvent& event);
 
+// Commands act when their key goes up, and people often let go of Ctrl a
+// moment before the letter. This remembers the modifiers held when the last
+// key other than Shift, Ctrl and Alt went down, and adds them to that key's
+// release.
+class ShortcutRelease {
+public:
+    void pressed(const QKeyEvent& event);
+    // The release as the key's command sees it.
+    VirtualKeyEvent released(const QKeyEvent& event);
+
+private:
+    int key_ = 0;
+    int modifiers_ = 0;
+};
+
 }  // namespace yunjian
