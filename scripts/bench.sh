@@ -3,7 +3,8 @@
 # measured in the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+# peer_bench opens files side by side with SciTE on a display of its own.
+scripts/install-deps.sh scite xvfb xdotool
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DYUNJIAN_TESTS=OFF >/dev/null
 cmake --build build-bench
 for b in build-bench/bench/*_bench; do

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the editor and its tests need, only those missing.
+# Installs the Debian packages the editor and its tests need, only those
+# missing. Further package names on the command line are installed too (the
+# benchmarks' peers and display).
 set -euo pipefail
 
 packages=(
@@ -18,6 +20,7 @@ packages=(
   # llvm-symbolizer for readable sanitizer reports
   clang-14 libclang-rt-14-dev llvm-14
 )
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
