@@ -4,9 +4,11 @@
 // goes idle (its CPU time, summed over its threads, stops growing). Peak
 // memory is the process's resident high-water mark at that moment. The two
 // programs run interleaved, in alternating order, on the same files in the
-// same run, and the report gives the ratios of the medians.
+// same run, and the report gives the ratios of the medians. --program runs
+// another build of the editor than the one built with the benchmark.
 //
 //   peer_bench [--repetitions N] [--cases utf8,ascii,gbk,...] [--big] [--keep]
+//              [--program PATH]
 //
 // Cases: utf8 (100 MB mixed Chinese), ascii (100 MB), gbk (the utf8 text in
 // GBK, about 82 MB), sjis, big5, euckr, cp1251 (about 100 MB of text in
@@ -288,18 +290,21 @@ int main(int argc, char** argv) {
     std::string caseList = "utf8,ascii,gbk,sjis,big5,euckr,cp1251";
     bool big = false;
     bool keep = false;
+    std::string program = YUNJIAN_BINARY;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--repetitions" && i + 1 < argc) {
             repetitions = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--cases" && i + 1 < argc) {
             caseList = argv[++i];
+        } else if (a == "--program" && i + 1 < argc) {
+            program = argv[++i];
         } else if (a == "--big") {
             big = true;
         } else if (a == "--keep") {
             keep = true;
         } else if (a.rfind("--benchmark_", 0) != 0) {
-            std::fprintf(stderr, "usage: %s [--repetitions N] [--cases utf8,ascii,gbk,...] [--big] [--keep]\n",
+            std::fprintf(stderr, "usage: %s [--repetitions N] [--cases utf8,ascii,gbk,...] [--big] [--keep] [--program PATH]\n",
                          argv[0]);
             return 2;
         }
@@ -379,7 +384,7 @@ int main(int argc, char** argv) {
         ::chmod(runtime.c_str(), 0700);
         const auto env = environmentWith({"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime.string(),
                                           "YUNJIAN_ACP=" + std::to_string(c.codePage), "QT_QPA_PLATFORM=xcb"});
-        const RunResult r = timedOpen({YUNJIAN_BINARY, "--config-dir", config.string(), c.file.string()}, env,
+        const RunResult r = timedOpen({program, "--config-dir", config.string(), c.file.string()}, env,
                                       display, timeout);
         std::error_code ec;
         fs::remove_all(config, ec);
