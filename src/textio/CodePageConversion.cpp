@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace yunjian {
@@ -342,8 +345,11 @@ void decodeLineByCharacter(UConverter* converter, std::string_view line, std::u1
 }
 
 // Decodes and checks that the text encodes back to the same bytes; what
-// does not is kept as raw bytes (see the header).
-bool decodeVerified(UConverter* converter, std::string_view bytes, std::u16string& text, std::size_t& rawBytes) {
+// does not is kept as raw bytes (see the header). `linesDiffer`, when given,
+// is set when a stateless charset's text had to be read again character by
+// character as a whole because its lines did not match the bytes' lines.
+bool decodeVerified(UConverter* converter, std::string_view bytes, std::u16string& text, std::size_t& rawBytes,
+                    bool* linesDiffer = nullptr) {
     const ConverterShape shape = shapeOf(converter);
     if (shape == ConverterShape::ShiftedLines) {
         std::u16string result;
@@ -391,6 +397,7 @@ bool decodeVerified(UConverter* converter, std::string_view bytes, std::u16strin
             }
         }
     } else {
+        if (linesDiffer != nullptr) *linesDiffer = true;
         decodeLineByCharacter(converter, bytes, result, rawBytes);
     }
     text = std::move(result);
@@ -428,6 +435,396 @@ bool encodeWith(UConverter* converter, std::u16string_view text, std::string& by
 }
 
 constexpr std::array<const char*, 3> kJapaneseCandidates = {"ISO-2022-JP", "EUC-JP", "Shift_JIS"};
+
+// ---- Decoding in pieces -----------------------------------------------------
+
+// The single code point the bytes decode to when it encodes back to the
+// same bytes; -1 when they decode to anything else or to nothing.
+std::int32_t roundTripCharacter(UConverter* converter, const char* bytes, std::size_t length) {
+    UChar units[8];
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter, failToUnicode, nullptr, nullptr, nullptr, &error);
+    ucnv_setFromUCallBack(converter, failFromUnicode, nullptr, nullptr, nullptr, &error);
+    if (U_FAILURE(error)) return -1;
+    ucnv_reset(converter);
+    const int32_t n = ucnv_toUChars(converter, units, 8, bytes, static_cast<int32_t>(length), &error);
+    if (U_FAILURE(error) || n < 1 || n > 2) return -1;
+    const std::u16string_view decoded(reinterpret_cast<const char16_t*>(units), static_cast<std::size_t>(n));
+    std::size_t unitCount = 0;
+    const char32_t code = codePointAt(decoded, 0, &unitCount);
+    if (unitCount != decoded.size() || (unitCount == 1 && isSurrogate(decoded[0]))) return -1;
+    char back[16];
+    ucnv_reset(converter);
+    const int32_t m = ucnv_fromUChars(converter, back, sizeof back, units, n, &error);
+    if (U_FAILURE(error) || static_cast<std::size_t>(m) != length || std::memcmp(back, bytes, length) != 0) return -1;
+    return static_cast<std::int32_t>(code);
+}
+
+// Whether the converter reads every line on its own: decoding the bytes
+// in pieces cut after line feeds then gives the text of the whole.
+bool readsLinesAlone(UConverter* converter) {
+    const ConverterShape shape = shapeOf(converter);
+    if (shape == ConverterShape::ShiftedLines) return true;
+    if (shape != ConverterShape::Stateless || ucnv_getMinCharSize(converter) != 1) return false;
+    // A line feed byte is a line feed, both ways.
+    if (roundTripCharacter(converter, "\n", 1) != '\n') return false;
+    UBool starters[256] = {};
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_getStarters(converter, starters, &error);
+    if (U_FAILURE(error)) {
+        const UConverterType type = ucnv_getType(converter);
+        if (type != UCNV_SBCS && type != UCNV_LATIN_1 && type != UCNV_US_ASCII) return false;
+        std::fill(std::begin(starters), std::end(starters), UBool(false));
+    }
+    // A sequence cut short by a line feed leaves the line feed to itself.
+    const bool longer = ucnv_getMaxCharSize(converter) > 2;
+    for (int lead = 0; lead < 256; ++lead) {
+        if (!starters[lead]) continue;
+        for (int second : {-1, 0x30, 0x81, 0xA1}) {
+            if (second >= 0 && !longer) continue;
+            std::string bytes(1, static_cast<char>(lead));
+            if (second >= 0) bytes += static_cast<char>(second);
+            bytes += '\n';
+            std::u16string text;
+            if (!decodeRun(converter, bytes, text, nullptr)) return false;
+            std::size_t feeds = 0;
+            for (char16_t unit : text) feeds += (unit == u'\n' || unit == rawByteUnit('\n')) ? 1 : 0;
+            if (text.empty() || text.back() != u'\n' || feeds != 1) return false;
+        }
+    }
+    return true;
+}
+
+// A table entry: the edit box's bytes of one character in the low three
+// bytes, their number in the top byte; 0 for a sequence the table does not
+// hold.
+std::uint32_t entryOf(std::int32_t code, bool swaps) {
+    if (code < 0 || code >= 0x10000) return 0;
+    const char16_t unit = swaps ? unswapped(static_cast<char16_t>(code)) : static_cast<char16_t>(code);
+    char bytes[4] = {};
+    const std::size_t n = utf8FromUtf16(std::u16string_view(&unit, 1), bytes, Utf8Form::Editor);
+    std::uint32_t entry = 0;
+    for (std::size_t k = 0; k < n; ++k) entry |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])) << (8 * k);
+    return entry | static_cast<std::uint32_t>(n) << 24;
+}
+
+inline std::uint64_t load64(const unsigned char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+}  // namespace
+
+struct CodePageStreamDecoder::Table {
+    // Every byte below 0x80 is that character, so ASCII is copied.
+    bool asciiItself = false;
+    std::uint32_t single[256] = {};
+    // The row of a lead byte in `pairs`; -1 for the other bytes.
+    std::int16_t row[256] = {};
+    std::vector<std::uint32_t> pairs;
+};
+
+namespace {
+
+using Table = CodePageStreamDecoder::Table;
+
+// A table for a single- or double-byte charset that reads its lines alone;
+// null for any other.
+std::unique_ptr<Table> buildTable(UConverter* converter) {
+    if (shapeOf(converter) != ConverterShape::Stateless || ucnv_getMaxCharSize(converter) > 2) return nullptr;
+    UBool starters[256] = {};
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_getStarters(converter, starters, &error);
+    if (U_FAILURE(error)) std::fill(std::begin(starters), std::end(starters), UBool(false));
+    const bool swaps = swapsControlCodes(converter);
+    auto table = std::make_unique<Table>();
+    int rows = 0;
+    for (int b = 0; b < 256; ++b) table->row[b] = starters[b] ? static_cast<std::int16_t>(rows++) : std::int16_t(-1);
+    table->pairs.assign(static_cast<std::size_t>(rows) * 256, 0);
+    for (int b = 0; b < 256; ++b) {
+        const char bytes[2] = {static_cast<char>(b), 0};
+        if (!starters[b]) {
+            table->single[b] = entryOf(roundTripCharacter(converter, bytes, 1), swaps);
+            continue;
+        }
+        for (int trail = 0; trail < 256; ++trail) {
+            const char pair[2] = {static_cast<char>(b), static_cast<char>(trail)};
+            table->pairs[static_cast<std::size_t>(table->row[b]) * 256 + static_cast<std::size_t>(trail)] =
+                entryOf(roundTripCharacter(converter, pair, 2), swaps);
+        }
+    }
+    table->asciiItself = true;
+    for (int b = 0; b < 0x80; ++b)
+        if (table->row[b] >= 0 || table->single[b] != (static_cast<std::uint32_t>(b) | 1u << 24)) table->asciiItself = false;
+    return table;
+}
+
+// What is known of a converter, found once per process.
+struct ConverterFacts {
+    bool linesAlone = false;
+    std::unique_ptr<Table> table;
+};
+
+const ConverterFacts& factsOf(UConverter* converter) {
+    static std::mutex mutex;
+    static std::map<std::string, ConverterFacts> known;
+    UErrorCode error = U_ZERO_ERROR;
+    const std::string name = ucnv_getName(converter, &error);
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto found = known.find(name);
+    if (found != known.end()) return found->second;
+    ConverterFacts facts;
+    UErrorCode cloneError = U_ZERO_ERROR;
+    ConverterPtr probe(ucnv_clone(converter, &cloneError));
+    if (probe && U_SUCCESS(cloneError)) {
+        facts.linesAlone = readsLinesAlone(probe.get());
+        if (facts.linesAlone) facts.table = buildTable(probe.get());
+    }
+    return known.emplace(name, std::move(facts)).first->second;
+}
+
+struct TableRun {
+    std::size_t stop = 0;   // the first byte the table does not hold, or the end
+    std::size_t bytes = 0;  // the edit box's bytes written
+    std::size_t units = 0;
+};
+
+// Decodes with the table up to the first sequence it does not hold. `out`
+// has room for three bytes per input byte and four more.
+TableRun tableDecode(const Table& table, const unsigned char* p, std::size_t n, char* out) {
+    TableRun run;
+    char* o = out;
+    std::size_t i = 0;
+    std::size_t units = 0;
+    while (i < n) {
+        if (table.asciiItself) {
+            while (i + 8 <= n) {
+                const std::uint64_t word = load64(p + i);
+                if ((word & kHighBits) != 0) break;
+                std::memcpy(o, &word, 8);
+                o += 8;
+                i += 8;
+                units += 8;
+            }
+            if (i == n) break;
+        }
+        const unsigned char b = p[i];
+        const int row = table.row[b];
+        std::uint32_t entry;
+        if (row < 0) {
+            entry = table.single[b];
+            if (entry == 0) break;
+            i += 1;
+        } else {
+            if (i + 1 >= n) break;
+            entry = table.pairs[static_cast<std::size_t>(row) * 256 + p[i + 1]];
+            if (entry == 0) break;
+            i += 2;
+        }
+        std::memcpy(o, &entry, 4);
+        o += entry >> 24;
+        ++units;
+    }
+    run.stop = i;
+    run.bytes = static_cast<std::size_t>(o - out);
+    run.units = units;
+    return run;
+}
+
+}  // namespace
+
+struct CodePageStreamDecoder::ConverterHandle {
+    ConverterPtr converter;
+};
+
+CodePageStreamDecoder::CodePageStreamDecoder() = default;
+
+CodePageStreamDecoder::~CodePageStreamDecoder() { delete converter_; }
+
+bool CodePageStreamDecoder::open(const std::string& converterName) {
+    delete converter_;
+    converter_ = nullptr;
+    table_ = nullptr;
+    ok_ = true;
+    units_ = 0;
+    pending_.clear();
+    outputSize_ = 0;
+    measureLead_ = -1;
+    measureInLine_ = false;
+    if (converterName == kJapaneseAutoDetect) return false;
+    ConverterPtr converter = openConverter(converterName);
+    if (!converter) return false;
+    const ConverterFacts& facts = factsOf(converter.get());
+    if (!facts.linesAlone) return false;
+    table_ = facts.table.get();
+    swaps_ = swapsControlCodes(converter.get());
+    converter_ = new ConverterHandle{std::move(converter)};
+    return true;
+}
+
+bool CodePageStreamDecoder::canMeasure() const { return table_ != nullptr; }
+
+char* CodePageStreamDecoder::reserve(std::size_t bytes) {
+    if (output_.size() < outputSize_ + bytes) output_.resize(outputSize_ + bytes + output_.size() / 2);
+    return output_.data() + outputSize_;
+}
+
+void CodePageStreamDecoder::decodeByConverter(std::string_view lines) {
+    std::u16string text;
+    std::size_t raw = 0;
+    bool linesDiffer = false;
+    if (!decodeVerified(converter_->converter.get(), lines, text, raw, &linesDiffer) || linesDiffer) {
+        ok_ = false;
+        return;
+    }
+    if (swaps_ && hasSwappedControl(text))
+        for (char16_t& unit : text) unit = unswapped(unit);
+    char* out = reserve(3 * text.size() + 8);
+    outputSize_ += utf8FromUtf16(text, out, Utf8Form::Editor);
+    units_ += text.size();
+}
+
+void CodePageStreamDecoder::decodeLines(std::string_view lines) {
+    if (table_ == nullptr) {
+        decodeByConverter(lines);
+        return;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(lines.data());
+    const std::size_t n = lines.size();
+    std::size_t at = 0;
+    while (at < n && ok_) {
+        char* out = reserve(3 * (n - at) + 8);
+        const TableRun run = tableDecode(*table_, p + at, n - at, out);
+        if (at + run.stop == n) {
+            outputSize_ += run.bytes;
+            units_ += run.units;
+            break;
+        }
+        // A sequence the table does not hold: the lines before its line
+        // keep the table's text, its line goes through the converter.
+        const std::size_t miss = at + run.stop;
+        const std::size_t feed = lines.substr(at, miss - at).rfind('\n');
+        const std::size_t lineStart = feed == std::string_view::npos ? at : at + feed + 1;
+        if (lineStart > at) {
+            const TableRun kept = tableDecode(*table_, p + at, lineStart - at, out);
+            outputSize_ += kept.bytes;
+            units_ += kept.units;
+        }
+        const void* end = std::memchr(p + miss, '\n', n - miss);
+        const std::size_t lineEnd = end ? static_cast<std::size_t>(static_cast<const unsigned char*>(end) - p) + 1 : n;
+        decodeByConverter(lines.substr(lineStart, lineEnd - lineStart));
+        at = lineEnd;
+    }
+}
+
+std::string_view CodePageStreamDecoder::feed(std::string_view bytes) {
+    outputSize_ = 0;
+    if (!ok_ || converter_ == nullptr) return {};
+    const char* first = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
+    if (first == nullptr) {
+        pending_.append(bytes);
+        return {};
+    }
+    if (!pending_.empty()) {
+        const std::size_t upTo = static_cast<std::size_t>(first - bytes.data()) + 1;
+        pending_.append(bytes.substr(0, upTo));
+        decodeLines(pending_);
+        pending_.clear();
+        bytes.remove_prefix(upTo);
+    }
+    const std::size_t last = bytes.rfind('\n');
+    if (last != std::string_view::npos) {
+        const std::size_t upTo = last + 1;
+        decodeLines(bytes.substr(0, upTo));
+        bytes.remove_prefix(upTo);
+    }
+    pending_.assign(bytes);
+    return ok_ ? std::string_view(output_.data(), outputSize_) : std::string_view();
+}
+
+std::string_view CodePageStreamDecoder::finish() {
+    outputSize_ = 0;
+    if (!ok_ || converter_ == nullptr) return {};
+    if (!pending_.empty()) decodeLines(pending_);
+    pending_.clear();
+    return ok_ ? std::string_view(output_.data(), outputSize_) : std::string_view();
+}
+
+std::size_t CodePageStreamDecoder::measure(std::string_view bytes, bool last) {
+    if (table_ == nullptr) return 0;
+    const Table& table = *table_;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t total = 0;
+    std::size_t i = 0;
+    if (n == 0) {
+        if (last) {
+            total += measureLead_ >= 0 ? 3 : 0;
+            measureLead_ = -1;
+            measureInLine_ = false;
+        }
+        return total;
+    }
+    // From a sequence the table does not hold to the end of its line, the
+    // converter reads the bytes: at most three of the edit box's bytes each.
+    auto restOfLine = [&](std::size_t from) {
+        const void* end = std::memchr(p + from, '\n', n - from);
+        if (end == nullptr) {
+            total += 3 * (n - from);
+            measureInLine_ = !last;
+            return n;
+        }
+        const std::size_t next = static_cast<std::size_t>(static_cast<const unsigned char*>(end) - p) + 1;
+        total += 3 * (next - from);
+        return next;
+    };
+    if (measureInLine_) {
+        measureInLine_ = false;
+        i = restOfLine(0);
+    } else if (measureLead_ >= 0) {
+        const std::uint32_t entry = table.pairs[static_cast<std::size_t>(table.row[measureLead_]) * 256 + p[0]];
+        measureLead_ = -1;
+        if (entry != 0) {
+            total += entry >> 24;
+            i = 1;
+        } else {
+            total += 3;
+            i = restOfLine(0);
+        }
+    }
+    while (i < n) {
+        if (table.asciiItself) {
+            while (i + 8 <= n && (load64(p + i) & kHighBits) == 0) {
+                total += 8;
+                i += 8;
+            }
+            if (i == n) break;
+        }
+        const unsigned char b = p[i];
+        const int row = table.row[b];
+        std::uint32_t entry = 0;
+        if (row < 0) {
+            entry = table.single[b];
+        } else if (i + 1 < n) {
+            entry = table.pairs[static_cast<std::size_t>(row) * 256 + p[i + 1]];
+        } else if (!last) {
+            measureLead_ = b;
+            break;
+        }
+        if (entry == 0) {
+            i = restOfLine(i);
+            continue;
+        }
+        total += entry >> 24;
+        i += row < 0 ? 1 : 2;
+    }
+    return total;
+}
+
+namespace {
 
 }  // namespace
 

@@ -2,7 +2,14 @@
 
 #include "platform/ActiveCodePage.h"
 #include "support/TestSupport.h"
+#include "textio/CodePageConversion.h"
+#include "textio/EncodingConversion.h"
+#include "textio/EncodingDetection.h"
+#include "textio/EncodingNames.h"
+#include "textio/EncodingSamples.h"
 #include "textio/LineBreakStyle.h"
+#include "textio/ScopedCodePage.h"
+#include "textio/Utf8Scan.h"
 #include "util/TextUtil.h"
 
 #include <random>
@@ -77,6 +84,199 @@ TEST_F(EditorTextLoadingTest, MissingFileAndUnknownCharsetFailWithAReason) {
     EXPECT_EQ(error.failure, ReadFailure::None);
     EXPECT_EQ(fileReadErrorText(error), u"无法转换此编码：no-such-charset");
     EXPECT_TRUE(text.utf8.empty());
+}
+
+// The edit box's text of bytes held whole: detection over all of them, one
+// decoding of all of them, the counts taken of the result.
+EditorText wholeText(const std::string& bytes, std::u16string_view requested) {
+    EditorText out;
+    std::u16string name(requested);
+    int bomLength;
+    if (name.empty()) {
+        DetectedEncoding detected = detectEncoding(bytes, {});
+        name = std::move(detected.name);
+        bomLength = detected.bomLength;
+    } else {
+        bomLength = requestedBomLength(bytes, name);
+    }
+    name = normalisedEncodingName(name);
+    const std::string_view content = std::string_view(bytes).substr(static_cast<size_t>(bomLength));
+    std::u16string rawBytesEncoding = asciiUpper(name);
+    if (rawBytesEncoding == u"UTF-8" || (asciiMapsToItself(name) && isAscii(content))) {
+        out.utf8 = std::string(content);
+        out.utf16Length = utf16LengthOfUtf8(out.utf8, Utf8Form::Editor);
+    } else {
+        std::u16string text;
+        ConversionReport report;
+        if (!decodeText(content, name, text, &report)) return {};
+        rawBytesEncoding = std::move(report.rawBytesEncoding);
+        out.utf8 = utf8FromUtf16(text, Utf8Form::Editor);
+        out.utf16Length = text.size();
+    }
+    out.encodingName = std::move(name);
+    out.hasBom = bomLength != 0;
+    out.rawBytesEncoding = std::move(rawBytesEncoding);
+    out.lineBreakStyle = detectLineBreakStyleUtf8(out.utf8);
+    return out;
+}
+
+// Collects the text and counts how it was handed over.
+class RecordingSink : public EditorTextSink {
+public:
+    bool start(std::size_t bytes) override {
+        text.clear();
+        expected = bytes;
+        ++starts;
+        return true;
+    }
+    bool append(std::string_view bytes) override {
+        text.append(bytes);
+        return true;
+    }
+    std::string text;
+    std::size_t expected = 0;
+    int starts = 0;
+};
+
+// Whatever the pieces cut through (a multi-byte character, a CR LF pair, a
+// surrogate pair, a mark, a raw byte, a line whose bytes do not come back),
+// the text made piece by piece is the text of the bytes whole, in every
+// encoding a user can ask for, detected or not.
+TEST(EditorTextPieces, TextMadeInPiecesIsTheTextOfTheWholeBytes) {
+    std::mt19937 random(17);
+    const std::size_t pieceSizes[] = {1, 2, 3, 5, 7, 16, 61, kEditorTextPieceSize};
+    const std::u16string requests[] = {u"", u"ANSI", u"UTF-8", u"UTF-16LE", u"UTF-16BE", u"gbk", u"big5",
+                                       u"shift_jis", u"euc-jp", u"hz-gb-2312", u"_autodetect", u"koi8-r"};
+    const std::string nasty[] = {"\r", "\n", "\r\n", "\xEF\xBB\xBF", "\xFF\xFE", std::string(1, '\0'),
+                                 "\xED\xB0\x80", "\xC0\xAF", "\xF0\x9F\x98", "\x81", "\x80\x0A", "\xD8\x00",
+                                 "\x1A\x1C\x7F", "~{", "\x1B$B"};
+    for (const test::CharsetSample& row : test::kCharsetSamples) {
+        SCOPED_TRACE(row.charset);
+        test::ScopedCodePage page(row.codePage);
+        std::string sample;
+        ASSERT_TRUE(encodeFromUtf16(converterNameForCharset(row.charset), row.text, sample));
+        const std::string utf8Sample = utf8FromUtf16(row.text);
+        for (int round = 0; round < 24; ++round) {
+            std::string bytes;
+            for (int piece = static_cast<int>(random() % 7); piece >= 0; --piece) {
+                switch (random() % 4) {
+                case 0: bytes += sample.substr(random() % sample.size()); break;
+                case 1: bytes += utf8Sample.substr(random() % utf8Sample.size()); break;
+                case 2: bytes += nasty[random() % std::size(nasty)]; break;
+                default:
+                    for (int k = static_cast<int>(random() % 6); k > 0; --k) bytes += static_cast<char>(random() % 256);
+                }
+            }
+            for (const std::u16string& requested : {std::u16string(), requests[random() % std::size(requests)]}) {
+                SCOPED_TRACE(utf8FromUtf16(requested) + ": " + test::hexOf(bytes));
+                const EditorText whole = wholeText(bytes, requested);
+                for (std::size_t pieceSize : pieceSizes) {
+                    SCOPED_TRACE(pieceSize);
+                    RecordingSink sink;
+                    EditorText text;
+                    FileReadError error;
+                    ASSERT_TRUE(loadBytesForEditor(bytes, requested, sink, text, error, pieceSize));
+                    EXPECT_BYTES_EQ(sink.text, whole.utf8);
+                    EXPECT_EQ(utf8FromUtf16(text.encodingName), utf8FromUtf16(whole.encodingName));
+                    EXPECT_EQ(text.hasBom, whole.hasBom);
+                    EXPECT_EQ(text.utf16Length, whole.utf16Length);
+                    EXPECT_EQ(text.lineBreakStyle, whole.lineBreakStyle);
+                    EXPECT_EQ(utf8FromUtf16(text.rawBytesEncoding), utf8FromUtf16(whole.rawBytesEncoding));
+                    EXPECT_TRUE(text.utf8.empty());
+                }
+            }
+        }
+    }
+}
+
+// The size announced before the first piece: the text's own size when the
+// charset can measure it, so the edit box allocates once; never less when a
+// line goes through the converter.
+TEST(EditorTextPieces, TheEditBoxIsToldTheSizeOfTheText) {
+    test::ScopedCodePage page(936);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string requested;
+        bool exact;
+        int starts;
+    } cases[] = {
+        {"utf8", "a\xE4\xB8\xAD\r\n", u"", true, 1},
+        {"utf8 mark", "\xEF\xBB\xBF" "abc", u"", true, 1},
+        {"ascii as gbk", "plain text\n", u"", true, 1},
+        {"gbk", "\xD6\xD0\xCE\xC4\r\nabc\n", u"", true, 1},
+        {"big5 requested", "\xA4\xA4\xA4\xE5\n", u"big5", true, 1},
+        {"gbk with a stray lead", "\xD6\xD0\x81 x\n\xCE\xC4", u"", false, 1},
+        {"gbk after a utf8 start", std::string(3000, 'a') + "\xE4\xB8\xAD" + std::string(5, '\xD6'), u"", false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        EditorText text;
+        FileReadError error;
+        ASSERT_TRUE(loadBytesForEditor(c.bytes, c.requested, sink, text, error, 1024));
+        if (c.exact) {
+            EXPECT_EQ(sink.expected, sink.text.size());
+        } else {
+            EXPECT_GE(sink.expected, sink.text.size());
+        }
+        EXPECT_EQ(sink.starts, c.starts);
+    }
+}
+
+// Bytes that look like UTF-8 for a while and then do not, or the other way
+// round: detection decides over all of them, and the text follows.
+TEST(EditorTextPieces, DetectionDecidesOverTheWholeFile) {
+    test::ScopedCodePage page(936);
+    const std::string utf8 = "\xE4\xB8\xAD\xE6\x96\x87\n";   // 中文
+    const std::string gbk = "\xD6\xD0\xCE\xC4\n";              // 中文
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char16_t* encoding;
+    } cases[] = {
+        {"utf8 then more gbk", std::string(200, 'a') + utf8 + gbk + gbk + gbk, u"gbk"},
+        {"gbk then more utf8", gbk + utf8 + utf8 + utf8, u"UTF-8"},
+        {"ascii then one gbk character", std::string(5000, 'x') + "\xD6\xD0", u"gbk"},
+        {"gbk first piece, utf8 later", gbk + gbk + std::string(3000, 'y') + utf8 + utf8 + utf8 + utf8 + utf8, u"UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EditorText whole = wholeText(c.bytes, {});
+        for (std::size_t pieceSize : {std::size_t(4), std::size_t(100), kEditorTextPieceSize}) {
+            RecordingSink sink;
+            EditorText text;
+            FileReadError error;
+            ASSERT_TRUE(loadBytesForEditor(c.bytes, {}, sink, text, error, pieceSize));
+            EXPECT_EQ(utf8FromUtf16(text.encodingName), utf8FromUtf16(c.encoding));
+            EXPECT_BYTES_EQ(sink.text, whole.utf8);
+            EXPECT_EQ(text.utf16Length, whole.utf16Length);
+        }
+    }
+}
+
+// The scan that runs while bytes pass counts as the whole-buffer functions
+// do, wherever the bytes are cut.
+TEST(EditorTextPieces, ScanInPiecesAgreesWithTheWholeBufferRules) {
+    const std::string pieces[] = {"a", "\r\n", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xC0\xAF",
+                                  "\xE0\x80\x80", "\xED\xA0\x80", "\xED\xB3\xBF", "\xF4\x90\x80\x80",
+                                  "\x80", "\xFF", "\xE4\xB8", std::string(70, 'z'), std::string(40, '\xE4')};
+    std::mt19937 random(3);
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes;
+        for (int i = static_cast<int>(random() % 60); i > 0; --i) bytes += pieces[random() % std::size(pieces)];
+        SCOPED_TRACE(test::hexOf(bytes));
+        Utf8Scan scan;
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t length = std::min<std::size_t>(bytes.size() - at, 1 + random() % 80);
+            scan.feed(std::string_view(bytes).substr(at, length));
+            at += length;
+        }
+        scan.finish();
+        EXPECT_EQ(scan.looksLikeUtf8(), looksLikeUtf8(bytes));
+        EXPECT_EQ(scan.ascii(), isAscii(bytes));
+        EXPECT_EQ(scan.utf16Length(), utf16LengthOfUtf8(bytes, Utf8Form::Editor));
+    }
 }
 
 TEST(EditorTextHelpers, Utf8ValidityAndLineBreaksAgreeWithTheTextRules) {
