@@ -1,6 +1,9 @@
 #include "textio/CodePageConversion.h"
 
 #include <unicode/ucnv.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
 
@@ -12,6 +15,22 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define YUNJIAN_NO_CLONES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define YUNJIAN_NO_CLONES 1
+#endif
+#endif
+
+// Counting loops are compiled for newer x86-64 processors as well (with a
+// population-count instruction), taken when the processor has them.
+#if defined(__x86_64__) && !defined(YUNJIAN_NO_CLONES)
+#define YUNJIAN_MACHINE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define YUNJIAN_MACHINE_CLONES
+#endif
 
 namespace yunjian {
 namespace {
@@ -525,6 +544,14 @@ struct CodePageStreamDecoder::Table {
     // The row of a lead byte in `pairs`; -1 for the other bytes.
     std::int16_t row[256] = {};
     std::vector<std::uint32_t> pairs;
+    // For measuring: the edit box's bytes of a byte that is a character of
+    // its own, 3 (the most a byte can take) for one not in the table; and
+    // the lead bytes as one or two ranges (none for a single-byte charset,
+    // -1 when they are not two ranges).
+    std::uint8_t singleLength[256] = {};
+    int leadRanges = 0;
+    unsigned char leadLow[2] = {};
+    unsigned char leadHigh[2] = {};
 };
 
 namespace {
@@ -559,6 +586,20 @@ std::unique_ptr<Table> buildTable(UConverter* converter) {
     table->asciiItself = true;
     for (int b = 0; b < 0x80; ++b)
         if (table->row[b] >= 0 || table->single[b] != (static_cast<std::uint32_t>(b) | 1u << 24)) table->asciiItself = false;
+    for (int b = 0; b < 256; ++b)
+        table->singleLength[b] = table->single[b] != 0 ? static_cast<std::uint8_t>(table->single[b] >> 24) : 3;
+    for (int b = 0; b < 256; ++b) {
+        if (table->row[b] < 0 || (b > 0 && table->row[b - 1] >= 0)) continue;
+        int end = b;
+        while (end + 1 < 256 && table->row[end + 1] >= 0) ++end;
+        if (table->leadRanges < 0 || table->leadRanges == 2) {
+            table->leadRanges = -1;
+            break;
+        }
+        table->leadLow[table->leadRanges] = static_cast<unsigned char>(b);
+        table->leadHigh[table->leadRanges] = static_cast<unsigned char>(end);
+        ++table->leadRanges;
+    }
     return table;
 }
 
@@ -654,6 +695,7 @@ bool CodePageStreamDecoder::open(const std::string& converterName) {
     outputSize_ = 0;
     measureLead_ = -1;
     measureInLine_ = false;
+    runCarry_ = runNextEven_ = trailCarry_ = false;
     if (converterName == kJapaneseAutoDetect) return false;
     ConverterPtr converter = openConverter(converterName);
     if (!converter) return false;
@@ -753,8 +795,111 @@ std::string_view CodePageStreamDecoder::finish() {
     return ok_ ? std::string_view(output_.data(), outputSize_) : std::string_view();
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Bit k set where byte k of the 64 at p lies in one of the ranges.
+inline std::uint64_t rangeBits(const unsigned char* p, const unsigned char* low, const unsigned char* high, int ranges) {
+    std::uint64_t bits = 0;
+    for (int part = 0; part < 4; ++part) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+        __m128i in = _mm_setzero_si128();
+        for (int r = 0; r < ranges; ++r) {
+            const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(low[r])));
+            const __m128i width = _mm_set1_epi8(static_cast<char>(high[r] - low[r]));
+            in = _mm_or_si128(in, _mm_cmpeq_epi8(_mm_min_epu8(offset, width), offset));
+        }
+        bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(in))) << (16 * part);
+    }
+    return bits;
+}
+
+inline std::uint64_t highBits(const unsigned char* p) {
+    std::uint64_t bits = 0;
+    for (int part = 0; part < 4; ++part)
+        bits |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part)))))
+                << (16 * part);
+    return bits;
+}
+
+}  // namespace
+
+// A double-byte charset whose lead bytes are one or two ranges: a lead byte
+// after a byte that is not one starts a character (that byte ended one, as a
+// character of its own or as the second byte of the lead before it), so in
+// each run of lead bytes the characters take the bytes two by two from the
+// run's start, and an odd run's last lead takes the byte after the run. Every
+// character of two bytes counts 3 (the most it can be in the table), every
+// other byte its own length. Counted 64 bytes at a time.
+YUNJIAN_MACHINE_CLONES
+std::size_t CodePageStreamDecoder::measureRuns(const unsigned char* p, std::size_t n) {
+    const Table& table = *table_;
+    constexpr std::uint64_t kEven = 0x5555555555555555ull;
+    constexpr std::uint64_t kOdd = ~kEven;
+    std::size_t total = 0;
+    unsigned char padded[64];
+    for (std::size_t i = 0; i < n; i += 64) {
+        const std::size_t m = std::min<std::size_t>(64, n - i);
+        const unsigned char* block = p + i;
+        if (m < 64) {
+            std::memset(padded, 0, sizeof padded);
+            std::memcpy(padded, block, m);
+            block = padded;
+        }
+        const std::uint64_t valid = m == 64 ? ~0ull : (1ull << m) - 1;
+        const std::uint64_t leads = rangeBits(block, table.leadLow, table.leadHigh, table.leadRanges) & valid;
+        const std::uint64_t high = highBits(block) & valid;
+        // Runs of leads; one that goes on from the last block acts as if it
+        // started at bit 0, on an even or odd place as it went.
+        const std::uint64_t starts = leads & ~((leads << 1) | (runCarry_ ? 1u : 0u));
+        std::uint64_t startsEven = starts & kEven;
+        std::uint64_t startsOdd = starts & kOdd;
+        if (runCarry_ && (leads & 1)) (runNextEven_ ? startsEven : startsOdd) |= 1;
+        const std::uint64_t runsEven = leads & ~(leads + startsEven);
+        const std::uint64_t runsOdd = leads & ~(leads + startsOdd);
+        // The first byte of each character in a run.
+        const std::uint64_t firsts = (runsEven & kEven) | (runsOdd & kOdd);
+        // The byte after an odd run's last lead is that character's second.
+        std::uint64_t seconds = (firsts << 1) & ~leads & valid;
+        if (trailCarry_ && !(leads & 1)) seconds |= 1;
+        const std::uint64_t singles = valid & ~leads & ~seconds;
+        total += 3 * static_cast<std::size_t>(__builtin_popcountll(firsts)) +
+                 static_cast<std::size_t>(__builtin_popcountll(singles & ~high));
+        for (std::uint64_t rest = singles & high; rest != 0; rest &= rest - 1)
+            total += table.singleLength[block[__builtin_ctzll(rest)]];
+        const int lastBit = static_cast<int>(m) - 1;
+        runCarry_ = ((leads >> lastBit) & 1) != 0;
+        // The next byte is on an even place in the run when the run began on
+        // a place of the same evenness as the next byte's bit.
+        runNextEven_ = (((runsEven >> lastBit) & 1) != 0) == (lastBit % 2 == 1);
+        trailCarry_ = ((firsts >> lastBit) & 1) != 0;
+    }
+    return total;
+}
+#endif
+
 std::size_t CodePageStreamDecoder::measure(std::string_view bytes, bool last) {
     if (table_ == nullptr) return 0;
+    const Table& table = *table_;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (table.leadRanges == 0) {
+        // One byte, one character: each byte's own length, exactly.
+        std::size_t total = 0;
+        std::size_t i = 0;
+        for (; i + 4 <= bytes.size(); i += 4)
+            total += table.singleLength[p[i]] + table.singleLength[p[i + 1]] + table.singleLength[p[i + 2]] +
+                     table.singleLength[p[i + 3]];
+        for (; i < bytes.size(); ++i) total += table.singleLength[p[i]];
+        return total;
+    }
+#if defined(__SSE2__)
+    if (table.leadRanges > 0 && table.asciiItself) return measureRuns(p, bytes.size());
+#endif
+    return measureByCharacter(bytes, last);
+}
+
+std::size_t CodePageStreamDecoder::measureByCharacter(std::string_view bytes, bool last) {
     const Table& table = *table_;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();

@@ -97,15 +97,20 @@ public:
 
     // Whether measure() works: the charset has a table.
     bool canMeasure() const;
-    // An upper bound of the number of bytes feed() and finish() return for
-    // these bytes (exact when every sequence is in the table), measured in
-    // pieces like feed(); `last` marks the last piece. Measuring keeps its
-    // own place and does not disturb decoding.
+    // The number of bytes feed() and finish() return for these bytes,
+    // measured in pieces like feed(); `last` marks the last piece. Measuring
+    // keeps its own place and does not disturb decoding. Exact for a
+    // single-byte charset whose bytes are all in the table; for a
+    // double-byte one every character of two bytes counts the most it can
+    // take (3). More than enough unless a line holds byte sequences the
+    // converter reads otherwise than the table.
     std::size_t measure(std::string_view bytes, bool last);
 
     struct Table;
 
 private:
+    std::size_t measureByCharacter(std::string_view bytes, bool last);
+    std::size_t measureRuns(const unsigned char* p, std::size_t n);
     void decodeLines(std::string_view lines);
     void decodeByConverter(std::string_view lines);
     char* reserve(std::size_t bytes);
@@ -123,6 +128,12 @@ private:
     // last piece ended inside a line that goes through the converter.
     int measureLead_ = -1;
     bool measureInLine_ = false;
+    // measureRuns(): whether the last piece ended in a run of lead bytes,
+    // whether the next byte is then on an even place in it, and whether
+    // the next byte is the second of a character begun before.
+    bool runCarry_ = false;
+    bool runNextEven_ = false;
+    bool trailCarry_ = false;
 };
 
 // The Windows calls on the code page itself (not on a charset name).

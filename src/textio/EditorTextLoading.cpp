@@ -239,6 +239,8 @@ private:
     std::string text_;
 };
 
+std::string streamConverterFor(const std::u16string& name);
+
 class Loading {
 public:
     Loading(Source& source, EditorTextSink& sink, EditorText& out, FileReadError& error, std::size_t pieceSize)
@@ -281,8 +283,14 @@ private:
 
     bool detectThenLoad(const std::u16string& fallback);
     bool loadAsIs(const std::u16string& name, std::size_t from);
-    bool loadDecoded(const std::u16string& name, std::size_t from, bool asciiShortcut);
-    bool loadConverted(const std::u16string& name, std::size_t from, const std::string& converter, bool asciiShortcut);
+    // The edit box's size of a text, measured by a pass that was made anyway.
+    struct Measured {
+        std::string converter;
+        std::size_t bytes = 0;
+    };
+    bool loadDecoded(const std::u16string& name, std::size_t from, bool asciiShortcut, Measured* measured = nullptr);
+    bool loadConverted(const std::u16string& name, std::size_t from, const std::string& converter, bool asciiShortcut,
+                       Measured* measured);
     bool loadUtf16(const std::u16string& name, std::size_t from, bool bigEndian);
     bool loadWhole(const std::u16string& name, std::size_t from);
 
@@ -368,11 +376,17 @@ bool Loading::detectThenLoad(const std::u16string& fallback) {
     std::uint64_t offset = 0;
     std::uint64_t stoppedAt = 0;
     bool sinkFailed = false;
+    // Once the bytes look like the fallback's, that decoder measures them in
+    // the same pass.
+    CodePageStreamDecoder measurer;
+    Measured measured;
+    bool measuring = false;
     const bool read = eachPiece(0, [&](std::string_view piece) {
         const std::uint64_t at = offset;
         offset += piece.size();
         if (!appending) {
             scan.feed(piece);
+            if (measuring) measured.bytes += measurer.measure(piece, false);
             return true;
         }
         const Utf8Scan before = scan;
@@ -390,13 +404,22 @@ bool Loading::detectThenLoad(const std::u16string& fallback) {
         resume = before;
         resume.drop(Utf8Scan::Detection);
         scan.drop(Utf8Scan::Length);
+        // The bytes before this piece went to the edit box; measuring them
+        // is left for when they turn out to be needed.
+        measured.converter = streamConverterFor(fallback);
+        measuring = at == 0 && !measured.converter.empty() && measurer.open(measured.converter) && measurer.canMeasure();
+        if (measuring) measured.bytes += measurer.measure(piece, false);
         return true;
     });
     if (!read || sinkFailed) return false;
     scan.finish();
     const std::u16string name = scan.looksLikeUtf8() ? std::u16string(u"UTF-8") : fallback;
     const bool asIs = asciiUpper(name) == u"UTF-8" || (asciiMapsToItself(name) && scan.ascii());
-    if (!asIs) return loadDecoded(name, 0, false);
+    if (!asIs) {
+        if (!measuring) return loadDecoded(name, 0, false);
+        measured.bytes += measurer.measure({}, true);
+        return loadDecoded(name, 0, false, &measured);
+    }
     if (appending) return finished(name, 0, scan.utf16Length(), asciiUpper(name));
     if (!started && !start(sizeFrom(0))) return false;
     if (!eachPiece(stoppedAt, [&](std::string_view piece) {
@@ -428,11 +451,12 @@ bool Loading::loadAsIs(const std::u16string& name, std::size_t from) {
     return finished(name, from, scan.utf16Length(), asciiUpper(name));
 }
 
-bool Loading::loadDecoded(const std::u16string& name, std::size_t from, bool asciiShortcut) {
-    lineBreaks_ = LineBreaks();
+// The converter that decodes a code page or charset as decodeText does,
+// when it is one that decodes in pieces; empty for UTF-16 and for the names
+// decodeText has decoded whole.
+std::string streamConverterFor(const std::u16string& name) {
     const std::u16string upper = asciiUpper(name);
-    if (upper == u"UTF-16" || upper == u"UTF-16LE") return loadUtf16(name, from, false);
-    if (upper == u"UTF-16BE") return loadUtf16(name, from, true);
+    if (upper == u"UTF-16" || upper == u"UTF-16LE" || upper == u"UTF-16BE") return {};
     std::string converter;
     if (upper == asciiUpper(systemCharset())) {
         converter = converterNameForCodePage(activeCodePage());
@@ -441,19 +465,32 @@ bool Loading::loadDecoded(const std::u16string& name, std::size_t from, bool asc
         // The data stream's own readers, which also drop a second mark.
         if (converter == "UTF-16LE" || converter == "UTF-16BE" || converter == "UTF-8") converter.clear();
     }
+    return converter;
+}
+
+bool Loading::loadDecoded(const std::u16string& name, std::size_t from, bool asciiShortcut, Measured* measured) {
+    lineBreaks_ = LineBreaks();
+    const std::u16string upper = asciiUpper(name);
+    if (upper == u"UTF-16" || upper == u"UTF-16LE") return loadUtf16(name, from, false);
+    if (upper == u"UTF-16BE") return loadUtf16(name, from, true);
+    const std::string converter = streamConverterFor(name);
     if (converter.empty()) return loadWhole(name, from);
-    return loadConverted(name, from, converter, asciiShortcut);
+    return loadConverted(name, from, converter, asciiShortcut, measured);
 }
 
 bool Loading::loadConverted(const std::u16string& name, std::size_t from, const std::string& converter,
-                            bool asciiShortcut) {
+                            bool asciiShortcut, Measured* premeasured) {
     CodePageStreamDecoder decoder;
     if (!decoder.open(converter)) return loadWhole(name, from);
     // A first pass measures the text (the edit box then takes it without
-    // growing) and tells whether it is ASCII, which needs no decoding.
+    // growing) and tells whether it is ASCII, which needs no decoding;
+    // detection may have measured it already.
     std::size_t expected = 0;
     bool measured = false;
-    if (decoder.canMeasure() || asciiShortcut) {
+    if (premeasured != nullptr && premeasured->converter == converter) {
+        expected = premeasured->bytes;
+        measured = true;
+    } else if (decoder.canMeasure() || asciiShortcut) {
         bool ascii = asciiShortcut;
         if (!eachPiece(from, [&](std::string_view piece) {
                 if (ascii) ascii = isAscii(piece);

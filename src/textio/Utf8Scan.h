@@ -4,6 +4,13 @@
 // the edit box's text of them has (utf16LengthOfUtf8 in the edit box's form).
 // Feeding the bytes in pieces gives the same answers as scanning them whole,
 // wherever the pieces split a sequence.
+//
+// Both rules read sequences greedily from the start, and a sequence they
+// take is a lead byte followed by continuation bytes only. So every byte that
+// is not a continuation byte starts a sequence, and a continuation byte
+// belongs to the sequence of a lead at most three bytes before it or stands
+// alone. What each byte counts as therefore depends on its three neighbours
+// on either side only, and the scan classifies many bytes at once.
 #pragma once
 
 #include <cstddef>
@@ -36,21 +43,23 @@ public:
     bool ascii() const { return valid_ + invalid_ == 0; }
     std::size_t utf16Length() const { return units_; }
 
-private:
-    template <bool Detect, bool Count>
-    void scan(const unsigned char* p, std::size_t n, bool final, std::size_t& iD, std::size_t& iC);
-    void scanWith(const unsigned char* p, std::size_t n, bool final, std::size_t& iD, std::size_t& iC);
+    struct Counts {
+        std::size_t valid = 0;
+        std::size_t invalid = 0;
+        std::size_t units = 0;
+    };
 
+private:
     unsigned parts_;
     std::size_t valid_ = 0;
     std::size_t invalid_ = 0;
     std::size_t units_ = 0;
-    // Bytes at the end of the last piece that a part has not scanned yet
-    // (each part stops where a sequence might go on into the next piece).
-    unsigned char carry_[4] = {};
-    std::size_t carryLength_ = 0;
-    std::size_t lagDetect_ = 0;  // the last lagDetect_ carry bytes are unscanned for detection
-    std::size_t lagCount_ = 0;   // the same for the length
+    // The last bytes fed (up to six): the last `pending_` of them are not
+    // scanned yet, as a sequence starting there may go on in the next piece;
+    // the others are what the scan of the next bytes looks back at.
+    unsigned char tail_[6] = {};
+    std::size_t tailLength_ = 0;
+    std::size_t pending_ = 0;
 };
 
 }  // namespace yunjian

@@ -224,6 +224,59 @@ TEST(EditorTextPieces, TheEditBoxIsToldTheSizeOfTheText) {
     }
 }
 
+// Measuring a code page's text before decoding it: exact for text of the
+// table's characters wherever the pieces are cut, enough with stray bytes.
+TEST(EditorTextPieces, MeasureFitsTheText) {
+    std::mt19937 random(23);
+    const std::string strays[] = {"\x81", "\xFF", "\x80", "\xA1", "\xE0", " "};
+    for (const test::CharsetSample& row : test::kCharsetSamples) {
+        const std::string converter = converterNameForCharset(row.charset);
+        CodePageStreamDecoder probe;
+        if (!probe.open(converter) || !probe.canMeasure()) continue;
+        SCOPED_TRACE(row.charset);
+        std::string sample;
+        ASSERT_TRUE(encodeFromUtf16(converter, row.text, sample));
+        for (int round = 0; round < 40; ++round) {
+            const bool clean = round % 2 == 0;
+            std::string bytes;
+            for (int k = static_cast<int>(random() % 40); k > 0; --k) {
+                bytes += sample.substr(random() % sample.size() / 2 * 2 % sample.size());
+                if (!clean && random() % 3 == 0) bytes += strays[random() % std::size(strays)];
+            }
+            // Samples cut at an odd place may start with a second byte.
+            std::string text;
+            {
+                std::u16string decoded;
+                ASSERT_TRUE(decodeToUtf16(converter, bytes, decoded));
+                text = utf8FromUtf16(decoded, Utf8Form::Editor);
+            }
+            CodePageStreamDecoder whole;
+            ASSERT_TRUE(whole.open(converter));
+            const std::size_t measuredWhole = whole.measure(bytes, true);
+            CodePageStreamDecoder pieces;
+            ASSERT_TRUE(pieces.open(converter));
+            std::size_t measured = 0;
+            for (std::size_t at = 0; at < bytes.size();) {
+                const std::size_t n = std::min<std::size_t>(bytes.size() - at, 1 + random() % 100);
+                measured += pieces.measure(std::string_view(bytes).substr(at, n), false);
+                at += n;
+            }
+            measured += pieces.measure({}, true);
+            SCOPED_TRACE(test::hexOf(bytes));
+            EXPECT_EQ(measured, measuredWhole);
+            EXPECT_GE(measured, text.size());
+        }
+        // Whole characters of the table: exactly their size.
+        std::string clean;
+        for (int k = 0; k < 50; ++k) clean += sample;
+        std::u16string decoded;
+        ASSERT_TRUE(decodeToUtf16(converter, clean, decoded));
+        CodePageStreamDecoder decoder;
+        ASSERT_TRUE(decoder.open(converter));
+        EXPECT_EQ(decoder.measure(clean, true), utf8FromUtf16(decoded, Utf8Form::Editor).size());
+    }
+}
+
 // Bytes that look like UTF-8 for a while and then do not, or the other way
 // round: detection decides over all of them, and the text follows.
 TEST(EditorTextPieces, DetectionDecidesOverTheWholeFile) {
@@ -262,20 +315,29 @@ TEST(EditorTextPieces, ScanInPiecesAgreesWithTheWholeBufferRules) {
                                   "\xE0\x80\x80", "\xED\xA0\x80", "\xED\xB3\xBF", "\xF4\x90\x80\x80",
                                   "\x80", "\xFF", "\xE4\xB8", std::string(70, 'z'), std::string(40, '\xE4')};
     std::mt19937 random(3);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 600; ++round) {
+        // Mostly one kind of text with the odd other piece, so that long
+        // stretches are counted many bytes at a time.
+        const std::size_t usual = random() % std::size(pieces);
         std::string bytes;
-        for (int i = static_cast<int>(random() % 60); i > 0; --i) bytes += pieces[random() % std::size(pieces)];
+        for (int i = static_cast<int>(random() % 200); i > 0; --i)
+            bytes += pieces[random() % 8 == 0 ? random() % std::size(pieces) : usual];
         SCOPED_TRACE(test::hexOf(bytes));
+        const std::size_t longest = round % 3 == 0 ? bytes.size() + 1 : 1 + random() % 300;
         Utf8Scan scan;
+        Utf8Scan detection(Utf8Scan::Detection);
+        Utf8Scan length(Utf8Scan::Length);
         for (std::size_t at = 0; at < bytes.size();) {
-            const std::size_t length = std::min<std::size_t>(bytes.size() - at, 1 + random() % 80);
-            scan.feed(std::string_view(bytes).substr(at, length));
-            at += length;
+            const std::size_t n = std::min<std::size_t>(bytes.size() - at, 1 + random() % longest);
+            for (Utf8Scan* s : {&scan, &detection, &length}) s->feed(std::string_view(bytes).substr(at, n));
+            at += n;
         }
-        scan.finish();
+        for (Utf8Scan* s : {&scan, &detection, &length}) s->finish();
         EXPECT_EQ(scan.looksLikeUtf8(), looksLikeUtf8(bytes));
+        EXPECT_EQ(detection.looksLikeUtf8(), looksLikeUtf8(bytes));
         EXPECT_EQ(scan.ascii(), isAscii(bytes));
         EXPECT_EQ(scan.utf16Length(), utf16LengthOfUtf8(bytes, Utf8Form::Editor));
+        EXPECT_EQ(length.utf16Length(), utf16LengthOfUtf8(bytes, Utf8Form::Editor));
     }
 }
 
