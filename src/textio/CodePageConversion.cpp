@@ -734,31 +734,42 @@ void CodePageStreamDecoder::decodeLines(std::string_view lines) {
         decodeByConverter(lines);
         return;
     }
+    // Slices of the bytes, so the text made stays about as large as it is
+    // (room for three bytes per byte is kept for one slice only).
+    constexpr std::size_t kSlice = 64 * 1024;
     const auto* p = reinterpret_cast<const unsigned char*>(lines.data());
     const std::size_t n = lines.size();
+    // Up to `mark` the text is final: the start, or the end of a line that
+    // went through the converter.
+    std::size_t mark = 0;
+    std::size_t markOutput = outputSize_;
+    std::size_t markUnits = units_;
     std::size_t at = 0;
     while (at < n && ok_) {
-        char* out = reserve(3 * (n - at) + 8);
-        const TableRun run = tableDecode(*table_, p + at, n - at, out);
-        if (at + run.stop == n) {
-            outputSize_ += run.bytes;
-            units_ += run.units;
-            break;
-        }
+        const std::size_t sliceEnd = std::min(n, at + kSlice);
+        const TableRun run = tableDecode(*table_, p + at, sliceEnd - at, reserve(3 * (sliceEnd - at) + 8));
+        outputSize_ += run.bytes;
+        units_ += run.units;
+        at += run.stop;
+        // A lead byte at the slice's end waits for the next slice.
+        if (at == sliceEnd || (at + 1 == sliceEnd && sliceEnd < n)) continue;
         // A sequence the table does not hold: the lines before its line
         // keep the table's text, its line goes through the converter.
-        const std::size_t miss = at + run.stop;
-        const std::size_t feed = lines.substr(at, miss - at).rfind('\n');
-        const std::size_t lineStart = feed == std::string_view::npos ? at : at + feed + 1;
-        if (lineStart > at) {
-            const TableRun kept = tableDecode(*table_, p + at, lineStart - at, out);
+        const std::size_t feed = lines.substr(mark, at - mark).rfind('\n');
+        const std::size_t lineStart = feed == std::string_view::npos ? mark : mark + feed + 1;
+        outputSize_ = markOutput;
+        units_ = markUnits;
+        if (lineStart > mark) {
+            const TableRun kept = tableDecode(*table_, p + mark, lineStart - mark, reserve(3 * (lineStart - mark) + 8));
             outputSize_ += kept.bytes;
             units_ += kept.units;
         }
-        const void* end = std::memchr(p + miss, '\n', n - miss);
+        const void* end = std::memchr(p + at, '\n', n - at);
         const std::size_t lineEnd = end ? static_cast<std::size_t>(static_cast<const unsigned char*>(end) - p) + 1 : n;
         decodeByConverter(lines.substr(lineStart, lineEnd - lineStart));
-        at = lineEnd;
+        at = mark = lineEnd;
+        markOutput = outputSize_;
+        markUnits = units_;
     }
 }
 

@@ -189,6 +189,32 @@ TEST(EditorTextPieces, TextMadeInPiecesIsTheTextOfTheWholeBytes) {
     }
 }
 
+// A long text in a double-byte charset with stray bytes here and there:
+// decoding goes over it in slices and sends the lines with stray bytes
+// through the converter, wherever they fall.
+TEST(EditorTextPieces, LongCodePageTextWithStrayBytes) {
+    test::ScopedCodePage page(936);
+    std::mt19937 random(29);
+    const std::string characters[] = {"\xD6\xD0", "\xCE\xC4", "ab", " ", "\r\n", "\n", "\xA1\xA3"};
+    const std::string strays[] = {"\x81", "\xFF", "\x80", "\xD6\x20", "\xA1\x0A"};
+    std::string bytes;
+    while (bytes.size() < 400000) {
+        bytes += characters[random() % std::size(characters)];
+        if (random() % 3000 == 0) bytes += strays[random() % std::size(strays)];
+    }
+    const EditorText whole = wholeText(bytes, u"gbk");
+    for (std::size_t pieceSize : {std::size_t(4093), kEditorTextPieceSize}) {
+        SCOPED_TRACE(pieceSize);
+        RecordingSink sink;
+        EditorText text;
+        FileReadError error;
+        ASSERT_TRUE(loadBytesForEditor(bytes, u"gbk", sink, text, error, pieceSize));
+        EXPECT_TRUE(sink.text == whole.utf8);
+        EXPECT_EQ(text.utf16Length, whole.utf16Length);
+        EXPECT_GE(sink.expected, sink.text.size());
+    }
+}
+
 // The size announced before the first piece: the text's own size when the
 // charset can measure it, so the edit box allocates once; never less when a
 // line goes through the converter.
