@@ -17,6 +17,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace yunjian {
 
@@ -592,12 +593,12 @@ bool Loading::loadWhole(const std::u16string& name, std::size_t from) {
 }
 
 bool load(Source& source, std::u16string_view requested, EditorTextSink& sink, EditorText& out, FileReadError& error,
-          std::size_t pieceSize) {
+          const EditorTextLoadOptions& options) {
     out = EditorText{};
     error = FileReadError{};
     bool loaded = false;
     try {
-        Loading loading(source, sink, out, error, pieceSize);
+        Loading loading(source, sink, out, error, options.pieceSize);
         loaded = loading.run(requested);
     } catch (const std::bad_alloc&) {
         error = FileReadError{ReadFailure::TooLarge, ENOMEM, {}};
@@ -611,7 +612,7 @@ bool load(Source& source, std::u16string_view requested, EditorTextSink& sink, E
 }  // namespace
 
 bool loadFileForEditor(const std::u16string& path, std::u16string_view requestedEncoding, EditorTextSink& sink,
-                       EditorText& out, FileReadError& error, std::size_t pieceSize) {
+                       EditorText& out, FileReadError& error, const EditorTextLoadOptions& options) {
     out = EditorText{};
     error = FileReadError{};
     FileReader file;
@@ -621,15 +622,15 @@ bool loadFileForEditor(const std::u16string& path, std::u16string_view requested
         return false;
     }
     FileSource source(file);
-    if (!load(source, requestedEncoding, sink, out, error, pieceSize)) return false;
+    if (!load(source, requestedEncoding, sink, out, error, options)) return false;
     out.identity = file.identity();
     return true;
 }
 
 bool loadBytesForEditor(std::string_view bytes, std::u16string_view requestedEncoding, EditorTextSink& sink,
-                        EditorText& out, FileReadError& error, std::size_t pieceSize) {
+                        EditorText& out, FileReadError& error, const EditorTextLoadOptions& options) {
     MemorySource source(bytes);
-    return load(source, requestedEncoding, sink, out, error, pieceSize);
+    return load(source, requestedEncoding, sink, out, error, options);
 }
 
 bool decodeForEditor(std::string bytes, std::u16string_view requestedEncoding, EditorText& out,

@@ -46,19 +46,23 @@ public:
 // The size of the pieces a file is read in.
 inline constexpr std::size_t kEditorTextPieceSize = std::size_t(1) << 20;
 
+struct EditorTextLoadOptions {
+    std::size_t pieceSize = kEditorTextPieceSize;
+};
+
 // Reads the file at `path` and hands the edit box's text to `sink` as it is
 // made; `out` receives everything else (its utf8 stays empty). An empty
-// `requestedEncoding` detects the encoding. The file is read in pieces of
-// `pieceSize` bytes, twice when the text of bytes that turn out not to be
-// UTF-8 has to be made again. False, with why in `error`, when the file
-// cannot be read, does not fit in memory or its encoding has no converter;
-// `out` is then left empty and the sink holds no usable text.
+// `requestedEncoding` detects the encoding. The file is read in pieces,
+// twice when the text of bytes that turn out not to be UTF-8 has to be made
+// again. False, with why in `error`, when the file cannot be read, does not
+// fit in memory or its encoding has no converter; `out` is then left empty
+// and the sink holds no usable text.
 bool loadFileForEditor(const std::u16string& path, std::u16string_view requestedEncoding, EditorTextSink& sink,
-                       EditorText& out, FileReadError& error, std::size_t pieceSize = kEditorTextPieceSize);
+                       EditorText& out, FileReadError& error, const EditorTextLoadOptions& options = {});
 
 // The same for a file's whole content in memory.
 bool loadBytesForEditor(std::string_view bytes, std::u16string_view requestedEncoding, EditorTextSink& sink,
-                        EditorText& out, FileReadError& error, std::size_t pieceSize = kEditorTextPieceSize);
+                        EditorText& out, FileReadError& error, const EditorTextLoadOptions& options = {});
 
 // Decodes a file's whole content for the edit box into `out.utf8`; an empty
 // `requestedEncoding` detects the encoding. False, with why in `error`,

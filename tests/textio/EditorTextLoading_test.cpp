@@ -175,7 +175,7 @@ TEST(EditorTextPieces, TextMadeInPiecesIsTheTextOfTheWholeBytes) {
                     RecordingSink sink;
                     EditorText text;
                     FileReadError error;
-                    ASSERT_TRUE(loadBytesForEditor(bytes, requested, sink, text, error, pieceSize));
+                    ASSERT_TRUE(loadBytesForEditor(bytes, requested, sink, text, error, {pieceSize}));
                     EXPECT_BYTES_EQ(sink.text, whole.utf8);
                     EXPECT_EQ(utf8FromUtf16(text.encodingName), utf8FromUtf16(whole.encodingName));
                     EXPECT_EQ(text.hasBom, whole.hasBom);
@@ -208,10 +208,44 @@ TEST(EditorTextPieces, LongCodePageTextWithStrayBytes) {
         RecordingSink sink;
         EditorText text;
         FileReadError error;
-        ASSERT_TRUE(loadBytesForEditor(bytes, u"gbk", sink, text, error, pieceSize));
+        ASSERT_TRUE(loadBytesForEditor(bytes, u"gbk", sink, text, error, {pieceSize}));
         EXPECT_TRUE(sink.text == whole.utf8);
         EXPECT_EQ(text.utf16Length, whole.utf16Length);
         EXPECT_GE(sink.expected, sink.text.size());
+    }
+}
+
+// A receiver that runs out of memory at its n-th call.
+class ShortOfMemorySink : public EditorTextSink {
+public:
+    explicit ShortOfMemorySink(int failingCall) : failingCall_(failingCall) {}
+    bool start(std::size_t) override { return ++calls != failingCall_; }
+    bool append(std::string_view) override { return ++calls != failingCall_; }
+    int calls = 0;
+
+private:
+    int failingCall_;
+};
+
+// When the edit box finds no memory for the text, from the start or halfway,
+// loading fails as a file too large for memory and goes no further.
+TEST(EditorTextPieces, NoMemoryForTheTextFailsTheLoad) {
+    test::ScopedCodePage page(936);
+    const std::string utf8 = std::string(5000, 'a') + "\xE4\xB8\xAD";
+    std::string gbk(3, '\xD6');
+    for (int line = 0; line < 1000; ++line) gbk += "\xD6\xD0 a\n";
+    for (const std::string* bytes : {&utf8, static_cast<const std::string*>(&gbk)}) {
+        for (int failing : {1, 2, 5}) {
+            SCOPED_TRACE(failing);
+            ShortOfMemorySink sink(failing);
+            EditorText text;
+            FileReadError error;
+            EXPECT_FALSE(loadBytesForEditor(*bytes, {}, sink, text, error, {100}));
+            EXPECT_EQ(error.failure, ReadFailure::TooLarge);
+            EXPECT_EQ(fileReadErrorText(error), u"文件太大，内存不足");
+            EXPECT_TRUE(text.encodingName.empty());
+            EXPECT_EQ(sink.calls, failing);
+        }
     }
 }
 
@@ -240,7 +274,7 @@ TEST(EditorTextPieces, TheEditBoxIsToldTheSizeOfTheText) {
         RecordingSink sink;
         EditorText text;
         FileReadError error;
-        ASSERT_TRUE(loadBytesForEditor(c.bytes, c.requested, sink, text, error, 1024));
+        ASSERT_TRUE(loadBytesForEditor(c.bytes, c.requested, sink, text, error, {1024}));
         if (c.exact) {
             EXPECT_EQ(sink.expected, sink.text.size());
         } else {
@@ -326,7 +360,7 @@ TEST(EditorTextPieces, DetectionDecidesOverTheWholeFile) {
             RecordingSink sink;
             EditorText text;
             FileReadError error;
-            ASSERT_TRUE(loadBytesForEditor(c.bytes, {}, sink, text, error, pieceSize));
+            ASSERT_TRUE(loadBytesForEditor(c.bytes, {}, sink, text, error, {pieceSize}));
             EXPECT_EQ(utf8FromUtf16(text.encodingName), utf8FromUtf16(c.encoding));
             EXPECT_BYTES_EQ(sink.text, whole.utf8);
             EXPECT_EQ(text.utf16Length, whole.utf16Length);
