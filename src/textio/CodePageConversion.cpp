@@ -642,33 +642,45 @@ TableRun tableDecode(const Table& table, const unsigned char* p, std::size_t n, 
     std::size_t units = 0;
     while (i < n) {
         if (table.asciiItself) {
+            // ASCII eight bytes at a time; the word is copied whole and the
+            // output advances by its ASCII part (there is room behind).
             while (i + 8 <= n) {
                 const std::uint64_t word = load64(p + i);
-                if ((word & kHighBits) != 0) break;
                 std::memcpy(o, &word, 8);
-                o += 8;
-                i += 8;
-                units += 8;
+                const std::uint64_t high = word & kHighBits;
+                const std::size_t ascii = high == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
+                o += ascii;
+                i += ascii;
+                units += ascii;
+                if (ascii < 8) break;
+            }
+            while (i < n && p[i] < 0x80) {
+                *o++ = static_cast<char>(p[i++]);
+                ++units;
             }
             if (i == n) break;
         }
-        const unsigned char b = p[i];
-        const int row = table.row[b];
-        std::uint32_t entry;
-        if (row < 0) {
-            entry = table.single[b];
-            if (entry == 0) break;
-            i += 1;
-        } else {
-            if (i + 1 >= n) break;
-            entry = table.pairs[static_cast<std::size_t>(row) * 256 + p[i + 1]];
-            if (entry == 0) break;
-            i += 2;
-        }
-        std::memcpy(o, &entry, 4);
-        o += entry >> 24;
-        ++units;
+        // Characters up to the next ASCII byte.
+        do {
+            const unsigned char b = p[i];
+            const int row = table.row[b];
+            std::uint32_t entry;
+            if (row < 0) {
+                entry = table.single[b];
+                if (entry == 0) goto stop;
+                i += 1;
+            } else {
+                if (i + 1 >= n) goto stop;
+                entry = table.pairs[static_cast<std::size_t>(row) * 256 + p[i + 1]];
+                if (entry == 0) goto stop;
+                i += 2;
+            }
+            std::memcpy(o, &entry, 4);
+            o += entry >> 24;
+            ++units;
+        } while (i < n && (p[i] >= 0x80 || !table.asciiItself));
     }
+stop:
     run.stop = i;
     run.bytes = static_cast<std::size_t>(o - out);
     run.units = units;

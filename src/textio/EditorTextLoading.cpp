@@ -79,8 +79,9 @@ private:
 
 class MemorySource final : public Source {
 public:
-    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-    std::uint64_t sizeHint() const override { return bytes_.size(); }
+    MemorySource(std::string_view bytes, std::optional<std::uint64_t> claimedSize)
+        : bytes_(bytes), size_(claimedSize.value_or(bytes.size())) {}
+    std::uint64_t sizeHint() const override { return size_; }
     ReadFailure read(std::uint64_t offset, char* buffer, std::size_t capacity, std::size_t& got, int& error) override {
         error = 0;
         got = offset < bytes_.size() ? std::min<std::size_t>(capacity, bytes_.size() - offset) : 0;
@@ -90,6 +91,7 @@ public:
 
 private:
     std::string_view bytes_;
+    std::uint64_t size_;
 };
 
 class StringSink final : public EditorTextSink {
@@ -382,11 +384,26 @@ bool Loading::detectThenLoad(const std::u16string& fallback) {
     CodePageStreamDecoder measurer;
     Measured measured;
     bool measuring = false;
+    // Scanning stops once the invalid bytes are more than the rest could
+    // outweigh even as valid sequences of two bytes (and goes on from there
+    // if the file turns out longer than it was).
+    bool decided = false;
+    std::uint64_t decidedAt = 0;
+    std::uint64_t decidedSize = 0;
     const bool read = eachPiece(0, [&](std::string_view piece) {
         const std::uint64_t at = offset;
         offset += piece.size();
         if (!appending) {
-            scan.feed(piece);
+            if (!decided) {
+                scan.feed(piece);
+                const std::uint64_t size = source_.sizeHint();
+                const std::uint64_t rest = size > offset ? size - offset : 0;
+                if (scan.invalidBytes() >= scan.validSequences() + (rest + 3) / 2 + 1) {
+                    decided = true;
+                    decidedAt = offset;
+                    decidedSize = size;
+                }
+            }
             if (measuring) measured.bytes += measurer.measure(piece, false);
             return true;
         }
@@ -413,8 +430,17 @@ bool Loading::detectThenLoad(const std::u16string& fallback) {
         return true;
     });
     if (!read || sinkFailed) return false;
-    scan.finish();
-    const std::u16string name = scan.looksLikeUtf8() ? std::u16string(u"UTF-8") : fallback;
+    if (decided && offset > decidedSize) {
+        decided = false;
+        if (!eachPiece(decidedAt, [&](std::string_view piece) {
+                scan.feed(piece);
+                return true;
+            })) {
+            return false;
+        }
+    }
+    if (!decided) scan.finish();
+    const std::u16string name = !decided && scan.looksLikeUtf8() ? std::u16string(u"UTF-8") : fallback;
     const bool asIs = asciiUpper(name) == u"UTF-8" || (asciiMapsToItself(name) && scan.ascii());
     if (!asIs) {
         if (!measuring) return loadDecoded(name, 0, false);
@@ -629,7 +655,7 @@ bool loadFileForEditor(const std::u16string& path, std::u16string_view requested
 
 bool loadBytesForEditor(std::string_view bytes, std::u16string_view requestedEncoding, EditorTextSink& sink,
                         EditorText& out, FileReadError& error, const EditorTextLoadOptions& options) {
-    MemorySource source(bytes);
+    MemorySource source(bytes, options.claimedSize);
     return load(source, requestedEncoding, sink, out, error, options);
 }
 

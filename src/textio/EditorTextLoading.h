@@ -13,6 +13,8 @@
 #include "util/Utf.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +50,9 @@ inline constexpr std::size_t kEditorTextPieceSize = std::size_t(1) << 20;
 
 struct EditorTextLoadOptions {
     std::size_t pieceSize = kEditorTextPieceSize;
+    // Bytes in memory only: the size they are said to have before they are
+    // read, as a file that grows or shrinks while it is read would say it.
+    std::optional<std::uint64_t> claimedSize;
 };
 
 // Reads the file at `path` and hands the edit box's text to `sink` as it is

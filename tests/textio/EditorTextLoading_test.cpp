@@ -120,6 +120,12 @@ EditorText wholeText(const std::string& bytes, std::u16string_view requested) {
     return out;
 }
 
+EditorTextLoadOptions inPieces(std::size_t pieceSize) {
+    EditorTextLoadOptions options;
+    options.pieceSize = pieceSize;
+    return options;
+}
+
 // Collects the text and counts how it was handed over.
 class RecordingSink : public EditorTextSink {
 public:
@@ -175,7 +181,7 @@ TEST(EditorTextPieces, TextMadeInPiecesIsTheTextOfTheWholeBytes) {
                     RecordingSink sink;
                     EditorText text;
                     FileReadError error;
-                    ASSERT_TRUE(loadBytesForEditor(bytes, requested, sink, text, error, {pieceSize}));
+                    ASSERT_TRUE(loadBytesForEditor(bytes, requested, sink, text, error, inPieces(pieceSize)));
                     EXPECT_BYTES_EQ(sink.text, whole.utf8);
                     EXPECT_EQ(utf8FromUtf16(text.encodingName), utf8FromUtf16(whole.encodingName));
                     EXPECT_EQ(text.hasBom, whole.hasBom);
@@ -208,7 +214,7 @@ TEST(EditorTextPieces, LongCodePageTextWithStrayBytes) {
         RecordingSink sink;
         EditorText text;
         FileReadError error;
-        ASSERT_TRUE(loadBytesForEditor(bytes, u"gbk", sink, text, error, {pieceSize}));
+        ASSERT_TRUE(loadBytesForEditor(bytes, u"gbk", sink, text, error, inPieces(pieceSize)));
         EXPECT_TRUE(sink.text == whole.utf8);
         EXPECT_EQ(text.utf16Length, whole.utf16Length);
         EXPECT_GE(sink.expected, sink.text.size());
@@ -240,7 +246,7 @@ TEST(EditorTextPieces, NoMemoryForTheTextFailsTheLoad) {
             ShortOfMemorySink sink(failing);
             EditorText text;
             FileReadError error;
-            EXPECT_FALSE(loadBytesForEditor(*bytes, {}, sink, text, error, {100}));
+            EXPECT_FALSE(loadBytesForEditor(*bytes, {}, sink, text, error, inPieces(100)));
             EXPECT_EQ(error.failure, ReadFailure::TooLarge);
             EXPECT_EQ(fileReadErrorText(error), u"文件太大，内存不足");
             EXPECT_TRUE(text.encodingName.empty());
@@ -274,7 +280,7 @@ TEST(EditorTextPieces, TheEditBoxIsToldTheSizeOfTheText) {
         RecordingSink sink;
         EditorText text;
         FileReadError error;
-        ASSERT_TRUE(loadBytesForEditor(c.bytes, c.requested, sink, text, error, {1024}));
+        ASSERT_TRUE(loadBytesForEditor(c.bytes, c.requested, sink, text, error, inPieces(1024)));
         if (c.exact) {
             EXPECT_EQ(sink.expected, sink.text.size());
         } else {
@@ -360,10 +366,46 @@ TEST(EditorTextPieces, DetectionDecidesOverTheWholeFile) {
             RecordingSink sink;
             EditorText text;
             FileReadError error;
-            ASSERT_TRUE(loadBytesForEditor(c.bytes, {}, sink, text, error, {pieceSize}));
+            ASSERT_TRUE(loadBytesForEditor(c.bytes, {}, sink, text, error, inPieces(pieceSize)));
             EXPECT_EQ(utf8FromUtf16(text.encodingName), utf8FromUtf16(c.encoding));
             EXPECT_BYTES_EQ(sink.text, whole.utf8);
             EXPECT_EQ(text.utf16Length, whole.utf16Length);
+        }
+    }
+}
+
+// A file that grows or shrinks while it is read: what is read is the text,
+// whatever size the file said it had, also when detection had decided on
+// the size it said.
+TEST(EditorTextPieces, AFileThatChangesSizeWhileReadGivesTheTextOfWhatWasRead) {
+    test::ScopedCodePage page(936);
+    const std::string gbk = "\xD6\xD0\xCE\xC4\n";
+    std::string utf8;
+    for (int k = 0; k < 300; ++k) utf8 += "\xE4\xB8\xAD\xE6\x96\x87\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::uint64_t claimed;
+        const char16_t* encoding;
+    } cases[] = {
+        {"grew after gbk: utf8 after all", gbk + gbk + gbk + utf8, 20, u"UTF-8"},
+        {"said nothing (as /proc does)", gbk + utf8, 0, u"UTF-8"},
+        {"grew, gbk throughout", gbk + gbk + gbk + gbk + gbk, 10, u"gbk"},
+        {"shrank", utf8, 100000, u"UTF-8"},
+        {"shrank, gbk", gbk + gbk, 100000, u"gbk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EditorText whole = wholeText(c.bytes, {});
+        for (std::size_t pieceSize : {std::size_t(5), std::size_t(64), kEditorTextPieceSize}) {
+            RecordingSink sink;
+            EditorText text;
+            FileReadError error;
+            ASSERT_TRUE(loadBytesForEditor(c.bytes, {}, sink, text, error, {pieceSize, c.claimed}));
+            EXPECT_EQ(utf8FromUtf16(text.encodingName), utf8FromUtf16(c.encoding));
+            EXPECT_BYTES_EQ(sink.text, whole.utf8);
+            EXPECT_EQ(text.utf16Length, whole.utf16Length);
+            EXPECT_EQ(text.lineBreakStyle, whole.lineBreakStyle);
         }
     }
 }
