@@ -21,7 +21,7 @@
 // The vector loop is compiled for AVX2 as well, taken when the processor has
 // it.
 #if defined(__x86_64__) && !defined(YUNJIAN_NO_CLONES)
-#define YUNJIAN_MACHINE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#define YUNJIAN_MACHINE_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
 #define YUNJIAN_MACHINE_CLONES
 #endif
