@@ -635,7 +635,39 @@ struct TableRun {
 
 // Decodes with the table up to the first sequence it does not hold. `out`
 // has room for three bytes per input byte and four more.
+// A single-byte charset: each byte's entry; ASCII words are copied whole
+// when ASCII is itself.
+TableRun singleByteDecode(const Table& table, const unsigned char* p, std::size_t n, char* out) {
+    TableRun run;
+    char* o = out;
+    std::size_t i = 0;
+    while (i < n) {
+        if (table.asciiItself && i + 8 <= n) {
+            const std::uint64_t word = load64(p + i);
+            if ((word & kHighBits) == 0) {
+                std::memcpy(o, &word, 8);
+                o += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const std::size_t end = std::min(n, i + 8);
+        for (; i < end; ++i) {
+            const std::uint32_t entry = table.single[p[i]];
+            if (entry == 0) goto stop;
+            std::memcpy(o, &entry, 4);
+            o += entry >> 24;
+        }
+    }
+stop:
+    run.stop = i;
+    run.bytes = static_cast<std::size_t>(o - out);
+    run.units = i;
+    return run;
+}
+
 TableRun tableDecode(const Table& table, const unsigned char* p, std::size_t n, char* out) {
+    if (table.leadRanges == 0) return singleByteDecode(table, p, n, out);
     TableRun run;
     char* o = out;
     std::size_t i = 0;
