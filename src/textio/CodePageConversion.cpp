@@ -537,6 +537,10 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
 }  // namespace
 
+// A pair's entry that is the start of a sequence of three bytes: the low
+// bytes are the row in `triples` where the third byte is looked up.
+constexpr std::uint32_t kTriple = 0xFF000000u;
+
 struct CodePageStreamDecoder::Table {
     // Every byte below 0x80 is that character, so ASCII is copied.
     bool asciiItself = false;
@@ -544,6 +548,8 @@ struct CodePageStreamDecoder::Table {
     // The row of a lead byte in `pairs`; -1 for the other bytes.
     std::int16_t row[256] = {};
     std::vector<std::uint32_t> pairs;
+    // 256 entries per row, for the pairs that begin sequences of three bytes.
+    std::vector<std::uint32_t> triples;
     // For measuring: the edit box's bytes of a byte that is a character of
     // its own, 3 (the most a byte can take) for one not in the table; and
     // the lead bytes as one or two ranges (none for a single-byte charset,
@@ -560,8 +566,23 @@ using Table = CodePageStreamDecoder::Table;
 
 // A table for a single- or double-byte charset that reads its lines alone;
 // null for any other.
+// Whether the bytes are the start of a longer sequence: the converter takes
+// them and waits for more.
+bool startsLongerSequence(UConverter* converter, const char* bytes, std::size_t length) {
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter, failToUnicode, nullptr, nullptr, nullptr, &error);
+    ucnv_reset(converter);
+    UChar units[4];
+    UChar* target = units;
+    const char* source = bytes;
+    ucnv_toUnicode(converter, &target, units + 4, &source, bytes + length, nullptr, false, &error);
+    const bool waits = U_SUCCESS(error) && target == units && source == bytes + length && ucnv_toUCountPending(converter, &error) > 0;
+    ucnv_reset(converter);
+    return waits;
+}
+
 std::unique_ptr<Table> buildTable(UConverter* converter) {
-    if (shapeOf(converter) != ConverterShape::Stateless || ucnv_getMaxCharSize(converter) > 2) return nullptr;
+    if (shapeOf(converter) != ConverterShape::Stateless || ucnv_getMaxCharSize(converter) > 3) return nullptr;
     UBool starters[256] = {};
     UErrorCode error = U_ZERO_ERROR;
     ucnv_getStarters(converter, starters, &error);
@@ -579,8 +600,20 @@ std::unique_ptr<Table> buildTable(UConverter* converter) {
         }
         for (int trail = 0; trail < 256; ++trail) {
             const char pair[2] = {static_cast<char>(b), static_cast<char>(trail)};
-            table->pairs[static_cast<std::size_t>(table->row[b]) * 256 + static_cast<std::size_t>(trail)] =
-                entryOf(roundTripCharacter(converter, pair, 2), swaps);
+            std::uint32_t& entry =
+                table->pairs[static_cast<std::size_t>(table->row[b]) * 256 + static_cast<std::size_t>(trail)];
+            entry = entryOf(roundTripCharacter(converter, pair, 2), swaps);
+            if (entry != 0 || ucnv_getMaxCharSize(converter) < 3 || !startsLongerSequence(converter, pair, 2)) continue;
+            // Three bytes: the pair's entry names a row of `triples`.
+            const std::size_t tripleRow = table->triples.size() / 256;
+            if (tripleRow >= 0xFFFFFF) return nullptr;
+            entry = kTriple | static_cast<std::uint32_t>(tripleRow);
+            table->triples.resize(table->triples.size() + 256, 0);
+            for (int third = 0; third < 256; ++third) {
+                const char triple[3] = {static_cast<char>(b), static_cast<char>(trail), static_cast<char>(third)};
+                table->triples[tripleRow * 256 + static_cast<std::size_t>(third)] =
+                    entryOf(roundTripCharacter(converter, triple, 3), swaps);
+            }
         }
     }
     table->asciiItself = true;
@@ -600,6 +633,12 @@ std::unique_ptr<Table> buildTable(UConverter* converter) {
         table->leadHigh[table->leadRanges] = static_cast<unsigned char>(end);
         ++table->leadRanges;
     }
+    // Measuring sequences of three bytes works on runs of lead bytes only.
+#if defined(__SSE2__)
+    if (!table->triples.empty() && (table->leadRanges < 0 || !table->asciiItself)) return nullptr;
+#else
+    if (!table->triples.empty()) return nullptr;
+#endif
     return table;
 }
 
@@ -704,8 +743,15 @@ TableRun tableDecode(const Table& table, const unsigned char* p, std::size_t n, 
             } else {
                 if (i + 1 >= n) goto stop;
                 entry = table.pairs[static_cast<std::size_t>(row) * 256 + p[i + 1]];
-                if (entry == 0) goto stop;
-                i += 2;
+                if (entry >= kTriple) {
+                    if (i + 2 >= n) goto stop;
+                    entry = table.triples[static_cast<std::size_t>(entry & ~kTriple) * 256 + p[i + 2]];
+                    if (entry == 0) goto stop;
+                    i += 3;
+                } else {
+                    if (entry == 0) goto stop;
+                    i += 2;
+                }
             }
             std::memcpy(o, &entry, 4);
             o += entry >> 24;
@@ -747,7 +793,72 @@ bool CodePageStreamDecoder::open(const std::string& converterName) {
     if (!facts.linesAlone) return false;
     table_ = facts.table.get();
     swaps_ = swapsControlCodes(converter.get());
+    hzTable_ = nullptr;
+    if (isHz(converter.get())) {
+        // HZ reads its Chinese through the GBK table.
+        ConverterPtr gbk = openConverter("GBK");
+        if (gbk) hzTable_ = factsOf(gbk.get()).table.get();
+    }
     converter_ = new ConverterHandle{std::move(converter)};
+    return true;
+}
+
+// A line of HZ written as the program writes HZ: ASCII with "~~" for "~",
+// and runs of GB2312 characters between "~{" and "~}", none empty, closed
+// before the next ASCII character and at the end. Such a line reads back as
+// the converter reads it and writes back the same, so it is decoded here;
+// false for any other line, which then goes through the converter.
+bool CodePageStreamDecoder::decodeHzLine(std::string_view line) {
+    const Table& gbk = *hzTable_;
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t n = line.size();
+    char* const start = reserve(3 * n + 8);
+    char* o = start;
+    std::size_t units = 0;
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char b = p[i];
+        if (b >= 0x80) return false;
+        if (b != '~') {
+            *o++ = static_cast<char>(b);
+            ++units;
+            ++i;
+            continue;
+        }
+        if (i + 1 >= n) return false;
+        if (p[i + 1] == '~') {
+            *o++ = '~';
+            ++units;
+            i += 2;
+            continue;
+        }
+        if (p[i + 1] != '{') return false;
+        i += 2;
+        std::size_t pairs = 0;
+        for (;;) {
+            if (i + 1 >= n) return false;
+            const unsigned char lead = p[i];
+            const unsigned char trail = p[i + 1];
+            if (lead == '~') {
+                if (trail != '}' || pairs == 0) return false;
+                i += 2;
+                // An empty ASCII run ("~}~{") is not how a run ends.
+                if (i + 1 < n && p[i] == '~' && p[i + 1] == '{') return false;
+                break;
+            }
+            if (lead < 0x21 || lead > 0x7D || trail < 0x21 || trail > 0x7E) return false;
+            const int row = gbk.row[lead | 0x80];
+            const std::uint32_t entry = row < 0 ? 0 : gbk.pairs[static_cast<std::size_t>(row) * 256 + (trail | 0x80)];
+            if (entry == 0 || entry >= kTriple) return false;
+            std::memcpy(o, &entry, 4);
+            o += entry >> 24;
+            ++units;
+            ++pairs;
+            i += 2;
+        }
+    }
+    outputSize_ += static_cast<std::size_t>(o - start);
+    units_ += units;
     return true;
 }
 
@@ -774,6 +885,16 @@ void CodePageStreamDecoder::decodeByConverter(std::string_view lines) {
 }
 
 void CodePageStreamDecoder::decodeLines(std::string_view lines) {
+    if (hzTable_ != nullptr) {
+        while (!lines.empty() && ok_) {
+            const std::size_t feed = lines.find('\n');
+            const std::size_t length = feed == std::string_view::npos ? lines.size() : feed + 1;
+            const std::string_view line = lines.substr(0, length);
+            if (!decodeHzLine(line)) decodeByConverter(line);
+            lines.remove_prefix(length);
+        }
+        return;
+    }
     if (table_ == nullptr) {
         decodeByConverter(lines);
         return;
@@ -795,8 +916,8 @@ void CodePageStreamDecoder::decodeLines(std::string_view lines) {
         outputSize_ += run.bytes;
         units_ += run.units;
         at += run.stop;
-        // A lead byte at the slice's end waits for the next slice.
-        if (at == sliceEnd || (at + 1 == sliceEnd && sliceEnd < n)) continue;
+        // A sequence cut by the slice's end waits for the next slice.
+        if (at == sliceEnd || (at + 2 >= sliceEnd && sliceEnd < n)) continue;
         // A sequence the table does not hold: the lines before its line
         // keep the table's text, its line goes through the converter.
         const std::size_t feed = lines.substr(mark, at - mark).rfind('\n');

@@ -112,12 +112,14 @@ private:
     std::size_t measureByCharacter(std::string_view bytes, bool last);
     std::size_t measureRuns(const unsigned char* p, std::size_t n);
     void decodeLines(std::string_view lines);
+    bool decodeHzLine(std::string_view line);
     void decodeByConverter(std::string_view lines);
     char* reserve(std::size_t bytes);
 
     struct ConverterHandle;
     ConverterHandle* converter_ = nullptr;
     const Table* table_ = nullptr;
+    const Table* hzTable_ = nullptr;  // GBK's, for HZ
     bool swaps_ = false;
     bool ok_ = true;
     std::size_t units_ = 0;

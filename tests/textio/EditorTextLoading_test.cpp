@@ -155,7 +155,8 @@ TEST(EditorTextPieces, TextMadeInPiecesIsTheTextOfTheWholeBytes) {
                                        u"shift_jis", u"euc-jp", u"hz-gb-2312", u"_autodetect", u"koi8-r"};
     const std::string nasty[] = {"\r", "\n", "\r\n", "\xEF\xBB\xBF", "\xFF\xFE", std::string(1, '\0'),
                                  "\xED\xB0\x80", "\xC0\xAF", "\xF0\x9F\x98", "\x81", "\x80\x0A", "\xD8\x00",
-                                 "\x1A\x1C\x7F", "~{", "\x1B$B"};
+                                 "\x1A\x1C\x7F", "~{", "\x1B$B", "\x8F\xB0\xA1", "\x8F\xB0", "\x8E\xB1",
+                                 "~}", "~~", "~\n", "~{~}", "~}~{", "~{VP~}"};
     for (const test::CharsetSample& row : test::kCharsetSamples) {
         SCOPED_TRACE(row.charset);
         test::ScopedCodePage page(row.codePage);
