@@ -162,7 +162,7 @@ public:
             unsigned char joined[8];
             const std::size_t k = std::min<std::size_t>(n, 4);
             std::memcpy(joined, carry_, carryLength_);
-            std::memcpy(joined + carryLength_, p, k);
+            if (k > 0) std::memcpy(joined + carryLength_, p, k);
             const std::size_t total = carryLength_ + k;
             const std::size_t done = take(joined, total, last && k == n);
             if (done < carryLength_) {
@@ -172,9 +172,14 @@ public:
             }
             from = done - carryLength_;
         }
+        if (n == 0) {
+            // The end: what is held back is taken as it is.
+            carryLength_ = 0;
+            return finishPiece(last);
+        }
         const std::size_t done = from + take(p + from, n - from, last);
         carryLength_ = n - done;
-        std::memcpy(carry_, p + done, carryLength_);
+        if (carryLength_ > 0) std::memcpy(carry_, p + done, carryLength_);
         return finishPiece(last);
     }
     std::size_t units() const { return count_; }
@@ -224,6 +229,9 @@ private:
         if (!last) {
             std::size_t keep = units_.size();
             while (keep > 0 && isRawByteUnit(units_[keep - 1])) --keep;
+            // The low half of a surrogate pair looks like a raw byte; the
+            // pair stays together.
+            if (keep > 0 && keep < units_.size() && isHighSurrogate(units_[keep - 1])) --keep;
             held_.assign(units_, keep);
             units_.resize(keep);
         }

@@ -156,7 +156,8 @@ TEST(EditorTextPieces, TextMadeInPiecesIsTheTextOfTheWholeBytes) {
     const std::string nasty[] = {"\r", "\n", "\r\n", "\xEF\xBB\xBF", "\xFF\xFE", std::string(1, '\0'),
                                  "\xED\xB0\x80", "\xC0\xAF", "\xF0\x9F\x98", "\x81", "\x80\x0A", "\xD8\x00",
                                  "\x1A\x1C\x7F", "~{", "\x1B$B", "\x8F\xB0\xA1", "\x8F\xB0", "\x8E\xB1",
-                                 "~}", "~~", "~\n", "~{~}", "~}~{", "~{VP~}"};
+                                 "~}", "~~", "~\n", "~{~}", "~}~{", "~{VP~}",
+                                 "\xDB\xC9\xDC\x2D", "\xC9\xDB\x2D\xDC"};
     for (const test::CharsetSample& row : test::kCharsetSamples) {
         SCOPED_TRACE(row.charset);
         test::ScopedCodePage page(row.codePage);
