@@ -9,7 +9,9 @@
 #include "textio/CodePageConversion.h"
 #include "textio/EncodingConversion.h"
 #include "textio/EncodingDetection.h"
+#include "textio/EditorTextLoading.h"
 #include "textio/LineBreakStyle.h"
+#include "textio/Utf8Scan.h"
 
 #include <benchmark/benchmark.h>
 #include <unicode/ucnv.h>
@@ -89,6 +91,16 @@ void registerAll() {
         add("detectEncoding", [input](benchmark::State& s) {
             for (auto _ : s) benchmark::DoNotOptimize(detectEncoding(input->utf8, u""));
         });
+        // What loading runs over each piece of a file as it passes.
+        add("scan in pieces", [input](benchmark::State& s) {
+            for (auto _ : s) {
+                Utf8Scan scan;
+                for (size_t at = 0; at < input->utf8.size(); at += kEditorTextPieceSize)
+                    scan.feed(std::string_view(input->utf8).substr(at, kEditorTextPieceSize));
+                scan.finish();
+                benchmark::DoNotOptimize(scan.utf16Length());
+            }
+        });
         add("utf8ToUtf16", [input](benchmark::State& s) {
             for (auto _ : s) benchmark::DoNotOptimize(utf16FromUtf8(input->utf8));
         });
@@ -135,6 +147,37 @@ void registerAll() {
                     benchmark::DoNotOptimize(buffer.data());
                 }
             });
+            // Loading a GBK file: the detection scan that finds it is not
+            // UTF-8, the measure of its text and the decoding in pieces.
+            add("detect gbk in pieces", [input](benchmark::State& s) {
+                for (auto _ : s) {
+                    Utf8Scan scan(Utf8Scan::Detection);
+                    for (size_t at = 0; at < input->gbk.size(); at += kEditorTextPieceSize)
+                        scan.feed(std::string_view(input->gbk).substr(at, kEditorTextPieceSize));
+                    scan.finish();
+                    benchmark::DoNotOptimize(scan.looksLikeUtf8());
+                }
+            });
+            add("measure gbk in pieces", [input](benchmark::State& s) {
+                for (auto _ : s) {
+                    CodePageStreamDecoder decoder;
+                    decoder.open("windows-936");
+                    size_t total = 0;
+                    for (size_t at = 0; at < input->gbk.size(); at += kEditorTextPieceSize)
+                        total += decoder.measure(std::string_view(input->gbk).substr(at, kEditorTextPieceSize), false);
+                    benchmark::DoNotOptimize(total + decoder.measure({}, true));
+                }
+            });
+            add("decode gbk in pieces", [input](benchmark::State& s) {
+                for (auto _ : s) {
+                    CodePageStreamDecoder decoder;
+                    decoder.open("windows-936");
+                    size_t total = 0;
+                    for (size_t at = 0; at < input->gbk.size(); at += kEditorTextPieceSize)
+                        total += decoder.feed(std::string_view(input->gbk).substr(at, kEditorTextPieceSize)).size();
+                    benchmark::DoNotOptimize(total + decoder.finish().size());
+                }
+            });
             add("icu ucnv_toUChars", [input](benchmark::State& s) {
                 UErrorCode error = U_ZERO_ERROR;
                 UConverter* converter = ucnv_open("windows-936", &error);
@@ -174,6 +217,10 @@ public:
         };
         const Kernel kernels[] = {
             {"looksLikeUtf8", "memcpy utf8", nullptr},
+            {"scan in pieces", "memcpy utf8", nullptr},
+            {"detect gbk in pieces", "memcpy gbk", nullptr},
+            {"measure gbk in pieces", "memcpy gbk", nullptr},
+            {"decode gbk in pieces", "memcpy gbk", "icu ucnv_toUChars"},
             {"detectEncoding", "memcpy utf8", nullptr},
             {"utf8ToUtf16", "memcpy utf8", "icu u_strFromUTF8"},
             {"utf16ToUtf8", "memcpy utf16", "icu u_strToUTF8"},

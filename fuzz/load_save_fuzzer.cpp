@@ -30,6 +30,20 @@ const std::u16string_view kRequested[] = {
     u"UTF8",
 };
 
+// Collects the text loading hands over in pieces.
+class TextInPieces : public EditorTextSink {
+public:
+    bool start(std::size_t) override {
+        text.clear();
+        return true;
+    }
+    bool append(std::string_view bytes) override {
+        text.append(bytes);
+        return true;
+    }
+    std::string text;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -55,6 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(loaded.lineBreakStyle == detectLineBreakStyle(text), "the recorded line-break style is not the text's");
     check(!loaded.encodingName.empty(), "the loaded document has no encoding name");
     check(!loaded.rawBytesEncoding.empty(), "the loaded document does not say what its raw bytes are in");
+
+    // Read in small pieces, cut anywhere (inside a character, a CR LF pair,
+    // a mark, a line that goes through the converter), the text is the same.
+    TextInPieces pieces;
+    EditorText piecewise;
+    EditorTextLoadOptions small;
+    small.pieceSize = 1 + bytes.size() % 13;
+    check(loadBytesForEditor(bytes, requested, pieces, piecewise, error, small), "loading in pieces failed");
+    check(pieces.text == loaded.utf8, "loading in pieces made another text");
+    check(piecewise.encodingName == loaded.encodingName && piecewise.hasBom == loaded.hasBom &&
+              piecewise.utf16Length == loaded.utf16Length && piecewise.lineBreakStyle == loaded.lineBreakStyle &&
+              piecewise.rawBytesEncoding == loaded.rawBytesEncoding,
+          "loading in pieces decided otherwise");
 
     // `--detect` decides the same bytes the same way.
     std::string decoded(bytes);

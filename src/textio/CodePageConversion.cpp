@@ -1,14 +1,36 @@
 #include "textio/CodePageConversion.h"
 
 #include <unicode/ucnv.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define YUNJIAN_NO_CLONES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define YUNJIAN_NO_CLONES 1
+#endif
+#endif
+
+// Counting loops are compiled for newer x86-64 processors as well (with a
+// population-count instruction), taken when the processor has them.
+#if defined(__x86_64__) && !defined(YUNJIAN_NO_CLONES)
+#define YUNJIAN_MACHINE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define YUNJIAN_MACHINE_CLONES
+#endif
 
 namespace yunjian {
 namespace {
@@ -342,8 +364,11 @@ void decodeLineByCharacter(UConverter* converter, std::string_view line, std::u1
 }
 
 // Decodes and checks that the text encodes back to the same bytes; what
-// does not is kept as raw bytes (see the header).
-bool decodeVerified(UConverter* converter, std::string_view bytes, std::u16string& text, std::size_t& rawBytes) {
+// does not is kept as raw bytes (see the header). `linesDiffer`, when given,
+// is set when a stateless charset's text had to be read again character by
+// character as a whole because its lines did not match the bytes' lines.
+bool decodeVerified(UConverter* converter, std::string_view bytes, std::u16string& text, std::size_t& rawBytes,
+                    bool* linesDiffer = nullptr) {
     const ConverterShape shape = shapeOf(converter);
     if (shape == ConverterShape::ShiftedLines) {
         std::u16string result;
@@ -391,6 +416,7 @@ bool decodeVerified(UConverter* converter, std::string_view bytes, std::u16strin
             }
         }
     } else {
+        if (linesDiffer != nullptr) *linesDiffer = true;
         decodeLineByCharacter(converter, bytes, result, rawBytes);
     }
     text = std::move(result);
@@ -428,6 +454,698 @@ bool encodeWith(UConverter* converter, std::u16string_view text, std::string& by
 }
 
 constexpr std::array<const char*, 3> kJapaneseCandidates = {"ISO-2022-JP", "EUC-JP", "Shift_JIS"};
+
+// ---- Decoding in pieces -----------------------------------------------------
+
+// The single code point the bytes decode to when it encodes back to the
+// same bytes; -1 when they decode to anything else or to nothing.
+std::int32_t roundTripCharacter(UConverter* converter, const char* bytes, std::size_t length) {
+    UChar units[8];
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter, failToUnicode, nullptr, nullptr, nullptr, &error);
+    ucnv_setFromUCallBack(converter, failFromUnicode, nullptr, nullptr, nullptr, &error);
+    if (U_FAILURE(error)) return -1;
+    ucnv_reset(converter);
+    const int32_t n = ucnv_toUChars(converter, units, 8, bytes, static_cast<int32_t>(length), &error);
+    if (U_FAILURE(error) || n < 1 || n > 2) return -1;
+    const std::u16string_view decoded(reinterpret_cast<const char16_t*>(units), static_cast<std::size_t>(n));
+    std::size_t unitCount = 0;
+    const char32_t code = codePointAt(decoded, 0, &unitCount);
+    if (unitCount != decoded.size() || (unitCount == 1 && isSurrogate(decoded[0]))) return -1;
+    char back[16];
+    ucnv_reset(converter);
+    const int32_t m = ucnv_fromUChars(converter, back, sizeof back, units, n, &error);
+    if (U_FAILURE(error) || static_cast<std::size_t>(m) != length || std::memcmp(back, bytes, length) != 0) return -1;
+    return static_cast<std::int32_t>(code);
+}
+
+// Whether the converter reads every line on its own: decoding the bytes
+// in pieces cut after line feeds then gives the text of the whole.
+bool readsLinesAlone(UConverter* converter) {
+    const ConverterShape shape = shapeOf(converter);
+    if (shape == ConverterShape::ShiftedLines) return true;
+    if (shape != ConverterShape::Stateless || ucnv_getMinCharSize(converter) != 1) return false;
+    // A line feed byte is a line feed, both ways.
+    if (roundTripCharacter(converter, "\n", 1) != '\n') return false;
+    UBool starters[256] = {};
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_getStarters(converter, starters, &error);
+    if (U_FAILURE(error)) {
+        const UConverterType type = ucnv_getType(converter);
+        if (type != UCNV_SBCS && type != UCNV_LATIN_1 && type != UCNV_US_ASCII) return false;
+        std::fill(std::begin(starters), std::end(starters), UBool(false));
+    }
+    // A sequence cut short by a line feed leaves the line feed to itself.
+    const bool longer = ucnv_getMaxCharSize(converter) > 2;
+    for (int lead = 0; lead < 256; ++lead) {
+        if (!starters[lead]) continue;
+        for (int second : {-1, 0x30, 0x81, 0xA1}) {
+            if (second >= 0 && !longer) continue;
+            std::string bytes(1, static_cast<char>(lead));
+            if (second >= 0) bytes += static_cast<char>(second);
+            bytes += '\n';
+            std::u16string text;
+            if (!decodeRun(converter, bytes, text, nullptr)) return false;
+            std::size_t feeds = 0;
+            for (char16_t unit : text) feeds += (unit == u'\n' || unit == rawByteUnit('\n')) ? 1 : 0;
+            if (text.empty() || text.back() != u'\n' || feeds != 1) return false;
+        }
+    }
+    return true;
+}
+
+// A table entry: the edit box's bytes of one character in the low three
+// bytes, their number in the top byte; 0 for a sequence the table does not
+// hold.
+std::uint32_t entryOf(std::int32_t code, bool swaps) {
+    if (code < 0 || code >= 0x10000) return 0;
+    const char16_t unit = swaps ? unswapped(static_cast<char16_t>(code)) : static_cast<char16_t>(code);
+    char bytes[4] = {};
+    const std::size_t n = utf8FromUtf16(std::u16string_view(&unit, 1), bytes, Utf8Form::Editor);
+    std::uint32_t entry = 0;
+    for (std::size_t k = 0; k < n; ++k) entry |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])) << (8 * k);
+    return entry | static_cast<std::uint32_t>(n) << 24;
+}
+
+inline std::uint64_t load64(const unsigned char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+}  // namespace
+
+// A pair's entry that is the start of a sequence of three bytes: the low
+// bytes are the row in `triples` where the third byte is looked up.
+constexpr std::uint32_t kTriple = 0xFF000000u;
+
+struct CodePageStreamDecoder::Table {
+    // Every byte below 0x80 is that character, so ASCII is copied.
+    bool asciiItself = false;
+    std::uint32_t single[256] = {};
+    // The row of a lead byte in `pairs`; -1 for the other bytes.
+    std::int16_t row[256] = {};
+    std::vector<std::uint32_t> pairs;
+    // 256 entries per row, for the pairs that begin sequences of three bytes.
+    std::vector<std::uint32_t> triples;
+    // For measuring: the edit box's bytes of a byte that is a character of
+    // its own, 3 (the most a byte can take) for one not in the table; and
+    // the lead bytes as one or two ranges (none for a single-byte charset,
+    // -1 when they are not two ranges).
+    std::uint8_t singleLength[256] = {};
+    int leadRanges = 0;
+    unsigned char leadLow[2] = {};
+    unsigned char leadHigh[2] = {};
+};
+
+namespace {
+
+using Table = CodePageStreamDecoder::Table;
+
+// A table for a single- or double-byte charset that reads its lines alone;
+// null for any other.
+// Whether the bytes are the start of a longer sequence: the converter takes
+// them and waits for more.
+bool startsLongerSequence(UConverter* converter, const char* bytes, std::size_t length) {
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter, failToUnicode, nullptr, nullptr, nullptr, &error);
+    ucnv_reset(converter);
+    UChar units[4];
+    UChar* target = units;
+    const char* source = bytes;
+    ucnv_toUnicode(converter, &target, units + 4, &source, bytes + length, nullptr, false, &error);
+    const bool waits = U_SUCCESS(error) && target == units && source == bytes + length && ucnv_toUCountPending(converter, &error) > 0;
+    ucnv_reset(converter);
+    return waits;
+}
+
+std::unique_ptr<Table> buildTable(UConverter* converter) {
+    if (shapeOf(converter) != ConverterShape::Stateless || ucnv_getMaxCharSize(converter) > 3) return nullptr;
+    UBool starters[256] = {};
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_getStarters(converter, starters, &error);
+    if (U_FAILURE(error)) std::fill(std::begin(starters), std::end(starters), UBool(false));
+    const bool swaps = swapsControlCodes(converter);
+    auto table = std::make_unique<Table>();
+    int rows = 0;
+    for (int b = 0; b < 256; ++b) table->row[b] = starters[b] ? static_cast<std::int16_t>(rows++) : std::int16_t(-1);
+    table->pairs.assign(static_cast<std::size_t>(rows) * 256, 0);
+    for (int b = 0; b < 256; ++b) {
+        const char bytes[2] = {static_cast<char>(b), 0};
+        if (!starters[b]) {
+            table->single[b] = entryOf(roundTripCharacter(converter, bytes, 1), swaps);
+            continue;
+        }
+        for (int trail = 0; trail < 256; ++trail) {
+            const char pair[2] = {static_cast<char>(b), static_cast<char>(trail)};
+            std::uint32_t& entry =
+                table->pairs[static_cast<std::size_t>(table->row[b]) * 256 + static_cast<std::size_t>(trail)];
+            entry = entryOf(roundTripCharacter(converter, pair, 2), swaps);
+            if (entry != 0 || ucnv_getMaxCharSize(converter) < 3 || !startsLongerSequence(converter, pair, 2)) continue;
+            // Three bytes: the pair's entry names a row of `triples`.
+            const std::size_t tripleRow = table->triples.size() / 256;
+            if (tripleRow >= 0xFFFFFF) return nullptr;
+            entry = kTriple | static_cast<std::uint32_t>(tripleRow);
+            table->triples.resize(table->triples.size() + 256, 0);
+            for (int third = 0; third < 256; ++third) {
+                const char triple[3] = {static_cast<char>(b), static_cast<char>(trail), static_cast<char>(third)};
+                table->triples[tripleRow * 256 + static_cast<std::size_t>(third)] =
+                    entryOf(roundTripCharacter(converter, triple, 3), swaps);
+            }
+        }
+    }
+    table->asciiItself = true;
+    for (int b = 0; b < 0x80; ++b)
+        if (table->row[b] >= 0 || table->single[b] != (static_cast<std::uint32_t>(b) | 1u << 24)) table->asciiItself = false;
+    for (int b = 0; b < 256; ++b)
+        table->singleLength[b] = table->single[b] != 0 ? static_cast<std::uint8_t>(table->single[b] >> 24) : 3;
+    for (int b = 0; b < 256; ++b) {
+        if (table->row[b] < 0 || (b > 0 && table->row[b - 1] >= 0)) continue;
+        int end = b;
+        while (end + 1 < 256 && table->row[end + 1] >= 0) ++end;
+        if (table->leadRanges < 0 || table->leadRanges == 2) {
+            table->leadRanges = -1;
+            break;
+        }
+        table->leadLow[table->leadRanges] = static_cast<unsigned char>(b);
+        table->leadHigh[table->leadRanges] = static_cast<unsigned char>(end);
+        ++table->leadRanges;
+    }
+    // Measuring sequences of three bytes works on runs of lead bytes only.
+#if defined(__SSE2__)
+    if (!table->triples.empty() && (table->leadRanges < 0 || !table->asciiItself)) return nullptr;
+#else
+    if (!table->triples.empty()) return nullptr;
+#endif
+    return table;
+}
+
+// What is known of a converter, found once per process.
+struct ConverterFacts {
+    bool linesAlone = false;
+    std::unique_ptr<Table> table;
+};
+
+const ConverterFacts& factsOf(UConverter* converter) {
+    static std::mutex mutex;
+    static std::map<std::string, ConverterFacts> known;
+    UErrorCode error = U_ZERO_ERROR;
+    const std::string name = ucnv_getName(converter, &error);
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto found = known.find(name);
+    if (found != known.end()) return found->second;
+    ConverterFacts facts;
+    UErrorCode cloneError = U_ZERO_ERROR;
+    ConverterPtr probe(ucnv_clone(converter, &cloneError));
+    if (probe && U_SUCCESS(cloneError)) {
+        facts.linesAlone = readsLinesAlone(probe.get());
+        if (facts.linesAlone) facts.table = buildTable(probe.get());
+    }
+    return known.emplace(name, std::move(facts)).first->second;
+}
+
+struct TableRun {
+    std::size_t stop = 0;   // the first byte the table does not hold, or the end
+    std::size_t bytes = 0;  // the edit box's bytes written
+    std::size_t units = 0;
+};
+
+// Decodes with the table up to the first sequence it does not hold. `out`
+// has room for three bytes per input byte and four more.
+// A single-byte charset: each byte's entry; ASCII words are copied whole
+// when ASCII is itself.
+TableRun singleByteDecode(const Table& table, const unsigned char* p, std::size_t n, char* out) {
+    TableRun run;
+    char* o = out;
+    std::size_t i = 0;
+    while (i < n) {
+        if (table.asciiItself && i + 8 <= n) {
+            const std::uint64_t word = load64(p + i);
+            if ((word & kHighBits) == 0) {
+                std::memcpy(o, &word, 8);
+                o += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const std::size_t end = std::min(n, i + 8);
+        for (; i < end; ++i) {
+            const std::uint32_t entry = table.single[p[i]];
+            if (entry == 0) goto stop;
+            std::memcpy(o, &entry, 4);
+            o += entry >> 24;
+        }
+    }
+stop:
+    run.stop = i;
+    run.bytes = static_cast<std::size_t>(o - out);
+    run.units = i;
+    return run;
+}
+
+TableRun tableDecode(const Table& table, const unsigned char* p, std::size_t n, char* out) {
+    if (table.leadRanges == 0) return singleByteDecode(table, p, n, out);
+    TableRun run;
+    char* o = out;
+    std::size_t i = 0;
+    std::size_t units = 0;
+    while (i < n) {
+        if (table.asciiItself) {
+            // ASCII eight bytes at a time; the word is copied whole and the
+            // output advances by its ASCII part (there is room behind).
+            while (i + 8 <= n) {
+                const std::uint64_t word = load64(p + i);
+                std::memcpy(o, &word, 8);
+                const std::uint64_t high = word & kHighBits;
+                const std::size_t ascii = high == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
+                o += ascii;
+                i += ascii;
+                units += ascii;
+                if (ascii < 8) break;
+            }
+            while (i < n && p[i] < 0x80) {
+                *o++ = static_cast<char>(p[i++]);
+                ++units;
+            }
+            if (i == n) break;
+        }
+        // Characters up to the next ASCII byte.
+        do {
+            const unsigned char b = p[i];
+            const int row = table.row[b];
+            std::uint32_t entry;
+            if (row < 0) {
+                entry = table.single[b];
+                if (entry == 0) goto stop;
+                i += 1;
+            } else {
+                if (i + 1 >= n) goto stop;
+                entry = table.pairs[static_cast<std::size_t>(row) * 256 + p[i + 1]];
+                if (entry >= kTriple) {
+                    if (i + 2 >= n) goto stop;
+                    entry = table.triples[static_cast<std::size_t>(entry & ~kTriple) * 256 + p[i + 2]];
+                    if (entry == 0) goto stop;
+                    i += 3;
+                } else {
+                    if (entry == 0) goto stop;
+                    i += 2;
+                }
+            }
+            std::memcpy(o, &entry, 4);
+            o += entry >> 24;
+            ++units;
+        } while (i < n && (p[i] >= 0x80 || !table.asciiItself));
+    }
+stop:
+    run.stop = i;
+    run.bytes = static_cast<std::size_t>(o - out);
+    run.units = units;
+    return run;
+}
+
+}  // namespace
+
+struct CodePageStreamDecoder::ConverterHandle {
+    ConverterPtr converter;
+};
+
+CodePageStreamDecoder::CodePageStreamDecoder() = default;
+
+CodePageStreamDecoder::~CodePageStreamDecoder() { delete converter_; }
+
+bool CodePageStreamDecoder::open(const std::string& converterName) {
+    delete converter_;
+    converter_ = nullptr;
+    table_ = nullptr;
+    ok_ = true;
+    units_ = 0;
+    pending_.clear();
+    outputSize_ = 0;
+    measureLead_ = -1;
+    measureInLine_ = false;
+    runCarry_ = runNextEven_ = trailCarry_ = false;
+    if (converterName == kJapaneseAutoDetect) return false;
+    ConverterPtr converter = openConverter(converterName);
+    if (!converter) return false;
+    const ConverterFacts& facts = factsOf(converter.get());
+    if (!facts.linesAlone) return false;
+    table_ = facts.table.get();
+    swaps_ = swapsControlCodes(converter.get());
+    hzTable_ = nullptr;
+    if (isHz(converter.get())) {
+        // HZ reads its Chinese through the GBK table.
+        ConverterPtr gbk = openConverter("GBK");
+        if (gbk) hzTable_ = factsOf(gbk.get()).table.get();
+    }
+    converter_ = new ConverterHandle{std::move(converter)};
+    return true;
+}
+
+// A line of HZ written as the program writes HZ: ASCII with "~~" for "~",
+// and runs of GB2312 characters between "~{" and "~}", none empty, closed
+// before the next ASCII character and at the end. Such a line reads back as
+// the converter reads it and writes back the same, so it is decoded here;
+// false for any other line, which then goes through the converter.
+bool CodePageStreamDecoder::decodeHzLine(std::string_view line) {
+    const Table& gbk = *hzTable_;
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t n = line.size();
+    char* const start = reserve(3 * n + 8);
+    char* o = start;
+    std::size_t units = 0;
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char b = p[i];
+        if (b >= 0x80) return false;
+        if (b != '~') {
+            *o++ = static_cast<char>(b);
+            ++units;
+            ++i;
+            continue;
+        }
+        if (i + 1 >= n) return false;
+        if (p[i + 1] == '~') {
+            *o++ = '~';
+            ++units;
+            i += 2;
+            continue;
+        }
+        if (p[i + 1] != '{') return false;
+        i += 2;
+        std::size_t pairs = 0;
+        for (;;) {
+            if (i + 1 >= n) return false;
+            const unsigned char lead = p[i];
+            const unsigned char trail = p[i + 1];
+            if (lead == '~') {
+                if (trail != '}' || pairs == 0) return false;
+                i += 2;
+                // An empty ASCII run ("~}~{") is not how a run ends.
+                if (i + 1 < n && p[i] == '~' && p[i + 1] == '{') return false;
+                break;
+            }
+            if (lead < 0x21 || lead > 0x7D || trail < 0x21 || trail > 0x7E) return false;
+            const int row = gbk.row[lead | 0x80];
+            const std::uint32_t entry = row < 0 ? 0 : gbk.pairs[static_cast<std::size_t>(row) * 256 + (trail | 0x80)];
+            if (entry == 0 || entry >= kTriple) return false;
+            std::memcpy(o, &entry, 4);
+            o += entry >> 24;
+            ++units;
+            ++pairs;
+            i += 2;
+        }
+    }
+    outputSize_ += static_cast<std::size_t>(o - start);
+    units_ += units;
+    return true;
+}
+
+bool CodePageStreamDecoder::canMeasure() const { return table_ != nullptr; }
+
+char* CodePageStreamDecoder::reserve(std::size_t bytes) {
+    if (output_.size() < outputSize_ + bytes) output_.resize(outputSize_ + bytes + output_.size() / 2);
+    return output_.data() + outputSize_;
+}
+
+void CodePageStreamDecoder::decodeByConverter(std::string_view lines) {
+    std::u16string text;
+    std::size_t raw = 0;
+    bool linesDiffer = false;
+    if (!decodeVerified(converter_->converter.get(), lines, text, raw, &linesDiffer) || linesDiffer) {
+        ok_ = false;
+        return;
+    }
+    if (swaps_ && hasSwappedControl(text))
+        for (char16_t& unit : text) unit = unswapped(unit);
+    char* out = reserve(3 * text.size() + 8);
+    outputSize_ += utf8FromUtf16(text, out, Utf8Form::Editor);
+    units_ += text.size();
+}
+
+void CodePageStreamDecoder::decodeLines(std::string_view lines) {
+    if (hzTable_ != nullptr) {
+        while (!lines.empty() && ok_) {
+            const std::size_t feed = lines.find('\n');
+            const std::size_t length = feed == std::string_view::npos ? lines.size() : feed + 1;
+            const std::string_view line = lines.substr(0, length);
+            if (!decodeHzLine(line)) decodeByConverter(line);
+            lines.remove_prefix(length);
+        }
+        return;
+    }
+    if (table_ == nullptr) {
+        decodeByConverter(lines);
+        return;
+    }
+    // Slices of the bytes, so the text made stays about as large as it is
+    // (room for three bytes per byte is kept for one slice only).
+    constexpr std::size_t kSlice = 64 * 1024;
+    const auto* p = reinterpret_cast<const unsigned char*>(lines.data());
+    const std::size_t n = lines.size();
+    // Up to `mark` the text is final: the start, or the end of a line that
+    // went through the converter.
+    std::size_t mark = 0;
+    std::size_t markOutput = outputSize_;
+    std::size_t markUnits = units_;
+    std::size_t at = 0;
+    while (at < n && ok_) {
+        const std::size_t sliceEnd = std::min(n, at + kSlice);
+        const TableRun run = tableDecode(*table_, p + at, sliceEnd - at, reserve(3 * (sliceEnd - at) + 8));
+        outputSize_ += run.bytes;
+        units_ += run.units;
+        at += run.stop;
+        // A sequence cut by the slice's end waits for the next slice.
+        if (at == sliceEnd || (at + 2 >= sliceEnd && sliceEnd < n)) continue;
+        // A sequence the table does not hold: the lines before its line
+        // keep the table's text, its line goes through the converter.
+        const std::size_t feed = lines.substr(mark, at - mark).rfind('\n');
+        const std::size_t lineStart = feed == std::string_view::npos ? mark : mark + feed + 1;
+        outputSize_ = markOutput;
+        units_ = markUnits;
+        if (lineStart > mark) {
+            const TableRun kept = tableDecode(*table_, p + mark, lineStart - mark, reserve(3 * (lineStart - mark) + 8));
+            outputSize_ += kept.bytes;
+            units_ += kept.units;
+        }
+        const void* end = std::memchr(p + at, '\n', n - at);
+        const std::size_t lineEnd = end ? static_cast<std::size_t>(static_cast<const unsigned char*>(end) - p) + 1 : n;
+        decodeByConverter(lines.substr(lineStart, lineEnd - lineStart));
+        at = mark = lineEnd;
+        markOutput = outputSize_;
+        markUnits = units_;
+    }
+}
+
+std::string_view CodePageStreamDecoder::feed(std::string_view bytes) {
+    outputSize_ = 0;
+    if (!ok_ || converter_ == nullptr) return {};
+    const char* first = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
+    if (first == nullptr) {
+        pending_.append(bytes);
+        return {};
+    }
+    if (!pending_.empty()) {
+        const std::size_t upTo = static_cast<std::size_t>(first - bytes.data()) + 1;
+        pending_.append(bytes.substr(0, upTo));
+        decodeLines(pending_);
+        pending_.clear();
+        bytes.remove_prefix(upTo);
+    }
+    const std::size_t last = bytes.rfind('\n');
+    if (last != std::string_view::npos) {
+        const std::size_t upTo = last + 1;
+        decodeLines(bytes.substr(0, upTo));
+        bytes.remove_prefix(upTo);
+    }
+    pending_.assign(bytes);
+    return ok_ ? std::string_view(output_.data(), outputSize_) : std::string_view();
+}
+
+std::string_view CodePageStreamDecoder::finish() {
+    outputSize_ = 0;
+    if (!ok_ || converter_ == nullptr) return {};
+    if (!pending_.empty()) decodeLines(pending_);
+    pending_.clear();
+    return ok_ ? std::string_view(output_.data(), outputSize_) : std::string_view();
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// Bit k set where byte k of the 64 at p lies in one of the ranges.
+inline std::uint64_t rangeBits(const unsigned char* p, const unsigned char* low, const unsigned char* high, int ranges) {
+    std::uint64_t bits = 0;
+    for (int part = 0; part < 4; ++part) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+        __m128i in = _mm_setzero_si128();
+        for (int r = 0; r < ranges; ++r) {
+            const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(low[r])));
+            const __m128i width = _mm_set1_epi8(static_cast<char>(high[r] - low[r]));
+            in = _mm_or_si128(in, _mm_cmpeq_epi8(_mm_min_epu8(offset, width), offset));
+        }
+        bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(in))) << (16 * part);
+    }
+    return bits;
+}
+
+inline std::uint64_t highBits(const unsigned char* p) {
+    std::uint64_t bits = 0;
+    for (int part = 0; part < 4; ++part)
+        bits |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part)))))
+                << (16 * part);
+    return bits;
+}
+
+}  // namespace
+
+// A double-byte charset whose lead bytes are one or two ranges: a lead byte
+// after a byte that is not one starts a character (that byte ended one, as a
+// character of its own or as the second byte of the lead before it), so in
+// each run of lead bytes the characters take the bytes two by two from the
+// run's start, and an odd run's last lead takes the byte after the run. Every
+// character of two bytes counts 3 (the most it can be in the table), every
+// other byte its own length. Counted 64 bytes at a time.
+YUNJIAN_MACHINE_CLONES
+std::size_t CodePageStreamDecoder::measureRuns(const unsigned char* p, std::size_t n) {
+    const Table& table = *table_;
+    constexpr std::uint64_t kEven = 0x5555555555555555ull;
+    constexpr std::uint64_t kOdd = ~kEven;
+    std::size_t total = 0;
+    unsigned char padded[64];
+    for (std::size_t i = 0; i < n; i += 64) {
+        const std::size_t m = std::min<std::size_t>(64, n - i);
+        const unsigned char* block = p + i;
+        if (m < 64) {
+            std::memset(padded, 0, sizeof padded);
+            std::memcpy(padded, block, m);
+            block = padded;
+        }
+        const std::uint64_t valid = m == 64 ? ~0ull : (1ull << m) - 1;
+        const std::uint64_t leads = rangeBits(block, table.leadLow, table.leadHigh, table.leadRanges) & valid;
+        const std::uint64_t high = highBits(block) & valid;
+        // Runs of leads; one that goes on from the last block acts as if it
+        // started at bit 0, on an even or odd place as it went.
+        const std::uint64_t starts = leads & ~((leads << 1) | (runCarry_ ? 1u : 0u));
+        std::uint64_t startsEven = starts & kEven;
+        std::uint64_t startsOdd = starts & kOdd;
+        if (runCarry_ && (leads & 1)) (runNextEven_ ? startsEven : startsOdd) |= 1;
+        const std::uint64_t runsEven = leads & ~(leads + startsEven);
+        const std::uint64_t runsOdd = leads & ~(leads + startsOdd);
+        // The first byte of each character in a run.
+        const std::uint64_t firsts = (runsEven & kEven) | (runsOdd & kOdd);
+        // The byte after an odd run's last lead is that character's second.
+        std::uint64_t seconds = (firsts << 1) & ~leads & valid;
+        if (trailCarry_ && !(leads & 1)) seconds |= 1;
+        const std::uint64_t singles = valid & ~leads & ~seconds;
+        total += 3 * static_cast<std::size_t>(__builtin_popcountll(firsts)) +
+                 static_cast<std::size_t>(__builtin_popcountll(singles & ~high));
+        for (std::uint64_t rest = singles & high; rest != 0; rest &= rest - 1)
+            total += table.singleLength[block[__builtin_ctzll(rest)]];
+        const int lastBit = static_cast<int>(m) - 1;
+        runCarry_ = ((leads >> lastBit) & 1) != 0;
+        // The next byte is on an even place in the run when the run began on
+        // a place of the same evenness as the next byte's bit.
+        runNextEven_ = (((runsEven >> lastBit) & 1) != 0) == (lastBit % 2 == 1);
+        trailCarry_ = ((firsts >> lastBit) & 1) != 0;
+    }
+    return total;
+}
+#endif
+
+std::size_t CodePageStreamDecoder::measure(std::string_view bytes, bool last) {
+    if (table_ == nullptr) return 0;
+    const Table& table = *table_;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (table.leadRanges == 0) {
+        // One byte, one character: each byte's own length, exactly.
+        std::size_t total = 0;
+        std::size_t i = 0;
+        for (; i + 4 <= bytes.size(); i += 4)
+            total += table.singleLength[p[i]] + table.singleLength[p[i + 1]] + table.singleLength[p[i + 2]] +
+                     table.singleLength[p[i + 3]];
+        for (; i < bytes.size(); ++i) total += table.singleLength[p[i]];
+        return total;
+    }
+#if defined(__SSE2__)
+    if (table.leadRanges > 0 && table.asciiItself) return measureRuns(p, bytes.size());
+#endif
+    return measureByCharacter(bytes, last);
+}
+
+std::size_t CodePageStreamDecoder::measureByCharacter(std::string_view bytes, bool last) {
+    const Table& table = *table_;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t total = 0;
+    std::size_t i = 0;
+    if (n == 0) {
+        if (last) {
+            total += measureLead_ >= 0 ? 3 : 0;
+            measureLead_ = -1;
+            measureInLine_ = false;
+        }
+        return total;
+    }
+    // From a sequence the table does not hold to the end of its line, the
+    // converter reads the bytes: at most three of the edit box's bytes each.
+    auto restOfLine = [&](std::size_t from) {
+        const void* end = std::memchr(p + from, '\n', n - from);
+        if (end == nullptr) {
+            total += 3 * (n - from);
+            measureInLine_ = !last;
+            return n;
+        }
+        const std::size_t next = static_cast<std::size_t>(static_cast<const unsigned char*>(end) - p) + 1;
+        total += 3 * (next - from);
+        return next;
+    };
+    if (measureInLine_) {
+        measureInLine_ = false;
+        i = restOfLine(0);
+    } else if (measureLead_ >= 0) {
+        const std::uint32_t entry = table.pairs[static_cast<std::size_t>(table.row[measureLead_]) * 256 + p[0]];
+        measureLead_ = -1;
+        if (entry != 0) {
+            total += entry >> 24;
+            i = 1;
+        } else {
+            total += 3;
+            i = restOfLine(0);
+        }
+    }
+    while (i < n) {
+        if (table.asciiItself) {
+            while (i + 8 <= n && (load64(p + i) & kHighBits) == 0) {
+                total += 8;
+                i += 8;
+            }
+            if (i == n) break;
+        }
+        const unsigned char b = p[i];
+        const int row = table.row[b];
+        std::uint32_t entry = 0;
+        if (row < 0) {
+            entry = table.single[b];
+        } else if (i + 1 < n) {
+            entry = table.pairs[static_cast<std::size_t>(row) * 256 + p[i + 1]];
+        } else if (!last) {
+            measureLead_ = b;
+            break;
+        }
+        if (entry == 0) {
+            i = restOfLine(i);
+            continue;
+        }
+        total += entry >> 24;
+        i += row < 0 ? 1 : 2;
+    }
+    return total;
+}
+
+namespace {
 
 }  // namespace
 

@@ -59,6 +59,85 @@ bool encodeFromUtf16(const std::string& converterName, std::u16string_view text,
                      RawBytes raw = RawBytes::Substitute,
                      std::size_t* substituted = nullptr);
 
+// Decodes a charset's bytes piece by piece into the edit box's form of the
+// text (util/Utf.h): the same text decodeToUtf16 gives for the bytes whole,
+// without holding them whole. Only a charset that reads every line on its
+// own (no state carried past a line feed, a line feed byte always a line
+// feed) is decoded in pieces; pieces are cut after line feeds, so a line
+// that does not come back exactly is read again on its own, as
+// decodeToUtf16 reads it. Single- and double-byte charsets go through a
+// table of the byte sequences that decode to one character encoding back
+// to the same bytes; any other sequence sends its line through the
+// converter.
+class CodePageStreamDecoder {
+public:
+    CodePageStreamDecoder();
+    ~CodePageStreamDecoder();
+    CodePageStreamDecoder(const CodePageStreamDecoder&) = delete;
+    CodePageStreamDecoder& operator=(const CodePageStreamDecoder&) = delete;
+
+    // False when the converter cannot be opened or does not read its lines
+    // on their own (the Japanese automatic choice never does); decodeToUtf16
+    // then has to take the bytes whole.
+    bool open(const std::string& converterName);
+
+    // Decodes the next bytes. Returns the edit box's bytes of the text that
+    // is complete so far and was not returned before (a line is held until
+    // its line feed or the end), valid until the next call.
+    std::string_view feed(std::string_view bytes);
+    // The rest, after the last bytes.
+    std::string_view finish();
+    // False when the bytes showed that their text cannot be had in pieces
+    // after all (the pieces' lines did not match the text's lines); what was
+    // returned is then not the text, and decodeToUtf16 has to take the bytes
+    // whole.
+    bool ok() const { return ok_; }
+    // UTF-16 units of the text returned so far.
+    std::size_t units() const { return units_; }
+
+    // Whether measure() works: the charset has a table.
+    bool canMeasure() const;
+    // The number of bytes feed() and finish() return for these bytes,
+    // measured in pieces like feed(); `last` marks the last piece. Measuring
+    // keeps its own place and does not disturb decoding. Exact for a
+    // single-byte charset whose bytes are all in the table; for a
+    // double-byte one every character of two bytes counts the most it can
+    // take (3). More than enough unless a line holds byte sequences the
+    // converter reads otherwise than the table.
+    std::size_t measure(std::string_view bytes, bool last);
+
+    struct Table;
+
+private:
+    std::size_t measureByCharacter(std::string_view bytes, bool last);
+    std::size_t measureRuns(const unsigned char* p, std::size_t n);
+    void decodeLines(std::string_view lines);
+    bool decodeHzLine(std::string_view line);
+    void decodeByConverter(std::string_view lines);
+    char* reserve(std::size_t bytes);
+
+    struct ConverterHandle;
+    ConverterHandle* converter_ = nullptr;
+    const Table* table_ = nullptr;
+    const Table* hzTable_ = nullptr;  // GBK's, for HZ
+    bool swaps_ = false;
+    bool ok_ = true;
+    std::size_t units_ = 0;
+    std::string pending_;        // the start of a line whose line feed has not come
+    std::string output_;         // what feed() or finish() returns
+    std::size_t outputSize_ = 0;
+    // measure(): a lead byte at the end of the last piece, and whether the
+    // last piece ended inside a line that goes through the converter.
+    int measureLead_ = -1;
+    bool measureInLine_ = false;
+    // measureRuns(): whether the last piece ended in a run of lead bytes,
+    // whether the next byte is then on an even place in it, and whether
+    // the next byte is the second of a character begun before.
+    bool runCarry_ = false;
+    bool runNextEven_ = false;
+    bool trailCarry_ = false;
+};
+
 // The Windows calls on the code page itself (not on a charset name).
 bool multiByteToWideChar(int codePage, std::string_view bytes, std::u16string& text, std::size_t* rawBytes = nullptr);
 bool wideCharToMultiByte(int codePage, std::u16string_view text, std::string& bytes, RawBytes raw,

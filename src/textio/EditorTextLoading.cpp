@@ -1,16 +1,23 @@
 #include "textio/EditorTextLoading.h"
 
+#include "platform/ActiveCodePage.h"
+#include "platform/WholeFileReader.h"
+#include "textio/CodePageConversion.h"
 #include "textio/EncodingConversion.h"
 #include "textio/EncodingDetection.h"
 #include "textio/EncodingNames.h"
 #include "textio/TextFileReading.h"
-#include "platform/ActiveCodePage.h"
+#include "textio/Utf8Scan.h"
 #include "util/TextUtil.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace yunjian {
 
@@ -45,69 +52,637 @@ LineBreakStyle detectLineBreakStyleUtf8(std::string_view text) {
     return sawCr ? LineBreakStyle::Mac : LineBreakStyle::Win;
 }
 
-bool decodeForEditor(std::string bytes, std::u16string_view requestedEncoding, EditorText& out,
-                     FileReadError& readError) {
-    out = EditorText{};
-    readError = FileReadError{};
-    std::u16string name(requestedEncoding);
-    int bomLength;
-    if (name.empty()) {
-        DetectedEncoding detected = detectEncoding(bytes, {});
-        name = std::move(detected.name);
-        bomLength = detected.bomLength;
+namespace {
+
+// Where the bytes come from.
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual std::uint64_t sizeHint() const = 0;
+    // Up to `capacity` bytes from `offset`, fewer only at the end.
+    virtual ReadFailure read(std::uint64_t offset, char* buffer, std::size_t capacity, std::size_t& got,
+                             int& error) = 0;
+};
+
+class FileSource final : public Source {
+public:
+    explicit FileSource(const FileReader& file) : file_(file) {}
+    std::uint64_t sizeHint() const override { return file_.sizeHint(); }
+    ReadFailure read(std::uint64_t offset, char* buffer, std::size_t capacity, std::size_t& got,
+                     int& error) override {
+        return file_.read(offset, buffer, capacity, got, error);
+    }
+
+private:
+    const FileReader& file_;
+};
+
+class MemorySource final : public Source {
+public:
+    MemorySource(std::string_view bytes, std::optional<std::uint64_t> claimedSize)
+        : bytes_(bytes), size_(claimedSize.value_or(bytes.size())) {}
+    std::uint64_t sizeHint() const override { return size_; }
+    ReadFailure read(std::uint64_t offset, char* buffer, std::size_t capacity, std::size_t& got, int& error) override {
+        error = 0;
+        got = offset < bytes_.size() ? std::min<std::size_t>(capacity, bytes_.size() - offset) : 0;
+        if (got > 0) std::memcpy(buffer, bytes_.data() + offset, got);
+        return ReadFailure::None;
+    }
+
+private:
+    std::string_view bytes_;
+    std::uint64_t size_;
+};
+
+class StringSink final : public EditorTextSink {
+public:
+    explicit StringSink(std::string& text) : text_(text) {}
+    bool start(std::size_t bytes) override {
+        text_.clear();
+        text_.reserve(bytes);
+        return true;
+    }
+    bool append(std::string_view bytes) override {
+        text_.append(bytes);
+        return true;
+    }
+
+private:
+    std::string& text_;
+};
+
+// The line-break style of text that arrives in pieces, decided as
+// detectLineBreakStyleUtf8 decides it for the whole.
+class LineBreaks {
+public:
+    void feed(std::string_view text) {
+        if (text.empty()) return;
+        const char* begin = text.data();
+        const char* end = begin + text.size();
+        if (!crLf_) {
+            if (lastCr_ && text.front() == '\n') crLf_ = true;
+            for (const char* q = begin; !crLf_ && q < end; ++q) {
+                q = static_cast<const char*>(std::memchr(q, '\r', static_cast<std::size_t>(end - q)));
+                if (!q) break;
+                cr_ = true;
+                if (q + 1 < end && q[1] == '\n') crLf_ = true;
+            }
+        }
+        if (!lf_ && !crLf_) lf_ = std::memchr(begin, '\n', text.size()) != nullptr;
+        lastCr_ = text.back() == '\r';
+    }
+    LineBreakStyle style() const {
+        if (crLf_) return LineBreakStyle::Win;
+        if (lf_) return LineBreakStyle::Unix;
+        return cr_ ? LineBreakStyle::Mac : LineBreakStyle::Win;
+    }
+
+private:
+    bool crLf_ = false;
+    bool lf_ = false;
+    bool cr_ = false;
+    bool lastCr_ = false;
+};
+
+// UTF-16 bytes in pieces to the edit box's form, as utf16TextFromBytes and
+// utf8FromUtf16 make it of the whole: an unpaired surrogate and an odd last
+// byte are raw bytes.
+class Utf16Pieces {
+public:
+    explicit Utf16Pieces(bool bigEndian) : bigEndian_(bigEndian) {}
+
+    std::string_view feed(std::string_view bytes, bool last) {
+        units_.swap(held_);
+        held_.clear();
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const std::size_t n = bytes.size();
+        std::size_t from = 0;
+        if (carryLength_ > 0) {
+            // The bytes held back and the start of this piece, together.
+            unsigned char joined[8];
+            const std::size_t k = std::min<std::size_t>(n, 4);
+            std::memcpy(joined, carry_, carryLength_);
+            if (k > 0) std::memcpy(joined + carryLength_, p, k);
+            const std::size_t total = carryLength_ + k;
+            const std::size_t done = take(joined, total, last && k == n);
+            if (done < carryLength_) {
+                carryLength_ = total - done;
+                std::memmove(carry_, joined + done, carryLength_);
+                return finishPiece(last);
+            }
+            from = done - carryLength_;
+        }
+        if (n == 0) {
+            // The end: what is held back is taken as it is.
+            carryLength_ = 0;
+            return finishPiece(last);
+        }
+        const std::size_t done = from + take(p + from, n - from, last);
+        carryLength_ = n - done;
+        if (carryLength_ > 0) std::memcpy(carry_, p + done, carryLength_);
+        return finishPiece(last);
+    }
+    std::size_t units() const { return count_; }
+
+private:
+    char16_t unitAt(const unsigned char* p) const {
+        return bigEndian_ ? static_cast<char16_t>((p[0] << 8) | p[1]) : static_cast<char16_t>(p[0] | (p[1] << 8));
+    }
+    // Takes the units of the bytes; without `last` it stops before a high
+    // surrogate whose other half may come in the next piece, and before an
+    // odd byte. Returns the number of bytes taken.
+    std::size_t take(const unsigned char* p, std::size_t n, bool last) {
+        std::size_t i = 0;
+        while (i + 2 <= n) {
+            const char16_t unit = unitAt(p + i);
+            if (!isSurrogate(unit)) {
+                units_.push_back(unit);
+                i += 2;
+                continue;
+            }
+            if (isHighSurrogate(unit)) {
+                if (i + 4 <= n) {
+                    const char16_t low = unitAt(p + i + 2);
+                    if (isLowSurrogate(low)) {
+                        units_.push_back(unit);
+                        units_.push_back(low);
+                        i += 4;
+                        continue;
+                    }
+                } else if (!last) {
+                    break;
+                }
+            }
+            units_.push_back(rawByteUnit(p[i]));
+            units_.push_back(rawByteUnit(p[i + 1]));
+            i += 2;
+        }
+        if (last && i < n) {
+            units_.push_back(rawByteUnit(p[i]));
+            i = n;
+        }
+        return i;
+    }
+    std::string_view finishPiece(bool last) {
+        // A raw byte's form in the edit box depends on the unit after it:
+        // raw bytes at the end wait for what follows them.
+        if (!last) {
+            std::size_t keep = units_.size();
+            while (keep > 0 && isRawByteUnit(units_[keep - 1])) --keep;
+            // The low half of a surrogate pair looks like a raw byte; the
+            // pair stays together.
+            if (keep > 0 && keep < units_.size() && isHighSurrogate(units_[keep - 1])) --keep;
+            held_.assign(units_, keep);
+            units_.resize(keep);
+        }
+        count_ += units_.size();
+        text_.resize(3 * units_.size());
+        text_.resize(utf8FromUtf16(units_, text_.data(), Utf8Form::Editor));
+        return text_;
+    }
+
+    bool bigEndian_;
+    unsigned char carry_[4] = {};
+    std::size_t carryLength_ = 0;
+    std::u16string held_;
+    std::size_t count_ = 0;
+    std::u16string units_;
+    std::string text_;
+};
+
+std::string streamConverterFor(const std::u16string& name);
+
+class Loading {
+public:
+    Loading(Source& source, EditorTextSink& sink, EditorText& out, FileReadError& error, std::size_t pieceSize)
+        : source_(source), sink_(sink), out_(out), error_(error), pieceSize_(std::max<std::size_t>(pieceSize, 1)) {}
+
+    bool run(std::u16string_view requested);
+
+private:
+    // Calls `take(piece)` for each piece from `offset` to the end of the
+    // bytes; the first piece of the bytes is read at least four bytes long.
+    // Stops early when `take` returns false. False on a read failure.
+    template <class Take>
+    bool eachPiece(std::uint64_t offset, Take take);
+    std::size_t sizeFrom(std::uint64_t offset) const {
+        const std::uint64_t size = source_.sizeHint();
+        return size > offset ? static_cast<std::size_t>(size - offset) : 0;
+    }
+    bool start(std::size_t bytes) {
+        started_ = true;
+        return sink_.start(bytes) || outOfMemory();
+    }
+    bool append(std::string_view bytes) { return bytes.empty() || sink_.append(bytes) || outOfMemory(); }
+    bool outOfMemory() {
+        memoryShort_ = true;
+        return false;
+    }
+    bool fail() {
+        if (memoryShort_) error_ = FileReadError{ReadFailure::TooLarge, ENOMEM, {}};
+        return false;
+    }
+    bool finished(const std::u16string& name, std::size_t bom, std::size_t units, std::u16string rawBytesEncoding) {
+        if (!started_ && !start(0)) return false;
+        out_.encodingName = name;
+        out_.hasBom = bom != 0;
+        out_.lineBreakStyle = lineBreaks_.style();
+        out_.utf16Length = units;
+        out_.rawBytesEncoding = std::move(rawBytesEncoding);
+        return true;
+    }
+
+    bool detectThenLoad(const std::u16string& fallback);
+    bool loadAsIs(const std::u16string& name, std::size_t from);
+    // The edit box's size of a text, measured by a pass that was made anyway.
+    struct Measured {
+        std::string converter;
+        std::size_t bytes = 0;
+    };
+    bool loadDecoded(const std::u16string& name, std::size_t from, bool asciiShortcut, Measured* measured = nullptr);
+    bool loadConverted(const std::u16string& name, std::size_t from, const std::string& converter, bool asciiShortcut,
+                       Measured* measured);
+    bool loadUtf16(const std::u16string& name, std::size_t from, bool bigEndian);
+    bool loadWhole(const std::u16string& name, std::size_t from);
+
+    Source& source_;
+    EditorTextSink& sink_;
+    EditorText& out_;
+    FileReadError& error_;
+    std::size_t pieceSize_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t bufferCapacity_ = 0;
+    // What the buffer holds: the bytes from bufferOffset_, and whether they
+    // reach the end.
+    std::uint64_t bufferOffset_ = 0;
+    std::size_t bufferSize_ = 0;
+    bool bufferValid_ = false;
+    bool bufferLast_ = false;
+    bool memoryShort_ = false;
+    bool started_ = false;
+    LineBreaks lineBreaks_;
+};
+
+template <class Take>
+bool Loading::eachPiece(std::uint64_t offset, Take take) {
+    for (;;) {
+        const bool held = bufferValid_ && offset >= bufferOffset_ &&
+                          (offset < bufferOffset_ + bufferSize_ || (bufferLast_ && offset == bufferOffset_ + bufferSize_));
+        if (!held) {
+            const std::size_t capacity = offset == 0 ? std::max<std::size_t>(pieceSize_, 4) : pieceSize_;
+            std::size_t got = 0;
+            const ReadFailure read = source_.read(offset, buffer_.get(), capacity, got, error_.error);
+            if (read != ReadFailure::None) {
+                bufferValid_ = false;
+                error_.failure = read;
+                return false;
+            }
+            bufferOffset_ = offset;
+            bufferSize_ = got;
+            bufferLast_ = got < capacity;
+            bufferValid_ = true;
+        }
+        const std::size_t skip = static_cast<std::size_t>(offset - bufferOffset_);
+        const std::string_view piece(buffer_.get() + skip, bufferSize_ - skip);
+        if (!piece.empty() && !take(piece)) return true;
+        if (bufferLast_ || bufferSize_ == 0) return true;
+        offset = bufferOffset_ + bufferSize_;
+    }
+}
+
+bool Loading::run(std::u16string_view requested) {
+    bufferCapacity_ = std::max<std::size_t>(pieceSize_, 4);
+    buffer_.reset(new char[bufferCapacity_]);
+    std::string_view head;
+    if (!eachPiece(0, [&](std::string_view piece) {
+            head = piece.substr(0, 3);
+            return false;
+        })) {
+        return fail();
+    }
+    const std::string headBytes(head);
+    std::u16string name(requested);
+    std::size_t bom = 0;
+    if (!name.empty()) {
+        bom = static_cast<std::size_t>(requestedBomLength(headBytes, name));
     } else {
-        bomLength = requestedBomLength(bytes, name);
+        DetectedEncoding byMark = detectEncodingByMark(headBytes);
+        if (byMark.name.empty()) return detectThenLoad(normalisedEncodingName(detectionFallback({}))) || fail();
+        name = std::move(byMark.name);
+        bom = static_cast<std::size_t>(byMark.bomLength);
     }
     name = normalisedEncodingName(name);
-    const bool hasBom = bomLength != 0;
+    if (asciiUpper(name) == u"UTF-8") return loadAsIs(name, bom) || fail();
+    return loadDecoded(name, bom, asciiMapsToItself(name)) || fail();
+}
 
-    const std::string_view content = std::string_view(bytes).substr(static_cast<size_t>(bomLength));
-    std::u16string rawBytesEncoding = asciiUpper(name);
-    if (rawBytesEncoding == u"UTF-8" || (asciiMapsToItself(name) && isAscii(content))) {
-        // The bytes are what the edit box holds.
-        bytes.erase(0, static_cast<size_t>(bomLength));
-        out.utf8 = std::move(bytes);
-        out.utf16Length = utf16LengthOfUtf8(out.utf8, Utf8Form::Editor);
-    } else {
-        std::u16string text;
-        ConversionReport report;
-        if (!decodeText(content, name, text, &report)) {
-            readError.encodingWithoutConverter = report.charset;
+// Bytes that name no encoding: UTF-8 when they look like it. They go to the
+// edit box as they are while they may still be, and counting goes on alone
+// once they look otherwise; if they are UTF-8 after all, the rest follows.
+bool Loading::detectThenLoad(const std::u16string& fallback) {
+    Utf8Scan scan;
+    Utf8Scan resume;
+    bool appending = true;
+    bool started = false;
+    std::uint64_t offset = 0;
+    std::uint64_t stoppedAt = 0;
+    bool sinkFailed = false;
+    // Once the bytes look like the fallback's, that decoder measures them in
+    // the same pass.
+    CodePageStreamDecoder measurer;
+    Measured measured;
+    bool measuring = false;
+    // Scanning stops once the invalid bytes are more than the rest could
+    // outweigh even as valid sequences of two bytes (and goes on from there
+    // if the file turns out longer than it was).
+    bool decided = false;
+    std::uint64_t decidedAt = 0;
+    std::uint64_t decidedSize = 0;
+    const bool read = eachPiece(0, [&](std::string_view piece) {
+        const std::uint64_t at = offset;
+        offset += piece.size();
+        if (!appending) {
+            if (!decided) {
+                scan.feed(piece);
+                const std::uint64_t size = source_.sizeHint();
+                const std::uint64_t rest = size > offset ? size - offset : 0;
+                if (scan.invalidBytes() >= scan.validSequences() + (rest + 3) / 2 + 1) {
+                    decided = true;
+                    decidedAt = offset;
+                    decidedSize = size;
+                }
+            }
+            if (measuring) measured.bytes += measurer.measure(piece, false);
+            return true;
+        }
+        const Utf8Scan before = scan;
+        scan.feed(piece);
+        if (scan.validSequences() > scan.invalidBytes() || scan.ascii()) {
+            if (!started) {
+                started = true;
+                if (!start(sizeFrom(0))) return !(sinkFailed = true);
+            }
+            lineBreaks_.feed(piece);
+            return append(piece) || !(sinkFailed = true);
+        }
+        appending = false;
+        stoppedAt = at;
+        resume = before;
+        resume.drop(Utf8Scan::Detection);
+        scan.drop(Utf8Scan::Length);
+        // The bytes before this piece went to the edit box; measuring them
+        // is left for when they turn out to be needed.
+        measured.converter = streamConverterFor(fallback);
+        measuring = at == 0 && !measured.converter.empty() && measurer.open(measured.converter) && measurer.canMeasure();
+        if (measuring) measured.bytes += measurer.measure(piece, false);
+        return true;
+    });
+    if (!read || sinkFailed) return false;
+    if (decided && offset > decidedSize) {
+        decided = false;
+        if (!eachPiece(decidedAt, [&](std::string_view piece) {
+                scan.feed(piece);
+                return true;
+            })) {
             return false;
         }
-        bytes = std::string();
-        rawBytesEncoding = std::move(report.rawBytesEncoding);
-        out.utf8 = utf8FromUtf16(text, Utf8Form::Editor);
-        out.utf16Length = text.size();
     }
-    out.encodingName = std::move(name);
-    out.hasBom = hasBom;
-    out.rawBytesEncoding = std::move(rawBytesEncoding);
-    out.lineBreakStyle = detectLineBreakStyleUtf8(out.utf8);
+    if (!decided) scan.finish();
+    const std::u16string name = !decided && scan.looksLikeUtf8() ? std::u16string(u"UTF-8") : fallback;
+    const bool asIs = asciiUpper(name) == u"UTF-8" || (asciiMapsToItself(name) && scan.ascii());
+    if (!asIs) {
+        if (!measuring) return loadDecoded(name, 0, false);
+        measured.bytes += measurer.measure({}, true);
+        return loadDecoded(name, 0, false, &measured);
+    }
+    if (appending) return finished(name, 0, scan.utf16Length(), asciiUpper(name));
+    if (!started && !start(sizeFrom(0))) return false;
+    if (!eachPiece(stoppedAt, [&](std::string_view piece) {
+            resume.feed(piece);
+            lineBreaks_.feed(piece);
+            return append(piece) || !(sinkFailed = true);
+        }) ||
+        sinkFailed) {
+        return false;
+    }
+    resume.finish();
+    return finished(name, 0, resume.utf16Length(), asciiUpper(name));
+}
+
+// The bytes are what the edit box holds.
+bool Loading::loadAsIs(const std::u16string& name, std::size_t from) {
+    if (!start(sizeFrom(from))) return false;
+    Utf8Scan scan(Utf8Scan::Length);
+    bool sinkFailed = false;
+    if (!eachPiece(from, [&](std::string_view piece) {
+            scan.feed(piece);
+            lineBreaks_.feed(piece);
+            return append(piece) || !(sinkFailed = true);
+        }) ||
+        sinkFailed) {
+        return false;
+    }
+    scan.finish();
+    return finished(name, from, scan.utf16Length(), asciiUpper(name));
+}
+
+// The converter that decodes a code page or charset as decodeText does,
+// when it is one that decodes in pieces; empty for UTF-16 and for the names
+// decodeText has decoded whole.
+std::string streamConverterFor(const std::u16string& name) {
+    const std::u16string upper = asciiUpper(name);
+    if (upper == u"UTF-16" || upper == u"UTF-16LE" || upper == u"UTF-16BE") return {};
+    std::string converter;
+    if (upper == asciiUpper(systemCharset())) {
+        converter = converterNameForCodePage(activeCodePage());
+    } else {
+        converter = converterNameForCharset(utf8FromUtf16(name));
+        // The data stream's own readers, which also drop a second mark.
+        if (converter == "UTF-16LE" || converter == "UTF-16BE" || converter == "UTF-8") converter.clear();
+    }
+    return converter;
+}
+
+bool Loading::loadDecoded(const std::u16string& name, std::size_t from, bool asciiShortcut, Measured* measured) {
+    lineBreaks_ = LineBreaks();
+    const std::u16string upper = asciiUpper(name);
+    if (upper == u"UTF-16" || upper == u"UTF-16LE") return loadUtf16(name, from, false);
+    if (upper == u"UTF-16BE") return loadUtf16(name, from, true);
+    const std::string converter = streamConverterFor(name);
+    if (converter.empty()) return loadWhole(name, from);
+    return loadConverted(name, from, converter, asciiShortcut, measured);
+}
+
+bool Loading::loadConverted(const std::u16string& name, std::size_t from, const std::string& converter,
+                            bool asciiShortcut, Measured* premeasured) {
+    CodePageStreamDecoder decoder;
+    if (!decoder.open(converter)) return loadWhole(name, from);
+    // A first pass measures the text (the edit box then takes it without
+    // growing) and tells whether it is ASCII, which needs no decoding;
+    // detection may have measured it already.
+    std::size_t expected = 0;
+    bool measured = false;
+    if (premeasured != nullptr && premeasured->converter == converter) {
+        expected = premeasured->bytes;
+        measured = true;
+    } else if (decoder.canMeasure() || asciiShortcut) {
+        bool ascii = asciiShortcut;
+        if (!eachPiece(from, [&](std::string_view piece) {
+                if (ascii) ascii = isAscii(piece);
+                if (decoder.canMeasure()) expected += decoder.measure(piece, false);
+                return ascii || decoder.canMeasure();
+            })) {
+            return false;
+        }
+        if (ascii) return loadAsIs(name, from);
+        if (decoder.canMeasure()) {
+            expected += decoder.measure({}, true);
+            measured = true;
+        }
+    }
+    bool started = false;
+    bool sinkFailed = false;
+    std::uint64_t read = 0;
+    auto put = [&](std::string_view text) {
+        if (!decoder.ok()) return false;
+        if (!started) {
+            // Without a measure, the text so far tells how large the rest is.
+            if (!measured) {
+                const double ratio = read > 0 ? static_cast<double>(text.size()) / static_cast<double>(read) : 1.0;
+                expected = text.size() + static_cast<std::size_t>(static_cast<double>(sizeFrom(from + read)) * ratio * 1.05);
+            }
+            started = true;
+            if (!start(expected)) return !(sinkFailed = true);
+        }
+        lineBreaks_.feed(text);
+        return append(text) || !(sinkFailed = true);
+    };
+    if (!eachPiece(from, [&](std::string_view piece) {
+            read += piece.size();
+            return put(decoder.feed(piece));
+        })) {
+        return false;
+    }
+    if (sinkFailed) return false;
+    if (decoder.ok()) put(decoder.finish());
+    if (sinkFailed) return false;
+    if (!decoder.ok()) {
+        // Its lines did not match the bytes' lines: the text is made whole.
+        lineBreaks_ = LineBreaks();
+        return loadWhole(name, from);
+    }
+    return finished(name, from, decoder.units(), asciiUpper(name));
+}
+
+bool Loading::loadUtf16(const std::u16string& name, std::size_t from, bool bigEndian) {
+    Utf16Pieces decoder(bigEndian);
+    // Each unit of two bytes is one to three bytes in the edit box; a first
+    // estimate from the start of the text, the rest grows.
+    bool started = false;
+    bool sinkFailed = false;
+    std::uint64_t read = 0;
+    auto put = [&](std::string_view text) {
+        if (!started) {
+            const double ratio = read > 0 ? static_cast<double>(text.size()) / static_cast<double>(read) : 1.0;
+            started = true;
+            if (!start(text.size() + static_cast<std::size_t>(static_cast<double>(sizeFrom(from + read)) * ratio * 1.05)))
+                return !(sinkFailed = true);
+        }
+        lineBreaks_.feed(text);
+        return append(text) || !(sinkFailed = true);
+    };
+    if (!eachPiece(from, [&](std::string_view piece) {
+            read += piece.size();
+            return put(decoder.feed(piece, false));
+        }) ||
+        sinkFailed) {
+        return false;
+    }
+    if (!put(decoder.feed({}, true)) && sinkFailed) return false;
+    return finished(name, from, decoder.units(), bigEndian ? u"UTF-16BE" : u"UTF-16LE");
+}
+
+// Charsets that do not read their lines on their own are decoded whole.
+bool Loading::loadWhole(const std::u16string& name, std::size_t from) {
+    std::string bytes;
+    bytes.reserve(sizeFrom(from));
+    if (!eachPiece(from, [&](std::string_view piece) {
+            bytes.append(piece);
+            return true;
+        })) {
+        return false;
+    }
+    std::u16string text;
+    ConversionReport report;
+    if (!decodeText(bytes, name, text, &report)) {
+        error_.encodingWithoutConverter = report.charset;
+        return false;
+    }
+    bytes = std::string();
+    const std::string utf8 = utf8FromUtf16(text, Utf8Form::Editor);
+    if (!start(utf8.size())) return false;
+    lineBreaks_.feed(utf8);
+    if (!append(utf8)) return false;
+    return finished(name, from, text.size(), std::move(report.rawBytesEncoding));
+}
+
+bool load(Source& source, std::u16string_view requested, EditorTextSink& sink, EditorText& out, FileReadError& error,
+          const EditorTextLoadOptions& options) {
+    out = EditorText{};
+    error = FileReadError{};
+    bool loaded = false;
+    try {
+        Loading loading(source, sink, out, error, options.pieceSize);
+        loaded = loading.run(requested);
+    } catch (const std::bad_alloc&) {
+        error = FileReadError{ReadFailure::TooLarge, ENOMEM, {}};
+    } catch (const std::length_error&) {
+        error = FileReadError{ReadFailure::TooLarge, ENOMEM, {}};
+    }
+    if (!loaded) out = EditorText{};
+    return loaded;
+}
+
+}  // namespace
+
+bool loadFileForEditor(const std::u16string& path, std::u16string_view requestedEncoding, EditorTextSink& sink,
+                       EditorText& out, FileReadError& error, const EditorTextLoadOptions& options) {
+    out = EditorText{};
+    error = FileReadError{};
+    FileReader file;
+    const ReadFailure opened = file.open(utf8FromUtf16(path), error.error);
+    if (opened != ReadFailure::None) {
+        error.failure = opened;
+        return false;
+    }
+    FileSource source(file);
+    if (!load(source, requestedEncoding, sink, out, error, options)) return false;
+    out.identity = file.identity();
+    return true;
+}
+
+bool loadBytesForEditor(std::string_view bytes, std::u16string_view requestedEncoding, EditorTextSink& sink,
+                        EditorText& out, FileReadError& error, const EditorTextLoadOptions& options) {
+    MemorySource source(bytes, options.claimedSize);
+    return load(source, requestedEncoding, sink, out, error, options);
+}
+
+bool decodeForEditor(std::string bytes, std::u16string_view requestedEncoding, EditorText& out,
+                     FileReadError& error) {
+    std::string text;
+    StringSink sink(text);
+    if (!loadBytesForEditor(bytes, requestedEncoding, sink, out, error)) return false;
+    out.utf8 = std::move(text);
     return true;
 }
 
 bool readFileForEditor(const std::u16string& path, std::u16string_view requestedEncoding, EditorText& out,
-                       FileReadError& readError) {
-    out = EditorText{};
-    readError = FileReadError{};
-    try {
-        FileBytes file = readFileBytes(path);
-        if (!file.ok()) {
-            readError.failure = file.failure;
-            readError.error = file.error;
-            return false;
-        }
-        if (!decodeForEditor(std::move(file.bytes), requestedEncoding, out, readError)) return false;
-        out.identity = file.identity;
-        return true;
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-    // Decoding needs the file and its text in memory at once.
-    out = EditorText{};
-    readError = FileReadError{ReadFailure::TooLarge, ENOMEM, {}};
-    return false;
+                       FileReadError& error) {
+    std::string text;
+    StringSink sink(text);
+    if (!loadFileForEditor(path, requestedEncoding, sink, out, error)) return false;
+    out.utf8 = std::move(text);
+    return true;
 }
 
 }  // namespace yunjian

@@ -13,6 +13,8 @@
 #include "util/Utf.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,7 +32,44 @@ struct EditorText {
     FileIdentity identity;        // the file as it was when it was read
 };
 
-// Decodes a file's whole content for the edit box; an empty
+// Where the edit box's text goes while it is made, piece by piece, so that
+// a file is never held whole beside its text.
+class EditorTextSink {
+public:
+    virtual ~EditorTextSink() = default;
+    // Starts the text (again, dropping what was appended), with room for
+    // about `bytes` bytes: a hint, more or fewer may come. False when there
+    // is not enough memory.
+    virtual bool start(std::size_t bytes) = 0;
+    // Appends the next bytes. False when there is not enough memory.
+    virtual bool append(std::string_view bytes) = 0;
+};
+
+// The size of the pieces a file is read in.
+inline constexpr std::size_t kEditorTextPieceSize = std::size_t(1) << 20;
+
+struct EditorTextLoadOptions {
+    std::size_t pieceSize = kEditorTextPieceSize;
+    // Bytes in memory only: the size they are said to have before they are
+    // read, as a file that grows or shrinks while it is read would say it.
+    std::optional<std::uint64_t> claimedSize;
+};
+
+// Reads the file at `path` and hands the edit box's text to `sink` as it is
+// made; `out` receives everything else (its utf8 stays empty). An empty
+// `requestedEncoding` detects the encoding. The file is read in pieces,
+// twice when the text of bytes that turn out not to be UTF-8 has to be made
+// again. False, with why in `error`, when the file cannot be read, does not
+// fit in memory or its encoding has no converter; `out` is then left empty
+// and the sink holds no usable text.
+bool loadFileForEditor(const std::u16string& path, std::u16string_view requestedEncoding, EditorTextSink& sink,
+                       EditorText& out, FileReadError& error, const EditorTextLoadOptions& options = {});
+
+// The same for a file's whole content in memory.
+bool loadBytesForEditor(std::string_view bytes, std::u16string_view requestedEncoding, EditorTextSink& sink,
+                        EditorText& out, FileReadError& error, const EditorTextLoadOptions& options = {});
+
+// Decodes a file's whole content for the edit box into `out.utf8`; an empty
 // `requestedEncoding` detects the encoding. False, with why in `error`,
 // when the encoding has no converter; `out` is then left empty.
 bool decodeForEditor(std::string bytes, std::u16string_view requestedEncoding, EditorText& out,

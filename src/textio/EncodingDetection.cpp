@@ -175,7 +175,7 @@ bool looksLikeUtf8(std::string_view text) {
     return valid + invalid != 0 && valid > invalid;
 }
 
-DetectedEncoding detectEncoding(std::string_view bytes, std::u16string_view fallbackName) {
+DetectedEncoding detectEncodingByMark(std::string_view bytes) {
     if (startsWith(bytes, kUtf8Mark)) return {u"UTF-8", 3};
     if (startsWith(bytes, kUtf16LeMark)) return {u"UTF-16", 2};
     if (startsWith(bytes, kUtf16BeMark)) return {u"UTF-16BE", 2};
@@ -183,11 +183,21 @@ DetectedEncoding detectEncoding(std::string_view bytes, std::u16string_view fall
         if (bytes[1] == '\0') return {u"UTF-16", 0};
         if (bytes[0] == '\0') return {u"UTF-16BE", 0};
     }
-    if (looksLikeUtf8(bytes)) return {u"UTF-8", 0};
-    if (!fallbackName.empty()) return {std::u16string(fallbackName), 0};
+    return {};
+}
+
+std::u16string detectionFallback(std::u16string_view fallbackName) {
+    if (!fallbackName.empty()) return std::u16string(fallbackName);
     std::u16string system = systemCharset();
-    if (!system.empty()) return {std::move(system), 0};
-    return {u"GBK", 0};
+    if (!system.empty()) return system;
+    return u"GBK";
+}
+
+DetectedEncoding detectEncoding(std::string_view bytes, std::u16string_view fallbackName) {
+    DetectedEncoding byMark = detectEncodingByMark(bytes);
+    if (!byMark.name.empty()) return byMark;
+    if (looksLikeUtf8(bytes)) return {u"UTF-8", 0};
+    return {detectionFallback(fallbackName), 0};
 }
 
 int requestedBomLength(std::string_view bytes, std::u16string_view requestedName) {

@@ -25,6 +25,15 @@ bool looksLikeUtf8(std::string_view bytes);
 // "GBK" last.
 DetectedEncoding detectEncoding(std::string_view bytes, std::u16string_view fallbackName);
 
+// The first two steps of detectEncoding, which read only the first three
+// bytes (`head`: the start of the bytes, or all of them when they are
+// fewer): the encoding a mark or a zero byte names, or an empty name.
+DetectedEncoding detectEncodingByMark(std::string_view head);
+
+// The name detectEncoding gives bytes that name no encoding by a mark and
+// do not look like UTF-8.
+std::u16string detectionFallback(std::u16string_view fallbackName);
+
 // The length of the byte-order mark of the requested encoding at the start
 // of the bytes: 3 for "UTF-8", 2 for "UTF-16"/"UTF-16LE" (FF FE) and
 // "UTF-16BE" (FE FF), in any case; 0 when the mark is absent and for any

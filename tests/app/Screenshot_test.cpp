@@ -116,16 +116,17 @@ TEST(Screenshot, AFileThatCannotBeReadDoesNotHoldThePictureUp) {
 
 // A file the program cannot hold in memory leaves its tab unread, with the
 // reason, and the program goes on: the address space is limited so that
-// the file fits but not its decoded text (zeros read as UTF-16) or not a
-// second copy in the edit box (plain ASCII).
+// the edit box's text does not fit, decoded (zeros read as UTF-16) or as
+// the bytes are (ASCII). The files are sparse, cheap to make and to read.
 TEST(Screenshot, AFileTooLargeForMemoryLeavesItsTabUnread) {
     SKIP_WITHOUT_WINDOW();
     if (std::system("prlimit --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is not installed";
     namespace fs = std::filesystem;
     test::TempDir dir;
     const fs::path zeros = dir.file("zeros.txt");
-    fs::resize_file(dir.write("zeros.txt", ""), 200u << 20);
-    const fs::path ascii = dir.write("ascii.txt", std::string(180u << 20, 'a'));
+    fs::resize_file(dir.write("zeros.txt", ""), std::uintmax_t(800) << 20);
+    const fs::path ascii = dir.write("ascii.txt", "ascii text");
+    fs::resize_file(ascii, 400u << 20);
     const std::string small = dir.write("small.txt", "ok").string();
     for (const fs::path& big : {zeros, ascii}) {
         SCOPED_TRACE(big.filename().string());

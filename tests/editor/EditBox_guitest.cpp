@@ -407,6 +407,67 @@ TEST_F(EditBoxTest, BulkLoadLeavesCleanStateAndRaisesNoInsertCheck) {
     EXPECT_EQ(0, sci(Sci::SCI_GETMODIFY));
 }
 
+// A file's text handed over in pieces: shown in one step with the effects
+// of a bulk load (no insert check, no undo, save point, the document's
+// settings kept); a load given up leaves the text, the caret and the view as
+// they were; a read-only box refuses to show it.
+TEST_F(EditBoxTest, TextLoadedInPiecesReplacesTheTextOnlyWhenShown) {
+    int checks = 0;
+    QObject::connect(&box, &QiYunHuoHuaBianJiKuang1::insertCheck, [&] { ++checks; });
+    installControlFilter();
+    std::u16string old;
+    for (int line = 0; line < 200; ++line) old += u"old line\n";
+    box.setText(old);
+    box.setLineBreakStyle(LineBreakStyle::Unix);
+    box.selectRange(12, 14);
+    sci(Sci::SCI_SETFIRSTVISIBLELINE, 50);
+    flush();
+    const long documentOptions = sci(Sci::SCI_GETDOCUMENTOPTIONS);
+    {
+        QiYunHuoHuaBianJiKuang1::TextLoad load(box);
+        ASSERT_TRUE(load.start(100));
+        ASSERT_TRUE(load.append("abandoned\n"));
+    }
+    flush();
+    EXPECT_EQ(old, box.getText());
+    EXPECT_EQ(12, box.selectionStart());
+    EXPECT_EQ(14, box.selectionEnd());
+    EXPECT_EQ(50, sci(Sci::SCI_GETFIRSTVISIBLELINE));
+    EXPECT_EQ(201, box.getLineCount());
+    EXPECT_EQ(1, sci(Sci::SCI_CANUNDO));
+
+    checks = 0;
+    {
+        QiYunHuoHuaBianJiKuang1::TextLoad load(box);
+        ASSERT_TRUE(load.start(10));
+        // More than announced, a control character and a CR LF cut in two.
+        ASSERT_TRUE(load.append("\t\xE4\xB8"));
+        ASSERT_TRUE(load.append("\xADnew text\r"));
+        ASSERT_TRUE(load.append("\nlast"));
+        EXPECT_EQ(old, box.getText());
+        ASSERT_TRUE(load.show());
+    }
+    flush();
+    EXPECT_EQ(u"\t\u4E2Dnew text\r\nlast", box.getText());
+    EXPECT_EQ(2, box.getLineCount());
+    EXPECT_EQ(0, checks);
+    EXPECT_EQ(0, sci(Sci::SCI_CANUNDO));
+    EXPECT_EQ(0, sci(Sci::SCI_GETMODIFY));
+    EXPECT_EQ(1, sci(Sci::SCI_GETUNDOCOLLECTION));
+    EXPECT_EQ(LineBreakStyle::Unix, box.lineBreakStyle());
+    EXPECT_EQ(documentOptions, sci(Sci::SCI_GETDOCUMENTOPTIONS));
+    EXPECT_EQ(Sci::SC_CP_UTF8, sci(Sci::SCI_GETCODEPAGE));
+    box.insertText(u"x");
+    EXPECT_EQ(1, sci(Sci::SCI_CANUNDO));
+
+    box.setReadOnly(true);
+    QiYunHuoHuaBianJiKuang1::TextLoad refused(box);
+    ASSERT_TRUE(refused.start(3));
+    ASSERT_TRUE(refused.append("new"));
+    EXPECT_FALSE(refused.show());
+    EXPECT_EQ(u"x\t\u4E2Dnew text\r\nlast", box.getText());
+}
+
 TEST_F(EditBoxTest, InsertCheckReportsTheBytesBeingInserted) {
     std::vector<std::pair<long, std::string>> seen;
     QObject::connect(&box, &QiYunHuoHuaBianJiKuang1::insertCheck,

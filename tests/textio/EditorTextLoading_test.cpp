@@ -2,7 +2,14 @@
 
 #include "platform/ActiveCodePage.h"
 #include "support/TestSupport.h"
+#include "textio/CodePageConversion.h"
+#include "textio/EncodingConversion.h"
+#include "textio/EncodingDetection.h"
+#include "textio/EncodingNames.h"
+#include "textio/EncodingSamples.h"
 #include "textio/LineBreakStyle.h"
+#include "textio/ScopedCodePage.h"
+#include "textio/Utf8Scan.h"
 #include "util/TextUtil.h"
 
 #include <random>
@@ -77,6 +84,365 @@ TEST_F(EditorTextLoadingTest, MissingFileAndUnknownCharsetFailWithAReason) {
     EXPECT_EQ(error.failure, ReadFailure::None);
     EXPECT_EQ(fileReadErrorText(error), u"无法转换此编码：no-such-charset");
     EXPECT_TRUE(text.utf8.empty());
+}
+
+// The edit box's text of bytes held whole: detection over all of them, one
+// decoding of all of them, the counts taken of the result.
+EditorText wholeText(const std::string& bytes, std::u16string_view requested) {
+    EditorText out;
+    std::u16string name(requested);
+    int bomLength;
+    if (name.empty()) {
+        DetectedEncoding detected = detectEncoding(bytes, {});
+        name = std::move(detected.name);
+        bomLength = detected.bomLength;
+    } else {
+        bomLength = requestedBomLength(bytes, name);
+    }
+    name = normalisedEncodingName(name);
+    const std::string_view content = std::string_view(bytes).substr(static_cast<size_t>(bomLength));
+    std::u16string rawBytesEncoding = asciiUpper(name);
+    if (rawBytesEncoding == u"UTF-8" || (asciiMapsToItself(name) && isAscii(content))) {
+        out.utf8 = std::string(content);
+        out.utf16Length = utf16LengthOfUtf8(out.utf8, Utf8Form::Editor);
+    } else {
+        std::u16string text;
+        ConversionReport report;
+        if (!decodeText(content, name, text, &report)) return {};
+        rawBytesEncoding = std::move(report.rawBytesEncoding);
+        out.utf8 = utf8FromUtf16(text, Utf8Form::Editor);
+        out.utf16Length = text.size();
+    }
+    out.encodingName = std::move(name);
+    out.hasBom = bomLength != 0;
+    out.rawBytesEncoding = std::move(rawBytesEncoding);
+    out.lineBreakStyle = detectLineBreakStyleUtf8(out.utf8);
+    return out;
+}
+
+EditorTextLoadOptions inPieces(std::size_t pieceSize) {
+    EditorTextLoadOptions options;
+    options.pieceSize = pieceSize;
+    return options;
+}
+
+// Collects the text and counts how it was handed over.
+class RecordingSink : public EditorTextSink {
+public:
+    bool start(std::size_t bytes) override {
+        text.clear();
+        expected = bytes;
+        ++starts;
+        return true;
+    }
+    bool append(std::string_view bytes) override {
+        text.append(bytes);
+        return true;
+    }
+    std::string text;
+    std::size_t expected = 0;
+    int starts = 0;
+};
+
+// Whatever the pieces cut through (a multi-byte character, a CR LF pair, a
+// surrogate pair, a mark, a raw byte, a line whose bytes do not come back),
+// the text made piece by piece is the text of the bytes whole, in every
+// encoding a user can ask for, detected or not.
+TEST(EditorTextPieces, TextMadeInPiecesIsTheTextOfTheWholeBytes) {
+    std::mt19937 random(17);
+    const std::size_t pieceSizes[] = {1, 2, 3, 5, 7, 16, 61, kEditorTextPieceSize};
+    const std::u16string requests[] = {u"", u"ANSI", u"UTF-8", u"UTF-16LE", u"UTF-16BE", u"gbk", u"big5",
+                                       u"shift_jis", u"euc-jp", u"hz-gb-2312", u"_autodetect", u"koi8-r"};
+    const std::string nasty[] = {"\r", "\n", "\r\n", "\xEF\xBB\xBF", "\xFF\xFE", std::string(1, '\0'),
+                                 "\xED\xB0\x80", "\xC0\xAF", "\xF0\x9F\x98", "\x81", "\x80\x0A", "\xD8\x00",
+                                 "\x1A\x1C\x7F", "~{", "\x1B$B", "\x8F\xB0\xA1", "\x8F\xB0", "\x8E\xB1",
+                                 "~}", "~~", "~\n", "~{~}", "~}~{", "~{VP~}",
+                                 "\xDB\xC9\xDC\x2D", "\xC9\xDB\x2D\xDC"};
+    for (const test::CharsetSample& row : test::kCharsetSamples) {
+        SCOPED_TRACE(row.charset);
+        test::ScopedCodePage page(row.codePage);
+        std::string sample;
+        ASSERT_TRUE(encodeFromUtf16(converterNameForCharset(row.charset), row.text, sample));
+        const std::string utf8Sample = utf8FromUtf16(row.text);
+        for (int round = 0; round < 24; ++round) {
+            std::string bytes;
+            for (int piece = static_cast<int>(random() % 7); piece >= 0; --piece) {
+                switch (random() % 4) {
+                case 0: bytes += sample.substr(random() % sample.size()); break;
+                case 1: bytes += utf8Sample.substr(random() % utf8Sample.size()); break;
+                case 2: bytes += nasty[random() % std::size(nasty)]; break;
+                default:
+                    for (int k = static_cast<int>(random() % 6); k > 0; --k) bytes += static_cast<char>(random() % 256);
+                }
+            }
+            for (const std::u16string& requested : {std::u16string(), requests[random() % std::size(requests)]}) {
+                SCOPED_TRACE(utf8FromUtf16(requested) + ": " + test::hexOf(bytes));
+                const EditorText whole = wholeText(bytes, requested);
+                for (std::size_t pieceSize : pieceSizes) {
+                    SCOPED_TRACE(pieceSize);
+                    RecordingSink sink;
+                    EditorText text;
+                    FileReadError error;
+                    ASSERT_TRUE(loadBytesForEditor(bytes, requested, sink, text, error, inPieces(pieceSize)));
+                    EXPECT_BYTES_EQ(sink.text, whole.utf8);
+                    EXPECT_EQ(utf8FromUtf16(text.encodingName), utf8FromUtf16(whole.encodingName));
+                    EXPECT_EQ(text.hasBom, whole.hasBom);
+                    EXPECT_EQ(text.utf16Length, whole.utf16Length);
+                    EXPECT_EQ(text.lineBreakStyle, whole.lineBreakStyle);
+                    EXPECT_EQ(utf8FromUtf16(text.rawBytesEncoding), utf8FromUtf16(whole.rawBytesEncoding));
+                    EXPECT_TRUE(text.utf8.empty());
+                }
+            }
+        }
+    }
+}
+
+// A long text in a double-byte charset with stray bytes here and there:
+// decoding goes over it in slices and sends the lines with stray bytes
+// through the converter, wherever they fall.
+TEST(EditorTextPieces, LongCodePageTextWithStrayBytes) {
+    test::ScopedCodePage page(936);
+    std::mt19937 random(29);
+    const std::string characters[] = {"\xD6\xD0", "\xCE\xC4", "ab", " ", "\r\n", "\n", "\xA1\xA3"};
+    const std::string strays[] = {"\x81", "\xFF", "\x80", "\xD6\x20", "\xA1\x0A"};
+    std::string bytes;
+    while (bytes.size() < 400000) {
+        bytes += characters[random() % std::size(characters)];
+        if (random() % 3000 == 0) bytes += strays[random() % std::size(strays)];
+    }
+    const EditorText whole = wholeText(bytes, u"gbk");
+    for (std::size_t pieceSize : {std::size_t(4093), kEditorTextPieceSize}) {
+        SCOPED_TRACE(pieceSize);
+        RecordingSink sink;
+        EditorText text;
+        FileReadError error;
+        ASSERT_TRUE(loadBytesForEditor(bytes, u"gbk", sink, text, error, inPieces(pieceSize)));
+        EXPECT_TRUE(sink.text == whole.utf8);
+        EXPECT_EQ(text.utf16Length, whole.utf16Length);
+        EXPECT_GE(sink.expected, sink.text.size());
+    }
+}
+
+// A receiver that runs out of memory at its n-th call.
+class ShortOfMemorySink : public EditorTextSink {
+public:
+    explicit ShortOfMemorySink(int failingCall) : failingCall_(failingCall) {}
+    bool start(std::size_t) override { return ++calls != failingCall_; }
+    bool append(std::string_view) override { return ++calls != failingCall_; }
+    int calls = 0;
+
+private:
+    int failingCall_;
+};
+
+// When the edit box finds no memory for the text, from the start or halfway,
+// loading fails as a file too large for memory and goes no further.
+TEST(EditorTextPieces, NoMemoryForTheTextFailsTheLoad) {
+    test::ScopedCodePage page(936);
+    const std::string utf8 = std::string(5000, 'a') + "\xE4\xB8\xAD";
+    std::string gbk(3, '\xD6');
+    for (int line = 0; line < 1000; ++line) gbk += "\xD6\xD0 a\n";
+    for (const std::string* bytes : {&utf8, static_cast<const std::string*>(&gbk)}) {
+        for (int failing : {1, 2, 5}) {
+            SCOPED_TRACE(failing);
+            ShortOfMemorySink sink(failing);
+            EditorText text;
+            FileReadError error;
+            EXPECT_FALSE(loadBytesForEditor(*bytes, {}, sink, text, error, inPieces(100)));
+            EXPECT_EQ(error.failure, ReadFailure::TooLarge);
+            EXPECT_EQ(fileReadErrorText(error), u"文件太大，内存不足");
+            EXPECT_TRUE(text.encodingName.empty());
+            EXPECT_EQ(sink.calls, failing);
+        }
+    }
+}
+
+// The size announced before the first piece: the text's own size when the
+// charset can measure it, so the edit box allocates once; never less when a
+// line goes through the converter.
+TEST(EditorTextPieces, TheEditBoxIsToldTheSizeOfTheText) {
+    test::ScopedCodePage page(936);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string requested;
+        bool exact;
+        int starts;
+    } cases[] = {
+        {"utf8", "a\xE4\xB8\xAD\r\n", u"", true, 1},
+        {"utf8 mark", "\xEF\xBB\xBF" "abc", u"", true, 1},
+        {"ascii as gbk", "plain text\n", u"", true, 1},
+        {"gbk", "\xD6\xD0\xCE\xC4\r\nabc\n", u"", true, 1},
+        {"big5 requested", "\xA4\xA4\xA4\xE5\n", u"big5", true, 1},
+        {"gbk with a stray lead", "\xD6\xD0\x81 x\n\xCE\xC4", u"", false, 1},
+        {"gbk after a utf8 start", std::string(3000, 'a') + "\xE4\xB8\xAD" + std::string(5, '\xD6'), u"", false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        EditorText text;
+        FileReadError error;
+        ASSERT_TRUE(loadBytesForEditor(c.bytes, c.requested, sink, text, error, inPieces(1024)));
+        if (c.exact) {
+            EXPECT_EQ(sink.expected, sink.text.size());
+        } else {
+            EXPECT_GE(sink.expected, sink.text.size());
+        }
+        EXPECT_EQ(sink.starts, c.starts);
+    }
+}
+
+// Measuring a code page's text before decoding it: exact for text of the
+// table's characters wherever the pieces are cut, enough with stray bytes.
+TEST(EditorTextPieces, MeasureFitsTheText) {
+    std::mt19937 random(23);
+    const std::string strays[] = {"\x81", "\xFF", "\x80", "\xA1", "\xE0", " "};
+    for (const test::CharsetSample& row : test::kCharsetSamples) {
+        const std::string converter = converterNameForCharset(row.charset);
+        CodePageStreamDecoder probe;
+        if (!probe.open(converter) || !probe.canMeasure()) continue;
+        SCOPED_TRACE(row.charset);
+        std::string sample;
+        ASSERT_TRUE(encodeFromUtf16(converter, row.text, sample));
+        for (int round = 0; round < 40; ++round) {
+            const bool clean = round % 2 == 0;
+            std::string bytes;
+            for (int k = static_cast<int>(random() % 40); k > 0; --k) {
+                bytes += sample.substr(random() % sample.size() / 2 * 2 % sample.size());
+                if (!clean && random() % 3 == 0) bytes += strays[random() % std::size(strays)];
+            }
+            // Samples cut at an odd place may start with a second byte.
+            std::string text;
+            {
+                std::u16string decoded;
+                ASSERT_TRUE(decodeToUtf16(converter, bytes, decoded));
+                text = utf8FromUtf16(decoded, Utf8Form::Editor);
+            }
+            CodePageStreamDecoder whole;
+            ASSERT_TRUE(whole.open(converter));
+            const std::size_t measuredWhole = whole.measure(bytes, true);
+            CodePageStreamDecoder pieces;
+            ASSERT_TRUE(pieces.open(converter));
+            std::size_t measured = 0;
+            for (std::size_t at = 0; at < bytes.size();) {
+                const std::size_t n = std::min<std::size_t>(bytes.size() - at, 1 + random() % 100);
+                measured += pieces.measure(std::string_view(bytes).substr(at, n), false);
+                at += n;
+            }
+            measured += pieces.measure({}, true);
+            SCOPED_TRACE(test::hexOf(bytes));
+            EXPECT_EQ(measured, measuredWhole);
+            EXPECT_GE(measured, text.size());
+        }
+        // Whole characters of the table: exactly their size.
+        std::string clean;
+        for (int k = 0; k < 50; ++k) clean += sample;
+        std::u16string decoded;
+        ASSERT_TRUE(decodeToUtf16(converter, clean, decoded));
+        CodePageStreamDecoder decoder;
+        ASSERT_TRUE(decoder.open(converter));
+        EXPECT_EQ(decoder.measure(clean, true), utf8FromUtf16(decoded, Utf8Form::Editor).size());
+    }
+}
+
+// Bytes that look like UTF-8 for a while and then do not, or the other way
+// round: detection decides over all of them, and the text follows.
+TEST(EditorTextPieces, DetectionDecidesOverTheWholeFile) {
+    test::ScopedCodePage page(936);
+    const std::string utf8 = "\xE4\xB8\xAD\xE6\x96\x87\n";   // 中文
+    const std::string gbk = "\xD6\xD0\xCE\xC4\n";              // 中文
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char16_t* encoding;
+    } cases[] = {
+        {"utf8 then more gbk", std::string(200, 'a') + utf8 + gbk + gbk + gbk, u"gbk"},
+        {"gbk then more utf8", gbk + utf8 + utf8 + utf8, u"UTF-8"},
+        {"ascii then one gbk character", std::string(5000, 'x') + "\xD6\xD0", u"gbk"},
+        {"gbk first piece, utf8 later", gbk + gbk + std::string(3000, 'y') + utf8 + utf8 + utf8 + utf8 + utf8, u"UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EditorText whole = wholeText(c.bytes, {});
+        for (std::size_t pieceSize : {std::size_t(4), std::size_t(100), kEditorTextPieceSize}) {
+            RecordingSink sink;
+            EditorText text;
+            FileReadError error;
+            ASSERT_TRUE(loadBytesForEditor(c.bytes, {}, sink, text, error, inPieces(pieceSize)));
+            EXPECT_EQ(utf8FromUtf16(text.encodingName), utf8FromUtf16(c.encoding));
+            EXPECT_BYTES_EQ(sink.text, whole.utf8);
+            EXPECT_EQ(text.utf16Length, whole.utf16Length);
+        }
+    }
+}
+
+// A file that grows or shrinks while it is read: what is read is the text,
+// whatever size the file said it had, also when detection had decided on
+// the size it said.
+TEST(EditorTextPieces, AFileThatChangesSizeWhileReadGivesTheTextOfWhatWasRead) {
+    test::ScopedCodePage page(936);
+    const std::string gbk = "\xD6\xD0\xCE\xC4\n";
+    std::string utf8;
+    for (int k = 0; k < 300; ++k) utf8 += "\xE4\xB8\xAD\xE6\x96\x87\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::uint64_t claimed;
+        const char16_t* encoding;
+    } cases[] = {
+        {"grew after gbk: utf8 after all", gbk + gbk + gbk + utf8, 20, u"UTF-8"},
+        {"said nothing (as /proc does)", gbk + utf8, 0, u"UTF-8"},
+        {"grew, gbk throughout", gbk + gbk + gbk + gbk + gbk, 10, u"gbk"},
+        {"shrank", utf8, 100000, u"UTF-8"},
+        {"shrank, gbk", gbk + gbk, 100000, u"gbk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EditorText whole = wholeText(c.bytes, {});
+        for (std::size_t pieceSize : {std::size_t(5), std::size_t(64), kEditorTextPieceSize}) {
+            RecordingSink sink;
+            EditorText text;
+            FileReadError error;
+            ASSERT_TRUE(loadBytesForEditor(c.bytes, {}, sink, text, error, {pieceSize, c.claimed}));
+            EXPECT_EQ(utf8FromUtf16(text.encodingName), utf8FromUtf16(c.encoding));
+            EXPECT_BYTES_EQ(sink.text, whole.utf8);
+            EXPECT_EQ(text.utf16Length, whole.utf16Length);
+            EXPECT_EQ(text.lineBreakStyle, whole.lineBreakStyle);
+        }
+    }
+}
+
+// The scan that runs while bytes pass counts as the whole-buffer functions
+// do, wherever the bytes are cut.
+TEST(EditorTextPieces, ScanInPiecesAgreesWithTheWholeBufferRules) {
+    const std::string pieces[] = {"a", "\r\n", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xC0\xAF",
+                                  "\xE0\x80\x80", "\xED\xA0\x80", "\xED\xB3\xBF", "\xF4\x90\x80\x80",
+                                  "\x80", "\xFF", "\xE4\xB8", std::string(70, 'z'), std::string(40, '\xE4')};
+    std::mt19937 random(3);
+    for (int round = 0; round < 600; ++round) {
+        // Mostly one kind of text with the odd other piece, so that long
+        // stretches are counted many bytes at a time.
+        const std::size_t usual = random() % std::size(pieces);
+        std::string bytes;
+        for (int i = static_cast<int>(random() % 200); i > 0; --i)
+            bytes += pieces[random() % 8 == 0 ? random() % std::size(pieces) : usual];
+        SCOPED_TRACE(test::hexOf(bytes));
+        const std::size_t longest = round % 3 == 0 ? bytes.size() + 1 : 1 + random() % 300;
+        Utf8Scan scan;
+        Utf8Scan detection(Utf8Scan::Detection);
+        Utf8Scan length(Utf8Scan::Length);
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t n = std::min<std::size_t>(bytes.size() - at, 1 + random() % longest);
+            for (Utf8Scan* s : {&scan, &detection, &length}) s->feed(std::string_view(bytes).substr(at, n));
+            at += n;
+        }
+        for (Utf8Scan* s : {&scan, &detection, &length}) s->finish();
+        EXPECT_EQ(scan.looksLikeUtf8(), looksLikeUtf8(bytes));
+        EXPECT_EQ(detection.looksLikeUtf8(), looksLikeUtf8(bytes));
+        EXPECT_EQ(scan.ascii(), isAscii(bytes));
+        EXPECT_EQ(scan.utf16Length(), utf16LengthOfUtf8(bytes, Utf8Form::Editor));
+        EXPECT_EQ(length.utf16Length(), utf16LengthOfUtf8(bytes, Utf8Form::Editor));
+    }
 }
 
 TEST(EditorTextHelpers, Utf8ValidityAndLineBreaksAgreeWithTheTextRules) {

@@ -13,7 +13,6 @@
 #include "editor/QiYunShuZhiBiaoDaShiYunSuanLei.h"
 #include "editor/gui/LineCalculatorKeys.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
-#include "platform/TickCount.h"
 #include "platform/gui/QtText.h"
 #include "settings/FontDescription.h"
 #include "textio/EditorTextLoading.h"
@@ -29,7 +28,11 @@
 #include <QPrinter>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <optional>
 
 namespace yunjian {
 namespace {
@@ -76,15 +79,19 @@ bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string&
         doc.markEmptyPageShown();
         return true;
     }
-    const std::int64_t t0 = tickCountMillis();
+    // The text goes into a document of the edit box's own while the file is
+    // read, and takes the place of the shown one only when it is complete.
+    const auto t0 = std::chrono::steady_clock::now();
     EditorText text;
     FileReadError readError;
-    if (!readFileForEditor(doc.path(), requestedEncoding, text, readError)) {
+    std::optional<QiYunHuoHuaBianJiKuang1::TextLoad> load(std::in_place, editor);
+    if (!loadFileForEditor(doc.path(), requestedEncoding, *load, text, readError)) {
+        load.reset();
         const std::string reason = utf8FromUtf16(fileReadErrorText(readError));
         if (doc.state() != JiShiBenWenDang::NotLoaded) {
-            // A re-read that cannot read the file has nothing to put in place
-            // of the editor's text: the text, its edits and the state stay as
-            // they were.
+            // A re-read that cannot read the file (or finds no memory for its
+            // text) has nothing to put in place of the editor's text: the
+            // text, its edits and the state stay as they were.
             if (!quiet) showLoadFailure(doc.path(), reason);
             return false;
         }
@@ -94,24 +101,30 @@ bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string&
     // Unread while its text changes, so the edit box's save point says
     // nothing to the tab in between.
     doc.markForReread();
-    doc.recordReadTime(tickCountMillis() - t0);
+    // Reading counts up to the complete text; the time the edit box spent
+    // taking the pieces belongs to displaying it.
+    const double handOver = load->appendMillis();
+    const double reading = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    doc.recordReadTime(std::llround(std::max(0.0, reading - handOver)));
     if (!quiet) updateStatusBar(doc, true);
 
-    const std::int64_t t1 = tickCountMillis();
+    const auto t1 = std::chrono::steady_clock::now();
     if (editor.wrapMode() == QiYunHuoHuaBianJiKuang1::WrapMode::Character && text.utf16Length > kWrapLimit) {
         editor.setWrapMode(QiYunHuoHuaBianJiKuang1::WrapMode::None);
         menu_->setTicked(cmd::WordWrap, false);
     }
     editor.setReadOnly(false);
-    if (!editor.setTextForLoad(text.utf8)) {
-        // The edit box could not hold the text; like a file that could not
+    if (!load->show()) {
+        // The edit box could not take the text; like a file that could not
         // be read, the document stays unread.
+        load.reset();
         leaveUnread(doc, utf8FromUtf16(fileReadErrorText({ReadFailure::TooLarge, ENOMEM, {}})), quiet);
         return false;
     }
-    text.utf8 = std::string();
+    load.reset();
     doc.markRead(text);
-    doc.recordDisplayTime(tickCountMillis() - t1);
+    const double showing = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
+    doc.recordDisplayTime(std::llround(showing + handOver));
     return true;
 }
 

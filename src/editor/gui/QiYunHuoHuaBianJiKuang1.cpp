@@ -274,6 +274,90 @@ bool QiYunHuoHuaBianJiKuang1::setTextForLoad(std::string_view utf8) {
     return stored;
 }
 
+// Scintilla's interface for filling a document that no view shows yet
+// (SCI_CREATELOADER); its layout is Scintilla's ILoader.
+struct QiYunHuoHuaBianJiKuang1::TextLoad::Loader {
+    virtual int Release() = 0;
+    virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
+    virtual void* ConvertToDocument() = 0;
+};
+
+QiYunHuoHuaBianJiKuang1::TextLoad::TextLoad(QiYunHuoHuaBianJiKuang1& box) : box_(box) {
+    caret_ = box_.send(SCI_GETCURRENTPOS);
+    anchor_ = box_.send(SCI_GETANCHOR);
+    firstLine_ = box_.send(SCI_GETFIRSTVISIBLELINE);
+    xOffset_ = box_.send(SCI_GETXOFFSET);
+}
+
+QiYunHuoHuaBianJiKuang1::TextLoad::~TextLoad() {
+    if (loader_ == nullptr && !failed_) return;
+    release();
+    // Making the loader gave the box's view a fresh line layout; setting the
+    // box's own document again rebuilds it, and the view goes back to where
+    // it stood.
+    const long document = box_.send(SCI_GETDOCPOINTER);
+    box_.send(SCI_ADDREFDOCUMENT, 0, document);
+    box_.send(SCI_SETDOCPOINTER, 0, document);
+    box_.send(SCI_RELEASEDOCUMENT, 0, document);
+    box_.send(SCI_SETSEL, static_cast<unsigned long>(anchor_), caret_);
+    box_.send(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(firstLine_));
+    box_.send(SCI_SETXOFFSET, static_cast<unsigned long>(xOffset_));
+}
+
+void QiYunHuoHuaBianJiKuang1::TextLoad::release() {
+    if (loader_ != nullptr) loader_->Release();
+    loader_ = nullptr;
+}
+
+bool QiYunHuoHuaBianJiKuang1::TextLoad::start(std::size_t bytes) {
+    release();
+    failed_ = false;
+    // Undo history and styles as the box's own document has them (none of
+    // the latter); the whole buffer at once, and a text too large for memory
+    // fails here, before any of it is copied.
+    const long options = box_.send(SCI_GETDOCUMENTOPTIONS);
+    try {
+        loader_ = reinterpret_cast<Loader*>(
+            box_.send(SCI_CREATELOADER, static_cast<unsigned long>(bytes + kSpareBytes), options));
+    } catch (const std::bad_alloc&) {
+        loader_ = nullptr;
+    } catch (const std::length_error&) {
+        loader_ = nullptr;
+    }
+    failed_ = loader_ == nullptr;
+    return !failed_;
+}
+
+bool QiYunHuoHuaBianJiKuang1::TextLoad::append(std::string_view bytes) {
+    if (loader_ == nullptr) return false;
+    const auto t0 = std::chrono::steady_clock::now();
+    const int status = loader_->AddData(bytes.data(), static_cast<std::ptrdiff_t>(bytes.size()));
+    appending_ += std::chrono::steady_clock::now() - t0;
+    if (status == SC_STATUS_OK) return true;
+    release();
+    failed_ = true;
+    return false;
+}
+
+bool QiYunHuoHuaBianJiKuang1::TextLoad::show() {
+    if (loader_ == nullptr || box_.readOnly()) return false;
+    const long eventMask = box_.send(SCI_GETMODEVENTMASK);
+    const long eolMode = box_.send(SCI_GETEOLMODE);
+    box_.send(SCI_SETMODEVENTMASK, 0);
+    const long document = reinterpret_cast<long>(loader_->ConvertToDocument());
+    loader_ = nullptr;
+    box_.send(SCI_SETDOCPOINTER, 0, document);
+    // The box holds the document now; the loader's own reference goes.
+    box_.send(SCI_RELEASEDOCUMENT, 0, document);
+    box_.send(SCI_SETCODEPAGE, SC_CP_UTF8);
+    box_.send(SCI_SETEOLMODE, static_cast<unsigned long>(eolMode));
+    box_.send(SCI_SETUNDOCOLLECTION, 1);
+    box_.send(SCI_EMPTYUNDOBUFFER);
+    box_.send(SCI_SETSAVEPOINT);
+    box_.send(SCI_SETMODEVENTMASK, static_cast<unsigned long>(eventMask));
+    return true;
+}
+
 std::string_view QiYunHuoHuaBianJiKuang1::utf8View() const {
     const long length = getTextLength();
     if (length <= 0) return {};

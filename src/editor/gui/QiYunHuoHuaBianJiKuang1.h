@@ -6,10 +6,12 @@
 #pragma once
 
 #include "platform/gui/VirtualKeys.h"
+#include "textio/EditorTextLoading.h"
 #include "textio/LineBreakStyle.h"
 
 #include <Qsci/qsciscintillabase.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,43 @@ public:
     // False, with nothing changed, when the editor is read-only; false with
     // the editor emptied when there is not enough memory for the text.
     bool setTextForLoad(std::string_view utf8);
+
+    // Takes a freshly read file's text in pieces while it is made (see
+    // EditorTextSink) into a document of its own, so the whole text is never
+    // held anywhere else; show() then puts that document in the box in one
+    // step, with the effects of setTextForLoad. Until show() the box keeps
+    // its text, which stays when the load is given up (the TextLoad is
+    // destroyed without show()).
+    class TextLoad final : public EditorTextSink {
+    public:
+        explicit TextLoad(QiYunHuoHuaBianJiKuang1& box);
+        ~TextLoad() override;
+        TextLoad(const TextLoad&) = delete;
+        TextLoad& operator=(const TextLoad&) = delete;
+
+        bool start(std::size_t bytes) override;
+        bool append(std::string_view bytes) override;
+        // Shows the loaded text. False, with nothing changed, when the box is
+        // read-only or no text was started.
+        bool show();
+        // The time spent putting bytes into the document, in milliseconds.
+        double appendMillis() const { return std::chrono::duration<double, std::milli>(appending_).count(); }
+
+    private:
+        struct Loader;
+        void release();
+
+        QiYunHuoHuaBianJiKuang1& box_;
+        Loader* loader_ = nullptr;
+        bool failed_ = false;
+        // Where the box stood before the first start(): making a document
+        // upsets the box's view of its own, which is put back as it was.
+        long caret_ = 0;
+        long anchor_ = 0;
+        long firstLine_ = 0;
+        long xOffset_ = 0;
+        std::chrono::steady_clock::duration appending_{};
+    };
 
     long getTextLength() const;
     long getLineCount() const;
