@@ -11,6 +11,9 @@
 #pragma once
 
 #include "platform/FileSystem.h"
+#include "platform/NativeFile.h"
+
+#include <cstdint>
 
 #include <string>
 #include <string_view>
@@ -59,6 +62,61 @@ struct WriteResult {
 // Writes `bytes` as the whole content of the file at `path`, creating missing
 // folders. A symbolic link is followed and kept.
 WriteResult writeFileBytes(const std::u16string& path, std::string_view bytes);
+
+// The same write with the new content handed over in pieces, so that it
+// never has to be whole in memory. Until commit() the file keeps its old
+// bytes; a writer given up (abandon(), or destroyed before commit()) leaves
+// the file as it was and removes what it made. The pieces go straight to a
+// temporary file beside the target. A file that has to be overwritten in
+// place, and a device, are written only at commit(): their pieces are held
+// in memory until then, so nothing reaches them before the caller commits.
+class SafeFileWriter {
+public:
+    // Checks the path and prepares the write; what fails here is reported
+    // by commit().
+    explicit SafeFileWriter(const std::u16string& path);
+    ~SafeFileWriter();
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    // False once the write has failed; later pieces are then ignored.
+    bool ok() const { return mode_ != Mode::Failed; }
+    // Appends the bytes to the new content.
+    bool write(std::string_view bytes);
+    // Makes the bytes written the file's whole content, or says why not
+    // (the old file is then as writeFileBytes leaves it on a failure).
+    WriteResult commit();
+    // Leaves the file as it was.
+    void abandon();
+
+private:
+    friend WriteResult writeFileBytes(const std::u16string& path, std::string_view bytes);
+    enum class Mode { Failed, Temporary, InPlace, Device, Finished };
+
+    WriteResult prepare(const std::u16string& path);
+    WriteResult prepareTemporary();
+    void fail(const WriteResult& result);
+    void discardTemporary();
+    WriteResult commitTemporary();
+    // Commits with `whole` as the content when nothing was written yet.
+    WriteResult commitWhole(std::string_view whole);
+    WriteResult finish(WriteResult result);
+
+    Mode mode_ = Mode::Failed;
+    WriteResult failure_;
+    std::string native_;
+    std::string target_;
+    std::string folderWithSlash_;
+    std::string name_;
+    FileInfo info_;
+    // The temporary file, while the mode is Temporary.
+    NativeFile temporary_;
+    std::string temporaryPath_;
+    std::uint64_t written_ = 0;
+    std::uint64_t writebackStarted_ = 0;
+    // The pieces for an in-place or device write.
+    std::string held_;
+};
 
 // The folder where a verified copy of a file's old bytes is kept while that
 // file has to be overwritten in place. Decided once at start-up; empty means

@@ -81,6 +81,13 @@ struct stat statOf(const fs::path& p) {
     return st;
 }
 
+// The bytes handed to a SafeFileWriter in pieces of `piece` bytes.
+WriteResult writeInPieces(const fs::path& file, std::string_view bytes, size_t piece) {
+    SafeFileWriter writer(u16(file));
+    for (size_t at = 0; at < bytes.size(); at += piece) writer.write(bytes.substr(at, piece));
+    return writer.commit();
+}
+
 // The backup folder of the in-place writes is a fresh folder per test, so a
 // copy left behind is seen.
 class SafeWrite : public ::testing::Test {
@@ -206,6 +213,83 @@ TEST_F(SafeWrite, KeepsHardLinks) {
     }
 }
 
+// Pieces reach the file only at commit(): before it the old bytes (or no
+// file) are there, after it exactly the pieces, in every shape of write.
+TEST_F(SafeWrite, PiecesReachTheFileOnlyAtCommit) {
+    struct Case {
+        const char* name;
+        std::string old;  // empty: no file before
+        bool hardLinked;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"new file", "", false, pattern(70000, 20)},
+        {"replaced", "old bytes", false, pattern(70000, 21)},
+        {"hard-linked, in place", pattern(90000, 22), true, pattern(70000, 23)},
+        {"nothing written", "old bytes", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const fs::path file = folder.file("doc.txt");
+        if (!c.old.empty()) folder.write("doc.txt", c.old);
+        if (c.hardLinked) fs::create_hard_link(file, folder.file("link.txt"));
+        {
+            SafeFileWriter writer(u16(file));
+            ASSERT_TRUE(writer.ok());
+            for (size_t at = 0; at < c.bytes.size(); at += 30000) {
+                ASSERT_TRUE(writer.write(std::string_view(c.bytes).substr(at, 30000)));
+                if (c.old.empty()) {
+                    EXPECT_FALSE(fs::exists(file));
+                } else {
+                    EXPECT_BYTES_EQ(readAll(file), c.old);
+                }
+            }
+            const WriteResult written = writer.commit();
+            ASSERT_TRUE(written) << why(written);
+            EXPECT_TRUE(written.identity.known);
+        }
+        EXPECT_BYTES_EQ(readAll(file), c.bytes);
+        if (c.hardLinked) EXPECT_BYTES_EQ(readAll(folder.file("link.txt")), c.bytes);
+        EXPECT_EQ(strayEntries(folder.path(), {"doc.txt", "link.txt"}), std::vector<std::string>{});
+    }
+}
+
+// A writer given up, or dropped before commit(), leaves no trace: the old
+// file as it was, no new file, no temporary file, no copy.
+TEST_F(SafeWrite, AbandonedWriterLeavesTheFileAsItWas) {
+    const std::string old = pattern(20000, 24);
+    const fs::path single = dir.write("single.txt", old);
+    const fs::path linked = dir.write("linked.txt", old);
+    fs::create_hard_link(linked, dir.file("linked-too.txt"));
+    const fs::path fresh = dir.file("fresh.txt");
+    for (const fs::path& file : {single, linked, fresh}) {
+        for (const bool dropped : {false, true}) {
+            SCOPED_TRACE(file.filename().string() + (dropped ? ", dropped" : ", abandoned"));
+            {
+                SafeFileWriter writer(u16(file));
+                ASSERT_TRUE(writer.write(pattern(50000, 25)));
+                if (!dropped) {
+                    writer.abandon();
+                    EXPECT_FALSE(writer.write("more"));
+                }
+            }
+            if (file == fresh) {
+                EXPECT_FALSE(fs::exists(file));
+            } else {
+                EXPECT_BYTES_EQ(readAll(file), old);
+            }
+            EXPECT_EQ(strayEntries(dir.path(), {"single.txt", "linked.txt", "linked-too.txt"}),
+                      std::vector<std::string>{});
+        }
+    }
+    // A failure found before the first piece is kept for commit().
+    SafeFileWriter writer(u16(dir.path()));
+    EXPECT_FALSE(writer.ok());
+    EXPECT_FALSE(writer.write("x"));
+    EXPECT_EQ(writer.commit().failure, WriteFailure::IsFolder);
+}
+
 TEST_F(SafeWrite, RemovesOnlyThisFilesAbandonedTemporaryFiles) {
     dir.write("a.txt", "old");
     dir.write(".a.txt.yunjian-save-Ab12Cd", "half a save");
@@ -258,6 +342,9 @@ public:
     // Empty on success, else why it could not be mounted.
     std::string tmpfs(const std::string& options) {
         return finish(::mount("tmpfs", where_.c_str(), "tmpfs", 0, options.c_str()));
+    }
+    std::string bind(const fs::path& source) {
+        return finish(::mount(source.c_str(), where_.c_str(), nullptr, MS_BIND, nullptr));
     }
     std::string readOnlyBind(const fs::path& source) {
         std::string why = finish(::mount(source.c_str(), where_.c_str(), nullptr, MS_BIND, nullptr));
@@ -318,11 +405,15 @@ TEST_F(SafeWrite, FullDiskKeepsTheOldFile) {
     // place because of its second link.
     const Case cases[] = {{"single link", file}, {"hard-linked", linked}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const WriteResult written = writeFileBytes(u16(c.path), pattern(40000, 7));
-        EXPECT_EQ(written.failure, WriteFailure::NoSpace);
-        EXPECT_EQ(written.backupPath, u"");
-        EXPECT_BYTES_EQ(readAll(c.path), old);
+        for (const bool inPieces : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inPieces ? ", in pieces" : ", whole"));
+            const std::string bytes = pattern(40000, 7);
+            const WriteResult written =
+                inPieces ? writeInPieces(c.path, bytes, 4096) : writeFileBytes(u16(c.path), bytes);
+            EXPECT_EQ(written.failure, WriteFailure::NoSpace);
+            EXPECT_EQ(written.backupPath, u"");
+            EXPECT_BYTES_EQ(readAll(c.path), old);
+        }
     }
     EXPECT_EQ(strayEntries(dir.file("small"), {"doc.txt", "linked.txt", "linked-too.txt", "filler", "lost+found"}),
               std::vector<std::string>{});
@@ -358,6 +449,24 @@ TEST_F(SafeWrite, ReadOnlyMountKeepsTheOldFile) {
     }
     EXPECT_EQ(readAll(dir.file("source/doc.txt")), "old");
     EXPECT_EQ(strayEntries(dir.file("source"), {"doc.txt"}), std::vector<std::string>{});
+}
+
+// A file mounted over the target cannot be replaced by a rename (EBUSY):
+// the bytes already in the temporary file are written in place instead.
+TEST_F(SafeWrite, TargetThatCannotBeRenamedOverIsWrittenInPlace) {
+    const fs::path real = dir.write("real.txt", pattern(30000, 26));
+    const fs::path target = dir.write("target.txt", "placeholder");
+    ScopedMount over(target);
+    const std::string whyNot = over.bind(real);
+    if (!whyNot.empty()) GTEST_SKIP() << "no bind mount: " << whyNot;
+    for (const bool inPieces : {false, true}) {
+        SCOPED_TRACE(inPieces ? "in pieces" : "whole");
+        const std::string bytes = pattern(inPieces ? 50000 : 10000, 27);
+        const WriteResult written = inPieces ? writeInPieces(target, bytes, 7000) : writeFileBytes(u16(target), bytes);
+        ASSERT_TRUE(written) << why(written);
+        EXPECT_BYTES_EQ(readAll(real), bytes);
+        EXPECT_EQ(strayEntries(dir.path(), {"real.txt", "target.txt"}), std::vector<std::string>{});
+    }
 }
 
 // Sets or clears the immutable flag; 0 or the error.
