@@ -353,14 +353,14 @@ void setSafeWriteBackupFolder(const std::u16string& folder) {
 // that must keep its identity (several hard links), whose owner cannot be
 // given to a new file, or whose folder takes no new file is written in
 // place instead, guarded by a verified copy of its old bytes.
-SafeFileWriter::SafeFileWriter(const std::u16string& path) {
-    const WriteResult prepared = prepare(path);
+SafeFileWriter::SafeFileWriter(const std::u16string& path) : path_(path) {
+    const WriteResult prepared = prepare(false);
     if (!prepared) fail(prepared);
 }
 
-WriteResult SafeFileWriter::prepare(const std::u16string& path) {
-    if (path.empty()) return failed(WriteFailure::NoPath, 0);
-    native_ = nativePath(path);
+WriteResult SafeFileWriter::prepare(bool makeFolders) {
+    if (path_.empty()) return failed(WriteFailure::NoPath, 0);
+    native_ = nativePath(path_);
     if (native_.back() == '/') return failed(WriteFailure::IsFolder, EISDIR);
 
     const size_t folderEnd = native_.rfind('/');
@@ -368,6 +368,12 @@ WriteResult SafeFileWriter::prepare(const std::u16string& path) {
         const std::string folder = native_.substr(0, folderEnd);
         FileInfo folderInfo;
         if (queryPath(folder, folderInfo) != 0 || !folderInfo.isFolder) {
+            if (!makeFolders) {
+                // Made at commit(), so that a write given up leaves no
+                // folder behind.
+                mode_ = Mode::Deferred;
+                return {};
+            }
             const int error = makeFolderTree(folder);
             if (error != 0) return failed(WriteFailure::FolderNotCreated, error);
         }
@@ -463,6 +469,7 @@ bool SafeFileWriter::write(std::string_view bytes) {
     }
     case Mode::InPlace:
     case Mode::Device:
+    case Mode::Deferred:
         held_.append(bytes);
         return true;
     case Mode::Failed:
@@ -521,6 +528,11 @@ WriteResult SafeFileWriter::commit() {
     case Mode::Temporary: return finish(commitTemporary());
     case Mode::InPlace: return finish(writeInPlace(target_, name_, held_));
     case Mode::Device: return finish(writeToDevice(target_, held_));
+    case Mode::Deferred: {
+        const std::string held = std::move(held_);
+        held_ = std::string();
+        return commitWhole(held);
+    }
     case Mode::Finished: break;
     }
     return failed(WriteFailure::Io, EINVAL);
@@ -530,6 +542,14 @@ WriteResult SafeFileWriter::commitWhole(std::string_view whole) {
     switch (mode_) {
     case Mode::InPlace: return finish(writeInPlace(target_, name_, whole));
     case Mode::Device: return finish(writeToDevice(target_, whole));
+    case Mode::Deferred: {
+        const WriteResult prepared = prepare(true);
+        if (!prepared) {
+            fail(prepared);
+            return failure_;
+        }
+        return commitWhole(whole);
+    }
     default:
         write(whole);
         return commit();

@@ -68,8 +68,9 @@ WriteResult writeFileBytes(const std::u16string& path, std::string_view bytes);
 // bytes; a writer given up (abandon(), or destroyed before commit()) leaves
 // the file as it was and removes what it made. The pieces go straight to a
 // temporary file beside the target. A file that has to be overwritten in
-// place, and a device, are written only at commit(): their pieces are held
-// in memory until then, so nothing reaches them before the caller commits.
+// place, a device, and a file whose folder does not exist yet are written
+// only at commit(): their pieces are held in memory until then, so nothing
+// reaches them (and no folder is made) before the caller commits.
 class SafeFileWriter {
 public:
     // Checks the path and prepares the write; what fails here is reported
@@ -91,9 +92,10 @@ public:
 
 private:
     friend WriteResult writeFileBytes(const std::u16string& path, std::string_view bytes);
-    enum class Mode { Failed, Temporary, InPlace, Device, Finished };
+    enum class Mode { Failed, Temporary, InPlace, Device, Deferred, Finished };
 
-    WriteResult prepare(const std::u16string& path);
+    // Deferred (the folder is missing) unless `makeFolders`.
+    WriteResult prepare(bool makeFolders);
     WriteResult prepareTemporary();
     void fail(const WriteResult& result);
     void discardTemporary();
@@ -104,6 +106,7 @@ private:
 
     Mode mode_ = Mode::Failed;
     WriteResult failure_;
+    std::u16string path_;
     std::string native_;
     std::string target_;
     std::string folderWithSlash_;
@@ -113,8 +116,7 @@ private:
     NativeFile temporary_;
     std::string temporaryPath_;
     std::uint64_t written_ = 0;
-    std::uint64_t writebackStarted_ = 0;
-    // The pieces for an in-place or device write.
+    // The pieces for a write at commit().
     std::string held_;
 };
 

@@ -227,20 +227,23 @@ TEST_F(SafeWrite, PiecesReachTheFileOnlyAtCommit) {
         {"replaced", "old bytes", false, pattern(70000, 21)},
         {"hard-linked, in place", pattern(90000, 22), true, pattern(70000, 23)},
         {"nothing written", "old bytes", false, ""},
+        {"in a folder still to be made", "", false, pattern(70000, 28)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir folder;
-        const fs::path file = folder.file("doc.txt");
-        if (!c.old.empty()) folder.write("doc.txt", c.old);
-        if (c.hardLinked) fs::create_hard_link(file, folder.file("link.txt"));
+        TempDir root;
+        const bool missingFolder = std::string_view(c.name) == "in a folder still to be made";
+        const fs::path folder = missingFolder ? root.file("new/deeper") : root.path();
+        const fs::path file = folder / "doc.txt";
+        if (!c.old.empty()) root.write("doc.txt", c.old);
+        if (c.hardLinked) fs::create_hard_link(file, folder / "link.txt");
         {
             SafeFileWriter writer(u16(file));
             ASSERT_TRUE(writer.ok());
             for (size_t at = 0; at < c.bytes.size(); at += 30000) {
                 ASSERT_TRUE(writer.write(std::string_view(c.bytes).substr(at, 30000)));
                 if (c.old.empty()) {
-                    EXPECT_FALSE(fs::exists(file));
+                    EXPECT_FALSE(fs::exists(missingFolder ? root.file("new") : file));
                 } else {
                     EXPECT_BYTES_EQ(readAll(file), c.old);
                 }
@@ -250,8 +253,8 @@ TEST_F(SafeWrite, PiecesReachTheFileOnlyAtCommit) {
             EXPECT_TRUE(written.identity.known);
         }
         EXPECT_BYTES_EQ(readAll(file), c.bytes);
-        if (c.hardLinked) EXPECT_BYTES_EQ(readAll(folder.file("link.txt")), c.bytes);
-        EXPECT_EQ(strayEntries(folder.path(), {"doc.txt", "link.txt"}), std::vector<std::string>{});
+        if (c.hardLinked) EXPECT_BYTES_EQ(readAll(folder / "link.txt"), c.bytes);
+        EXPECT_EQ(strayEntries(folder, {"doc.txt", "link.txt"}), std::vector<std::string>{});
     }
 }
 
@@ -263,7 +266,8 @@ TEST_F(SafeWrite, AbandonedWriterLeavesTheFileAsItWas) {
     const fs::path linked = dir.write("linked.txt", old);
     fs::create_hard_link(linked, dir.file("linked-too.txt"));
     const fs::path fresh = dir.file("fresh.txt");
-    for (const fs::path& file : {single, linked, fresh}) {
+    const fs::path deep = dir.file("new/fresh.txt");
+    for (const fs::path& file : {single, linked, fresh, deep}) {
         for (const bool dropped : {false, true}) {
             SCOPED_TRACE(file.filename().string() + (dropped ? ", dropped" : ", abandoned"));
             {
@@ -274,7 +278,7 @@ TEST_F(SafeWrite, AbandonedWriterLeavesTheFileAsItWas) {
                     EXPECT_FALSE(writer.write("more"));
                 }
             }
-            if (file == fresh) {
+            if (file == fresh || file == deep) {
                 EXPECT_FALSE(fs::exists(file));
             } else {
                 EXPECT_BYTES_EQ(readAll(file), old);
