@@ -42,6 +42,10 @@ public:
     int reserve(std::uint64_t size);
     int truncate(std::uint64_t size);
     int sync();
+    // Starts writing the range's bytes to the disk without waiting, so that
+    // a later sync() has less left to wait for. Only a hint: 0 where the
+    // system cannot do it; a failure shows at sync().
+    int startWriteback(std::uint64_t offset, std::uint64_t length);
     int setOwner(std::uint32_t owner, std::uint32_t group);
     int setMode(std::uint32_t mode);
     // An exclusive advisory lock; EWOULDBLOCK when another holder has it.

@@ -34,6 +34,9 @@ constexpr std::string_view kRecordSuffix = ".target";
 // is either whole or absent.
 constexpr std::string_view kRecordPartSuffix = ".target-part";
 constexpr size_t kRandomLength = 6;
+// How much of a new content is written before the disk is asked to start
+// on it.
+constexpr std::uint64_t kWritebackBytes = 8u << 20;
 constexpr size_t kNameMax = 255;
 
 // Cuts a UTF-8 name to at most `room` bytes without splitting a character.
@@ -465,6 +468,12 @@ bool SafeFileWriter::write(std::string_view bytes) {
             return false;
         }
         written_ += bytes.size();
+        // The disk starts on what is written while the rest is still being
+        // made, so the flush before the rename has little left to wait for.
+        if (written_ - writebackFrom_ >= kWritebackBytes) {
+            temporary_.startWriteback(writebackFrom_, written_ - writebackFrom_);
+            writebackFrom_ = written_;
+        }
         return true;
     }
     case Mode::InPlace:

@@ -116,6 +116,7 @@ private:
     NativeFile temporary_;
     std::string temporaryPath_;
     std::uint64_t written_ = 0;
+    std::uint64_t writebackFrom_ = 0;
     // The pieces for a write at commit().
     std::string held_;
 };

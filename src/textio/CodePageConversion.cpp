@@ -628,6 +628,10 @@ struct CodePageEncoder::State {
     // The table and HZ: a high surrogate that ended the last piece.
     char16_t pendingHigh = 0;
     std::u16string swapped;
+    // The table maps every ASCII character (after the control-code swap)
+    // to its own byte.
+    bool asciiItself = false;
+    std::u16string units;
     static constexpr std::size_t kScratch = 64 * 1024;
     std::unique_ptr<char[]> scratch{new char[kScratch]};
 
@@ -759,6 +763,85 @@ struct CodePageEncoder::State {
     }
 };
 
+bool CodePageEncoder::encodeEditorUtf8(std::string_view piece, std::string& bytes) {
+    if (!state_) return false;
+    State& state = *state_;
+    const auto throughUnits = [&](std::string_view part) {
+        if (state.units.size() < part.size()) state.units.resize(part.size());
+        const std::size_t count = utf16FromUtf8(part, state.units.data(), Utf8Form::Editor);
+        return encode(std::u16string_view(state.units.data(), count), false, bytes);
+    };
+    if (!state.table || state.pendingHigh != 0) return throughUnits(piece);
+
+    // Straight from UTF-8 through the table: ASCII and the well-formed two-
+    // and three-byte sequences (no surrogates) that the table holds. What
+    // else starts at a position, up to the next byte that is no
+    // continuation byte (where the edit box's form always has a character
+    // boundary), goes through UTF-16 and the converter.
+    const std::uint32_t* const entries = state.table->entries.data();
+    const auto* const p = reinterpret_cast<const unsigned char*>(piece.data());
+    const std::size_t n = piece.size();
+    const auto continuation = [](unsigned char byte) { return (byte & 0xC0) == 0x80; };
+    char* const begin = state.scratch.get();
+    char* const limit = begin + State::kScratch - 8;
+    char* out = begin;
+    const auto spill = [&] {
+        bytes.append(begin, static_cast<std::size_t>(out - begin));
+        out = begin;
+    };
+    std::size_t i = 0;
+    while (i < n) {
+        if (out >= limit) spill();
+        const unsigned char lead = p[i];
+        if (lead < 0x80 && state.asciiItself) {
+            // A run of ASCII, eight bytes at a time while it lasts.
+            while (i + 8 <= n && out < limit) {
+                std::uint64_t word;
+                std::memcpy(&word, p + i, 8);
+                if ((word & 0x8080808080808080ull) != 0) break;
+                std::memcpy(out, &word, 8);
+                out += 8;
+                i += 8;
+            }
+            while (i < n && p[i] < 0x80 && out < limit) *out++ = static_cast<char>(p[i++]);
+            continue;
+        }
+        char32_t code = 0;
+        std::size_t length = 0;
+        if (lead < 0x80) {
+            code = state.swapControls ? swapped(lead) : lead;
+            length = 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            if (i + 1 < n && continuation(p[i + 1])) {
+                code = ((lead & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
+                length = 2;
+            }
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            if (i + 2 < n && continuation(p[i + 1]) && continuation(p[i + 2])) {
+                code = ((lead & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+                // Shorter forms are overlong; surrogates are not characters.
+                if (code >= 0x800 && !isSurrogate(static_cast<char16_t>(code))) length = 3;
+            }
+        }
+        if (length != 0) {
+            const std::uint32_t entry = entries[code];
+            if (entry != 0) {
+                std::memcpy(out, &entry, 4);
+                out += entry >> 24;
+                i += length;
+                continue;
+            }
+        }
+        std::size_t end = i + 1;
+        while (end < n && continuation(p[end])) ++end;
+        spill();
+        if (!throughUnits(piece.substr(i, end - i))) return false;
+        i = end;
+    }
+    spill();
+    return true;
+}
+
 CodePageEncoder::CodePageEncoder() = default;
 CodePageEncoder::~CodePageEncoder() = default;
 CodePageEncoder::CodePageEncoder(CodePageEncoder&&) noexcept = default;
@@ -777,6 +860,13 @@ bool CodePageEncoder::open(const std::string& converterName, RawBytes raw) {
     if (state->hz && !state->hzWriter.open()) return false;
     if (!state->hz && !state->prepare()) return false;
     if (state->shape == ConverterShape::Stateless) state->table = encodeTableFor(state->converter.get());
+    if (state->table) {
+        state->asciiItself = true;
+        for (char16_t unit = 0; unit < 0x80; ++unit) {
+            const std::uint32_t entry = state->table->entries[state->swapControls ? swapped(unit) : unit];
+            if (entry != ((1u << 24) | unit)) state->asciiItself = false;
+        }
+    }
     state_ = std::move(state);
     return true;
 }

@@ -79,6 +79,11 @@ public:
     // (the piece may then be empty). False when the converter fails, as the
     // whole-text encoding would.
     bool encode(std::u16string_view piece, bool last, std::string& bytes);
+    // The same for a piece of text in the edit box's form of UTF-8
+    // (util/Utf.h), cut where utf16FromUtf8 can read it alone (between
+    // characters); never the last piece. Table charsets encode it without
+    // going through UTF-16.
+    bool encodeEditorUtf8(std::string_view piece, std::string& bytes);
     // Characters written as "?" so far.
     std::size_t substituted() const;
 

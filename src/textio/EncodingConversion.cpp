@@ -214,6 +214,19 @@ bool TextEncoder::encode(std::u16string_view piece, bool last, std::string& byte
     return false;
 }
 
+bool TextEncoder::encodeEditorUtf8(std::string_view piece, std::string& bytes) {
+    if (kind_ == Kind::CodePage) {
+        if (!started_) {
+            bytes += prefix_;
+            started_ = true;
+        }
+        return codePage_.encodeEditorUtf8(piece, bytes);
+    }
+    if (units_.size() < piece.size()) units_.resize(piece.size());
+    const std::size_t count = utf16FromUtf8(piece, units_.data(), Utf8Form::Editor);
+    return encode(std::u16string_view(units_.data(), count), false, bytes);
+}
+
 // As utf8BytesFromText: unpaired surrogates that are no raw-byte unit to
 // write become "?".
 void TextEncoder::encodeUtf8(std::u16string_view piece, bool last, std::string& bytes) {

@@ -69,6 +69,10 @@ public:
     // (the piece may then be empty). False when the converter fails, for
     // which encodeText on the whole text reports no converter (failure()).
     bool encode(std::u16string_view piece, bool last, std::string& bytes);
+    // The same for a piece of text in the edit box's form of UTF-8
+    // (util/Utf.h), cut where utf16FromUtf8 can read it alone; never the
+    // last piece.
+    bool encodeEditorUtf8(std::string_view piece, std::string& bytes);
     // Characters written as "?" so far.
     std::size_t substituted() const { return substituted_ + codePage_.substituted(); }
     // The report of a failed encode().
@@ -95,6 +99,7 @@ private:
     // run turns out to end the text or to continue.
     bool rawHeld_ = false;
     char heldByte_ = 0;
+    std::u16string units_;
 };
 
 // The native converters on byte buffers, in place. "UTF-16LE bytes" are the

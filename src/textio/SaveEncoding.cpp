@@ -274,9 +274,6 @@ SaveOutcome SaveEncoding::stream(std::span<const std::string_view> parts, const 
     }
     std::string bytes = plan.mark;
     bytes.reserve(pieceBytes + pieceBytes / 2 + 64);
-    // Units for the largest piece: a piece of at most pieceBytes bytes, or
-    // a few bytes gathered across a cut.
-    std::u16string units(pieceBytes + 8, u'\0');
     EditorPieces pieces(parts, pieceBytes);
     for (std::string_view piece = pieces.next(); !piece.empty(); piece = pieces.next()) {
         if (plan.toUtf8 && isValidUtf8(piece)) {
@@ -286,8 +283,7 @@ SaveOutcome SaveEncoding::stream(std::span<const std::string_view> parts, const 
             handOver(piece);
             continue;
         }
-        const std::size_t count = utf16FromUtf8(piece, units.data(), Utf8Form::Editor);
-        if (!encoder.encode(std::u16string_view(units.data(), count), false, bytes)) {
+        if (!encoder.encodeEditorUtf8(piece, bytes)) {
             out.failure_ = encoder.failure();
             return out;
         }

@@ -102,6 +102,26 @@ TEST(CodePageEncoder, TablesGiveTheConvertersBytesForEveryCharacter) {
         if (unit % 2 == 0) text += u'\n';
     }
     text += u"\U00020000\U0001F600\U00010000";
+    // The text as the edit box can hold it (no surrogate but raw-byte units
+    // stands alone there), in pieces cut after line feeds (always between
+    // characters).
+    std::u16string held;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::size_t length = 1;
+        codePointAt(text, i, &length);
+        if (length == 1 && isSurrogate(text[i]) && !isRawByteUnit(text[i])) continue;
+        held.append(text, i, length);
+        i += length - 1;
+    }
+    const std::string editor = utf8FromUtf16(held, Utf8Form::Editor);
+    ASSERT_TRUE(utf16FromUtf8(editor, Utf8Form::Editor) == held);
+    std::vector<std::string_view> editorPieces;
+    for (std::size_t at = 0, k = 0; at < editor.size(); ++k) {
+        std::size_t end = editor.find('\n', std::min(at + (k % 3 == 0 ? 5000 : 3), editor.size()));
+        end = end == std::string::npos ? editor.size() : end + 1;
+        editorPieces.push_back(std::string_view(editor).substr(at, end - at));
+        at = end;
+    }
     const int codePages[] = {936, 950, 932, 949, 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258,
                              437, 850, 852, 866, 20866, 21866, 28591, 28592, 28595, 28597, 28598, 38598,
                              54936, 51949, 20932, 20127, 708};
@@ -118,6 +138,59 @@ TEST(CodePageEncoder, TablesGiveTheConvertersBytesForEveryCharacter) {
             const std::string pieces = encodeInPieces(encoder, text, {4093, 1, 7000});
             EXPECT_EQ(pieces.size(), whole.size());
             EXPECT_TRUE(pieces == whole) << "the bytes differ";
+            EXPECT_EQ(encoder.substituted(), substituted);
+
+            std::string heldWhole;
+            substituted = 0;
+            ASSERT_TRUE(encodeFromUtf16(name, held, heldWhole, raw, &substituted));
+            CodePageEncoder fromUtf8;
+            ASSERT_TRUE(fromUtf8.open(name, raw));
+            std::string viaUtf8;
+            for (std::string_view piece : editorPieces) ASSERT_TRUE(fromUtf8.encodeEditorUtf8(piece, viaUtf8));
+            ASSERT_TRUE(fromUtf8.encode({}, true, viaUtf8));
+            EXPECT_EQ(viaUtf8.size(), heldWhole.size());
+            EXPECT_TRUE(viaUtf8 == heldWhole) << "the bytes from UTF-8 differ";
+            EXPECT_EQ(fromUtf8.substituted(), substituted);
+        }
+    }
+}
+
+// The edit box's UTF-8 of a file read as UTF-8 holds the file's bytes,
+// ill-formed ones too: overlong forms, encoded surrogates, stray and
+// missing continuation bytes, bytes that begin nothing. Encoded from UTF-8
+// they give what their units give.
+TEST(CodePageEncoder, EditorUtf8WithBytesThatAreNoCharacters) {
+    const unsigned char leads[] = {0x80, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xED, 0xEE, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    const unsigned char follows[] = {0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xB0, 0xBF, 0xC0};
+    std::string editor;
+    for (unsigned char lead : leads) {
+        for (unsigned char second : follows) {
+            for (unsigned char third : follows) {
+                editor += static_cast<char>(lead);
+                editor += static_cast<char>(second);
+                editor += static_cast<char>(third);
+                editor += "\x80\xE4\xB8\xAD\n";
+            }
+        }
+    }
+    const std::u16string units = utf16FromUtf8(editor, Utf8Form::Editor);
+    for (int codePage : {936, 932, 1252, 949, 866}) {
+        const std::string name = converterNameForCodePage(codePage);
+        SCOPED_TRACE(name);
+        for (RawBytes raw : {RawBytes::Write, RawBytes::Substitute}) {
+            std::string whole;
+            std::size_t substituted = 0;
+            ASSERT_TRUE(encodeFromUtf16(name, units, whole, raw, &substituted));
+            CodePageEncoder encoder;
+            ASSERT_TRUE(encoder.open(name, raw));
+            std::string bytes;
+            for (std::size_t at = 0; at < editor.size();) {
+                const std::size_t end = editor.find('\n', at) + 1;
+                ASSERT_TRUE(encoder.encodeEditorUtf8(std::string_view(editor).substr(at, end - at), bytes));
+                at = end;
+            }
+            ASSERT_TRUE(encoder.encode({}, true, bytes));
+            EXPECT_BYTES_EQ(bytes, whole);
             EXPECT_EQ(encoder.substituted(), substituted);
         }
     }
