@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <mutex>
 #include <random>
+#include <thread>
 
 namespace yunjian {
 
@@ -37,6 +38,8 @@ constexpr size_t kRandomLength = 6;
 // How much of a new content is written before the disk is asked to start
 // on it.
 constexpr std::uint64_t kWritebackBytes = 8u << 20;
+// From this size on, the replaced file is let go off the save's path.
+constexpr std::uint64_t kReleaseAsideBytes = 16u << 20;
 constexpr size_t kNameMax = 255;
 
 // Cuts a UTF-8 name to at most `room` bytes without splitting a character.
@@ -488,12 +491,23 @@ bool SafeFileWriter::write(std::string_view bytes) {
     return false;
 }
 
+// The system gives a replaced file's cached pages back when its last name
+// and descriptor are gone, which for a large file takes a while (about
+// 0.15 s a gigabyte). Held open across the rename, the file is let go on a
+// thread of its own, so the save does not wait for that.
+void releaseAside(NativeFile file) {
+    if (!file.isOpen()) return;
+    std::thread([released = std::move(file)]() mutable { released.close(); }).detach();
+}
+
 WriteResult SafeFileWriter::commitTemporary() {
     int error = temporary_.sync();
     if (error != 0) {
         discardTemporary();
         return failed(error);
     }
+    NativeFile replaced;
+    if (info_.exists && info_.size >= kReleaseAsideBytes) replaced.openForReading(target_);
     error = renameReplacing(temporaryPath_, target_);
     if (error != 0) {
         const bool refused = error == EPERM || error == EACCES || error == EBUSY;
@@ -521,6 +535,7 @@ WriteResult SafeFileWriter::commitTemporary() {
         result.warning = WriteWarning::FolderNotSynced;
         result.warningError = error;
     }
+    releaseAside(std::move(replaced));
     return result;
 }
 

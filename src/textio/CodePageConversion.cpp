@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -462,6 +463,9 @@ constexpr std::array<const char*, 3> kJapaneseCandidates = {"ISO-2022-JP", "EUC-
 struct EncodeTable {
     std::vector<std::uint32_t> entries;
 };
+// Entries are copied to the output as they lie in memory, and UTF-8 is
+// read a word at a time.
+static_assert(std::endian::native == std::endian::little, "the encode tables are laid out little-endian");
 
 // No shift state and no mapping of a sequence of characters: each
 // character's bytes are the same wherever it stands.
@@ -805,6 +809,24 @@ bool CodePageEncoder::encodeEditorUtf8(std::string_view piece, std::string& byte
             }
             while (i < n && p[i] < 0x80 && out < limit) *out++ = static_cast<char>(p[i++]);
             continue;
+        }
+        if (lead >= 0xE0 && lead <= 0xEF) {
+            // A run of three-byte sequences (most CJK text) in one tight loop.
+            bool consumed = false;
+            while (i + 4 <= n && out < limit) {
+                std::uint32_t word;
+                std::memcpy(&word, p + i, 4);
+                if ((word & 0xC0C0F0u) != 0x8080E0u) break;
+                const std::uint32_t code = ((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2) | ((word >> 16) & 0x3Fu);
+                if (code < 0x800 || (code & 0xF800u) == 0xD800u) break;
+                const std::uint32_t entry = entries[code];
+                if (entry == 0) break;
+                std::memcpy(out, &entry, 4);
+                out += entry >> 24;
+                i += 3;
+                consumed = true;
+            }
+            if (consumed) continue;
         }
         char32_t code = 0;
         std::size_t length = 0;

@@ -258,6 +258,20 @@ TEST_F(SafeWrite, PiecesReachTheFileOnlyAtCommit) {
     }
 }
 
+// A large file: written back to the disk while it is written, and the old
+// one let go off the save's path once replaced.
+TEST_F(SafeWrite, LargeFileIsReplacedWhole) {
+    const std::string old = pattern(20u << 20, 29);
+    const fs::path file = dir.write("large.txt", old);
+    const ino_t inode = statOf(file).st_ino;
+    const std::string bytes = pattern(18u << 20, 30);
+    const WriteResult written = writeInPieces(file, bytes, 1u << 20);
+    ASSERT_TRUE(written) << why(written);
+    EXPECT_NE(statOf(file).st_ino, inode);
+    EXPECT_TRUE(readAll(file) == bytes) << "the new bytes differ";
+    EXPECT_EQ(strayEntries(dir.path(), {"large.txt"}), std::vector<std::string>{});
+}
+
 // A writer given up, or dropped before commit(), leaves no trace: the old
 // file as it was, no new file, no temporary file, no copy.
 TEST_F(SafeWrite, AbandonedWriterLeavesTheFileAsItWas) {
