@@ -2,7 +2,7 @@
 // Chinese UTF-8, the same text in GBK read as the system's code page, and
 // optionally a 1 GB UTF-8 file), against `dd conv=fsync` and a plain
 // write()+fsync() of the same bytes, measured in the same run with the
-// three interleaved. Each measurement runs in a child process of its own;
+// three interleaved (their order turning from one repetition to the next). Each measurement runs in a child process of its own;
 // the save's extra memory is the resident peak of the save step beyond what
 // the process held before it, as a share of the file.
 //
@@ -398,11 +398,21 @@ int runParent(const Options& options) {
             if (row.failed) continue;
             const std::optional<uint64_t> before = fileDigest(row.path);
             const std::string ddOut = dir + "/dd-out";
-            const Outcome dd = runProcess(
-                {"dd", "if=" + row.path, "of=" + ddOut, "bs=1M", "conv=fsync", "status=none"}, log, false);
-            ::unlink(ddOut.c_str());
-            const Outcome write = runProcess({self, "--case", "write", row.path}, log, true);
-            const Outcome save = runProcess({self, "--case", "save", row.path, dir + "/cfg"}, log, true);
+            Outcome dd, write, save;
+            // The order turns with each repetition: a large write runs
+            // slower when it follows the freeing of a large file, as each
+            // of the three leaves one behind.
+            for (int turn = 0; turn < 3; ++turn) {
+                switch ((turn + rep) % 3) {
+                case 0:
+                    dd = runProcess({"dd", "if=" + row.path, "of=" + ddOut, "bs=1M", "conv=fsync", "status=none"},
+                                    log, false);
+                    ::unlink(ddOut.c_str());
+                    break;
+                case 1: write = runProcess({self, "--case", "write", row.path}, log, true); break;
+                default: save = runProcess({self, "--case", "save", row.path, dir + "/cfg"}, log, true); break;
+                }
+            }
             if (!dd.ok || !write.ok || !save.ok) {
                 row.failed = true;
                 continue;

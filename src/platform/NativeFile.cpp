@@ -146,6 +146,17 @@ int NativeFile::startWriteback(std::uint64_t offset, std::uint64_t length) {
 #endif
 }
 
+int NativeFile::setDirect(bool direct) {
+#if defined(__linux__)
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0) return errno;
+    if (::fcntl(fd_, F_SETFL, direct ? (flags | O_DIRECT) : (flags & ~O_DIRECT)) != 0) return errno;
+    return 0;
+#else
+    return direct ? EINVAL : 0;
+#endif
+}
+
 int NativeFile::setOwner(std::uint32_t owner, std::uint32_t group) {
     return ::fchown(fd_, owner, group) == 0 ? 0 : errno;
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -40,6 +42,10 @@ constexpr size_t kRandomLength = 6;
 constexpr std::uint64_t kWritebackBytes = 8u << 20;
 // From this size on, the replaced file is let go off the save's path.
 constexpr std::uint64_t kReleaseAsideBytes = 16u << 20;
+// From this expected size on, a new content is written past the system's
+// cache, in blocks of kDirectBlock bytes.
+constexpr std::uint64_t kDirectBytes = 256u << 20;
+constexpr std::size_t kDirectBlock = 8u << 20;
 constexpr size_t kNameMax = 255;
 
 // Cuts a UTF-8 name to at most `room` bytes without splitting a character.
@@ -359,7 +365,10 @@ void setSafeWriteBackupFolder(const std::u16string& folder) {
 // that must keep its identity (several hard links), whose owner cannot be
 // given to a new file, or whose folder takes no new file is written in
 // place instead, guarded by a verified copy of its old bytes.
-SafeFileWriter::SafeFileWriter(const std::u16string& path) : path_(path) {
+void SafeFileWriter::AlignedFree::operator()(char* p) const { std::free(p); }
+
+SafeFileWriter::SafeFileWriter(const std::u16string& path, std::uint64_t expectedSize)
+    : path_(path), expectedSize_(expectedSize) {
     const WriteResult prepared = prepare(false);
     if (!prepared) fail(prepared);
 }
@@ -452,10 +461,46 @@ WriteResult SafeFileWriter::prepareTemporary() {
             return failed(error);
         }
     }
+    // A large content costs less written past the cache: filling the cache
+    // with it means fresh memory for every page. Where the file system
+    // cannot, it goes through the cache.
+    if (expectedSize_ >= kDirectBytes && temporary_.setDirect(true) == 0) {
+        gathered_.reset(static_cast<char*>(std::aligned_alloc(NativeFile::kDirectAlignment, kDirectBlock)));
+        if (!gathered_) temporary_.setDirect(false);
+    }
     return {};
 }
 
+int SafeFileWriter::writeGathered(bool last) {
+    std::size_t size = gatheredSize_;
+    if (last) {
+        // Whole blocks only; the file is cut back to its size afterwards.
+        const std::size_t padded = (size + NativeFile::kDirectAlignment - 1) / NativeFile::kDirectAlignment *
+                                   NativeFile::kDirectAlignment;
+        std::memset(gathered_.get() + size, 0, padded - size);
+        size = padded;
+    }
+    int error = temporary_.writeAllAt(std::string_view(gathered_.get(), size), gatheredAt_);
+    if (error == EINVAL) {
+        // The disk takes no direct writes of this shape after all: the rest
+        // goes through the cache.
+        temporary_.setDirect(false);
+        error = temporary_.writeAllAt(std::string_view(gathered_.get(), gatheredSize_), gatheredAt_);
+        if (error == 0) error = temporary_.truncate(gatheredAt_ + gatheredSize_);
+        gatheredAt_ += gatheredSize_;
+        gatheredSize_ = 0;
+        gathered_.reset();
+        return error;
+    }
+    if (error == 0 && size != gatheredSize_) error = temporary_.truncate(gatheredAt_ + gatheredSize_);
+    gatheredAt_ += gatheredSize_;
+    gatheredSize_ = 0;
+    return error;
+}
+
 void SafeFileWriter::discardTemporary() {
+    gathered_.reset();
+    gatheredSize_ = 0;
     temporary_.close();
     if (!temporaryPath_.empty()) removeFile(temporaryPath_);
     temporaryPath_.clear();
@@ -464,6 +509,22 @@ void SafeFileWriter::discardTemporary() {
 bool SafeFileWriter::write(std::string_view bytes) {
     switch (mode_) {
     case Mode::Temporary: {
+        while (gathered_ && !bytes.empty()) {
+            const std::size_t taken = std::min(bytes.size(), kDirectBlock - gatheredSize_);
+            std::memcpy(gathered_.get() + gatheredSize_, bytes.data(), taken);
+            gatheredSize_ += taken;
+            written_ += taken;
+            bytes.remove_prefix(taken);
+            if (gatheredSize_ == kDirectBlock) {
+                const int error = writeGathered(false);
+                if (error != 0) {
+                    discardTemporary();
+                    fail(failed(error));
+                    return false;
+                }
+            }
+        }
+        if (bytes.empty()) return true;
         const int error = temporary_.writeAllAt(bytes, written_);
         if (error != 0) {
             discardTemporary();
@@ -501,7 +562,8 @@ void releaseAside(NativeFile file) {
 }
 
 WriteResult SafeFileWriter::commitTemporary() {
-    int error = temporary_.sync();
+    int error = gathered_ && gatheredSize_ > 0 ? writeGathered(true) : 0;
+    if (error == 0) error = temporary_.sync();
     if (error != 0) {
         discardTemporary();
         return failed(error);

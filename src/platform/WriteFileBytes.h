@@ -13,8 +13,9 @@
 #include "platform/FileSystem.h"
 #include "platform/NativeFile.h"
 
+#include <cstddef>
 #include <cstdint>
-
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,8 +75,10 @@ WriteResult writeFileBytes(const std::u16string& path, std::string_view bytes);
 class SafeFileWriter {
 public:
     // Checks the path and prepares the write; what fails here is reported
-    // by commit().
-    explicit SafeFileWriter(const std::u16string& path);
+    // by commit(). `expectedSize`, about how many bytes will be written,
+    // lets a large content go to the disk past the system's cache, which
+    // costs less than filling the cache with it.
+    explicit SafeFileWriter(const std::u16string& path, std::uint64_t expectedSize = 0);
     ~SafeFileWriter();
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
@@ -100,6 +103,9 @@ private:
     void fail(const WriteResult& result);
     void discardTemporary();
     WriteResult commitTemporary();
+    // Writes the gathered bytes of a direct write, the last block padded
+    // with zeros when `last`.
+    int writeGathered(bool last);
     // Commits with `whole` as the content when nothing was written yet.
     WriteResult commitWhole(std::string_view whole);
     WriteResult finish(WriteResult result);
@@ -117,6 +123,15 @@ private:
     std::string temporaryPath_;
     std::uint64_t written_ = 0;
     std::uint64_t writebackFrom_ = 0;
+    std::uint64_t expectedSize_ = 0;
+    // A direct write gathers its bytes in an aligned buffer; `gatheredAt_`
+    // is the file offset of its first byte.
+    struct AlignedFree {
+        void operator()(char* p) const;
+    };
+    std::unique_ptr<char[], AlignedFree> gathered_;
+    std::size_t gatheredSize_ = 0;
+    std::uint64_t gatheredAt_ = 0;
     // The pieces for a write at commit().
     std::string held_;
 };

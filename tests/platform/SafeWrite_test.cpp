@@ -82,8 +82,8 @@ struct stat statOf(const fs::path& p) {
 }
 
 // The bytes handed to a SafeFileWriter in pieces of `piece` bytes.
-WriteResult writeInPieces(const fs::path& file, std::string_view bytes, size_t piece) {
-    SafeFileWriter writer(u16(file));
+WriteResult writeInPieces(const fs::path& file, std::string_view bytes, size_t piece, std::uint64_t expectedSize = 0) {
+    SafeFileWriter writer(u16(file), expectedSize);
     for (size_t at = 0; at < bytes.size(); at += piece) writer.write(bytes.substr(at, piece));
     return writer.commit();
 }
@@ -270,6 +270,24 @@ TEST_F(SafeWrite, LargeFileIsReplacedWhole) {
     EXPECT_NE(statOf(file).st_ino, inode);
     EXPECT_TRUE(readAll(file) == bytes) << "the new bytes differ";
     EXPECT_EQ(strayEntries(dir.path(), {"large.txt"}), std::vector<std::string>{});
+}
+
+// A writer told to expect a large content writes past the system's cache
+// in aligned blocks, the last one cut back: whatever the size, the file
+// holds exactly the bytes.
+TEST_F(SafeWrite, WritesPastTheCacheKeepTheExactBytes) {
+    const fs::path file = dir.write("direct.txt", "old");
+    const std::uint64_t large = std::uint64_t{1} << 30;
+    const size_t sizes[] = {0, 1, 4095, 4096, 8u << 20, (8u << 20) + 5000, (24u << 20) + 1};
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        const std::string bytes = pattern(size, static_cast<unsigned>(size));
+        const WriteResult written = writeInPieces(file, bytes, 777777, large);
+        ASSERT_TRUE(written) << why(written);
+        EXPECT_EQ(fs::file_size(file), size);
+        EXPECT_TRUE(readAll(file) == bytes) << "the bytes differ";
+        EXPECT_EQ(strayEntries(dir.path(), {"direct.txt"}), std::vector<std::string>{});
+    }
 }
 
 // A writer given up, or dropped before commit(), leaves no trace: the old

@@ -19,6 +19,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -127,13 +128,15 @@ int ZhuChuangKouLei::writeDocument(const JiShiBenWenDang& doc, const EncodingCho
     auto encode = [&](const EncodingChoice& choice) {
         writer.reset();
         try {
+            // The text's length stands for the file's size.
+            const auto expectedSize = static_cast<std::uint64_t>(std::max(0L, editor.getTextLength()));
             const auto sink = [&](std::string_view bytes) {
-                if (!writer) writer.emplace(doc.path());
+                if (!writer) writer.emplace(doc.path(), expectedSize);
                 writer->write(bytes);
             };
             encoded = streamForSave(editor.utf8Parts(), choice, doc.rawBytesEncoding(), sink);
             if (encoded.ok()) {
-                if (!writer) writer.emplace(doc.path());
+                if (!writer) writer.emplace(doc.path(), expectedSize);
                 return true;
             }
             reason = qStringFromU16(noConverterText(encoded.failure().charset));
