@@ -5,7 +5,9 @@
 // decoded the way the edit box gets them and the way `--detect` decides
 // them; both must agree, the edit box's text must have the recorded length
 // and line-break style, and saving the unchanged text in the loaded encoding
-// must give back the file's bytes exactly, with nothing counted as lost.
+// must give back the file's bytes exactly, with nothing counted as lost. The
+// save streamed in small pieces must be the whole save, in that encoding and
+// in another.
 
 #include "FuzzSupport.h"
 
@@ -42,6 +44,12 @@ public:
         return true;
     }
     std::string text;
+};
+
+// Encodings the text is also saved in.
+const std::u16string_view kSavedIn[] = {
+    u"UTF-8",  u"UTF-16LE",  u"UTF-16BE",     u"ANSI",    u"gbk",        u"big5",        u"shift_jis",
+    u"euc-jp", u"_autodetect", u"hz-gb-2312", u"koi8-r",  u"windows-1252", u"ISO-2022-JP", u"unicode",
 };
 
 }  // namespace
@@ -97,5 +105,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(saved.ok(), "the loaded encoding cannot be saved");
     check(saved.unwritable() == 0, "saving the unchanged text counts characters as lost");
     check(saved.bytes() == bytes, "saving the unchanged text changed the file's bytes");
+
+    // The save streamed in small pieces from the edit box's buffer cut by its
+    // gap, in the loaded encoding and in another, is the whole save.
+    const std::size_t piece = 1 + bytes.size() % 13;
+    const std::size_t gap = loaded.utf8.size() / 3;
+    const std::string_view parts[] = {std::string_view(loaded.utf8).substr(0, gap),
+                                      std::string_view(loaded.utf8).substr(gap)};
+    const EncodingChoice choices[] = {{loaded.encodingName, loaded.hasBom},
+                                      {std::u16string(kSavedIn[bytes.size() % std::size(kSavedIn)]), bytes.size() % 2 == 0}};
+    for (const EncodingChoice& choice : choices) {
+        const SaveBytes whole = encodeForSave(loaded.utf8, choice, loaded.rawBytesEncoding);
+        std::string streamed;
+        const SaveOutcome outcome = streamForSave(
+            parts, choice, loaded.rawBytesEncoding, [&](std::string_view part) { streamed += part; }, piece);
+        check(outcome.ok() == whole.ok(), "the streamed save and the whole one disagree about the converter");
+        if (!whole.ok()) continue;
+        check(streamed == whole.bytes(), "the streamed save wrote other bytes than the whole one");
+        check(outcome.unwritable() == whole.unwritable(), "the streamed save counts other unwritable characters");
+        check(outcome.firstUnwritable().line == whole.firstUnwritable().line &&
+                  outcome.firstUnwritable().codePoint == whole.firstUnwritable().codePoint &&
+                  outcome.firstUnwritable().rawByte == whole.firstUnwritable().rawByte &&
+                  outcome.firstUnwritable().byte == whole.firstUnwritable().byte,
+              "the streamed save names another first unwritable character");
+    }
     return 0;
 }

@@ -134,6 +134,29 @@ int NativeFile::sync() {
     return (errno == EINVAL || errno == EROFS) ? 0 : errno;
 }
 
+int NativeFile::startWriteback(std::uint64_t offset, std::uint64_t length) {
+#if defined(__linux__)
+    if (::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE) == 0)
+        return 0;
+    return (errno == EINVAL || errno == ESPIPE || errno == ENOSYS) ? 0 : errno;
+#else
+    (void)offset;
+    (void)length;
+    return 0;
+#endif
+}
+
+int NativeFile::setDirect(bool direct) {
+#if defined(__linux__)
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0) return errno;
+    if (::fcntl(fd_, F_SETFL, direct ? (flags | O_DIRECT) : (flags & ~O_DIRECT)) != 0) return errno;
+    return 0;
+#else
+    return direct ? EINVAL : 0;
+#endif
+}
+
 int NativeFile::setOwner(std::uint32_t owner, std::uint32_t group) {
     return ::fchown(fd_, owner, group) == 0 ? 0 : errno;
 }

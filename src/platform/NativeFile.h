@@ -6,6 +6,7 @@
 
 #include "platform/FileSystem.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,6 +43,16 @@ public:
     int reserve(std::uint64_t size);
     int truncate(std::uint64_t size);
     int sync();
+    // Starts writing the range's bytes to the disk without waiting, so that
+    // a later sync() has less left to wait for. Only a hint: 0 where the
+    // system cannot do it; a failure shows at sync().
+    int startWriteback(std::uint64_t offset, std::uint64_t length);
+    // Writes past the system's cache, straight to the disk (or back through
+    // it): buffers, offsets and lengths must then be multiples of
+    // kDirectAlignment, else a write fails with EINVAL. Fails where the
+    // file system cannot.
+    static constexpr std::size_t kDirectAlignment = 4096;
+    int setDirect(bool direct);
     int setOwner(std::uint32_t owner, std::uint32_t group);
     int setMode(std::uint32_t mode);
     // An exclusive advisory lock; EWOULDBLOCK when another holder has it.

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <random>
+#include <thread>
 
 namespace yunjian {
 
@@ -34,6 +37,15 @@ constexpr std::string_view kRecordSuffix = ".target";
 // is either whole or absent.
 constexpr std::string_view kRecordPartSuffix = ".target-part";
 constexpr size_t kRandomLength = 6;
+// How much of a new content is written before the disk is asked to start
+// on it.
+constexpr std::uint64_t kWritebackBytes = 8u << 20;
+// From this size on, the replaced file is let go off the save's path.
+constexpr std::uint64_t kReleaseAsideBytes = 16u << 20;
+// From this expected size on, a new content is written past the system's
+// cache, in blocks of kDirectBlock bytes.
+constexpr std::uint64_t kDirectBytes = 256u << 20;
+constexpr std::size_t kDirectBlock = 8u << 20;
 constexpr size_t kNameMax = 255;
 
 // Cuts a UTF-8 name to at most `room` bytes without splitting a character.
@@ -328,61 +340,6 @@ WriteResult writeInPlace(const std::string& target, const std::string& name, std
     return result;
 }
 
-enum class Outcome { Done, Failed, NeedsInPlace };
-
-// The usual way: the new bytes go to a temporary file beside the target,
-// which then replaces the target in one rename. Until that rename the old
-// file is untouched; after it the new file is complete and on disk.
-Outcome writeReplacing(const std::string& folderWithSlash, const std::string& name, const std::string& target,
-                       const FileInfo& info, std::string_view bytes, WriteResult& result) {
-    NativeFile file;
-    std::string tempPath;
-    // A new file gets the usual permissions (the umask applies); a
-    // replacement starts private and receives the old file's below.
-    int error = createUniqueFile(folderWithSlash, tempPrefix(name), info.exists ? 0600 : 0666, file, tempPath);
-    if (error != 0) {
-        result = failed(error);
-        return info.exists ? Outcome::NeedsInPlace : Outcome::Failed;
-    }
-    // Held until the rename, so another save's clean-up leaves this file be.
-    file.tryLock();
-
-    const auto discard = [&](int why, Outcome outcome) {
-        file.close();
-        removeFile(tempPath);
-        result = failed(why);
-        return outcome;
-    };
-    if (info.exists) {
-        // The owner first: changing it clears the setuid and setgid bits,
-        // which the mode then puts back. Who may not give the file its old
-        // owner and group writes in place, so they stay.
-        if (file.setOwner(info.owner, info.group) != 0) return discard(EPERM, Outcome::NeedsInPlace);
-        error = file.setMode(info.mode);
-        if (error != 0) return discard(error, Outcome::Failed);
-    }
-    error = file.writeAllAt(bytes, 0);
-    if (error == 0) error = file.sync();
-    if (error != 0) return discard(error, Outcome::Failed);
-
-    error = renameReplacing(tempPath, target);
-    if (error != 0) {
-        const bool refused = error == EPERM || error == EACCES || error == EBUSY;
-        return discard(error, info.exists && refused ? Outcome::NeedsInPlace : Outcome::Failed);
-    }
-    result = WriteResult{};
-    file.describe(result.identity);
-    // The content was flushed before the rename, so a failing close can no
-    // longer lose it.
-    file.close();
-    error = syncFolder(folderWithSlash);
-    if (error != 0) {
-        result.warning = WriteWarning::FolderNotSynced;
-        result.warningError = error;
-    }
-    return Outcome::Done;
-}
-
 // A character device (a terminal, /dev/null) has no content to keep: it is
 // written straight through.
 WriteResult writeToDevice(const std::string& target, std::string_view bytes) {
@@ -402,55 +359,298 @@ void setSafeWriteBackupFolder(const std::u16string& folder) {
     backupFolderSetting = folder;
 }
 
-WriteResult writeFileBytes(const std::u16string& path, std::string_view bytes) {
-    if (path.empty()) return failed(WriteFailure::NoPath, 0);
-    const std::string native = nativePath(path);
-    if (native.back() == '/') return failed(WriteFailure::IsFolder, EISDIR);
+// The usual way: the new bytes go to a temporary file beside the target,
+// which then replaces the target in one rename. Until that rename the old
+// file is untouched; after it the new file is complete and on disk. A file
+// that must keep its identity (several hard links), whose owner cannot be
+// given to a new file, or whose folder takes no new file is written in
+// place instead, guarded by a verified copy of its old bytes.
+void SafeFileWriter::AlignedFree::operator()(char* p) const { std::free(p); }
 
-    const size_t folderEnd = native.rfind('/');
+SafeFileWriter::SafeFileWriter(const std::u16string& path, std::uint64_t expectedSize)
+    : path_(path), expectedSize_(expectedSize) {
+    const WriteResult prepared = prepare(false);
+    if (!prepared) fail(prepared);
+}
+
+WriteResult SafeFileWriter::prepare(bool makeFolders) {
+    if (path_.empty()) return failed(WriteFailure::NoPath, 0);
+    native_ = nativePath(path_);
+    if (native_.back() == '/') return failed(WriteFailure::IsFolder, EISDIR);
+
+    const size_t folderEnd = native_.rfind('/');
     if (folderEnd != std::string::npos && folderEnd > 0) {
-        const std::string folder = native.substr(0, folderEnd);
+        const std::string folder = native_.substr(0, folderEnd);
         FileInfo folderInfo;
         if (queryPath(folder, folderInfo) != 0 || !folderInfo.isFolder) {
+            if (!makeFolders) {
+                // Made at commit(), so that a write given up leaves no
+                // folder behind.
+                mode_ = Mode::Deferred;
+                return {};
+            }
             const int error = makeFolderTree(folder);
             if (error != 0) return failed(WriteFailure::FolderNotCreated, error);
         }
     }
 
-    std::string target;
-    int error = resolveFinalLink(native, target);
+    int error = resolveFinalLink(native_, target_);
     if (error != 0) return failed(error);
-    FileInfo info;
-    error = queryPath(target, info);
+    error = queryPath(target_, info_);
     if (error != 0) return failed(error);
-    if (info.exists && info.isFolder) return failed(WriteFailure::IsFolder, EISDIR);
-    if (info.exists && !info.isRegular) {
-        if (info.isCharDevice) return writeToDevice(target, bytes);
-        return failed(WriteFailure::NotRegularFile, 0);
+    if (info_.exists && info_.isFolder) return failed(WriteFailure::IsFolder, EISDIR);
+    if (info_.exists && !info_.isRegular) {
+        if (!info_.isCharDevice) return failed(WriteFailure::NotRegularFile, 0);
+        mode_ = Mode::Device;
+        return {};
     }
 
-    if (info.exists) {
+    if (info_.exists) {
         // Replacing the file through a rename needs only the folder's
         // permission; a file the user may not write stays unwritten.
-        error = checkWritable(target);
+        error = checkWritable(target_);
         if (error != 0) return failed(error);
     }
 
-    const size_t slash = target.rfind('/');
-    const std::string folderWithSlash = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.empty()) return failed(WriteFailure::IsFolder, EISDIR);
+    const size_t slash = target_.rfind('/');
+    folderWithSlash_ = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    name_ = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    if (name_.empty()) return failed(WriteFailure::IsFolder, EISDIR);
 
-    removeLeftovers(folderWithSlash, name);
-
-    WriteResult result;
-    if (info.exists && info.linkCount > 1) {
-        result = writeInPlace(target, name, bytes);
-    } else if (writeReplacing(folderWithSlash, name, target, info, bytes, result) == Outcome::NeedsInPlace) {
-        result = writeInPlace(target, name, bytes);
+    removeLeftovers(folderWithSlash_, name_);
+    if (info_.exists && info_.linkCount > 1) {
+        mode_ = Mode::InPlace;
+        return {};
     }
-    if (result.identity.known) result.identity.throughLink = target != native;
+    return prepareTemporary();
+}
+
+SafeFileWriter::~SafeFileWriter() { abandon(); }
+
+void SafeFileWriter::fail(const WriteResult& result) {
+    failure_ = result;
+    mode_ = Mode::Failed;
+}
+
+WriteResult SafeFileWriter::prepareTemporary() {
+    // A new file gets the usual permissions (the umask applies); a
+    // replacement starts private and receives the old file's below.
+    int error = createUniqueFile(folderWithSlash_, tempPrefix(name_), info_.exists ? 0600 : 0666, temporary_,
+                                 temporaryPath_);
+    if (error != 0) {
+        temporaryPath_.clear();
+        if (!info_.exists) return failed(error);
+        mode_ = Mode::InPlace;
+        return {};
+    }
+    mode_ = Mode::Temporary;
+    // Held until the rename, so another save's clean-up leaves this file be.
+    temporary_.tryLock();
+    if (info_.exists) {
+        // The owner first: changing it clears the setuid and setgid bits,
+        // which the mode then puts back. Who may not give the file its old
+        // owner and group writes in place, so they stay.
+        if (temporary_.setOwner(info_.owner, info_.group) != 0) {
+            discardTemporary();
+            mode_ = Mode::InPlace;
+            return {};
+        }
+        error = temporary_.setMode(info_.mode);
+        if (error != 0) {
+            discardTemporary();
+            return failed(error);
+        }
+    }
+    // A large content costs less written past the cache: filling the cache
+    // with it means fresh memory for every page. Where the file system
+    // cannot, it goes through the cache.
+    if (expectedSize_ >= kDirectBytes && temporary_.setDirect(true) == 0) {
+        gathered_.reset(static_cast<char*>(std::aligned_alloc(NativeFile::kDirectAlignment, kDirectBlock)));
+        if (!gathered_) temporary_.setDirect(false);
+    }
+    return {};
+}
+
+int SafeFileWriter::writeGathered(bool last) {
+    std::size_t size = gatheredSize_;
+    if (last) {
+        // Whole blocks only; the file is cut back to its size afterwards.
+        const std::size_t padded = (size + NativeFile::kDirectAlignment - 1) / NativeFile::kDirectAlignment *
+                                   NativeFile::kDirectAlignment;
+        std::memset(gathered_.get() + size, 0, padded - size);
+        size = padded;
+    }
+    int error = temporary_.writeAllAt(std::string_view(gathered_.get(), size), gatheredAt_);
+    if (error == EINVAL) {
+        // The disk takes no direct writes of this shape after all: the rest
+        // goes through the cache.
+        temporary_.setDirect(false);
+        error = temporary_.writeAllAt(std::string_view(gathered_.get(), gatheredSize_), gatheredAt_);
+        if (error == 0) error = temporary_.truncate(gatheredAt_ + gatheredSize_);
+        gatheredAt_ += gatheredSize_;
+        gatheredSize_ = 0;
+        gathered_.reset();
+        return error;
+    }
+    if (error == 0 && size != gatheredSize_) error = temporary_.truncate(gatheredAt_ + gatheredSize_);
+    gatheredAt_ += gatheredSize_;
+    gatheredSize_ = 0;
+    return error;
+}
+
+void SafeFileWriter::discardTemporary() {
+    gathered_.reset();
+    gatheredSize_ = 0;
+    temporary_.close();
+    if (!temporaryPath_.empty()) removeFile(temporaryPath_);
+    temporaryPath_.clear();
+}
+
+bool SafeFileWriter::write(std::string_view bytes) {
+    switch (mode_) {
+    case Mode::Temporary: {
+        while (gathered_ && !bytes.empty()) {
+            const std::size_t taken = std::min(bytes.size(), kDirectBlock - gatheredSize_);
+            std::memcpy(gathered_.get() + gatheredSize_, bytes.data(), taken);
+            gatheredSize_ += taken;
+            written_ += taken;
+            bytes.remove_prefix(taken);
+            if (gatheredSize_ == kDirectBlock) {
+                const int error = writeGathered(false);
+                if (error != 0) {
+                    discardTemporary();
+                    fail(failed(error));
+                    return false;
+                }
+            }
+        }
+        if (bytes.empty()) return true;
+        const int error = temporary_.writeAllAt(bytes, written_);
+        if (error != 0) {
+            discardTemporary();
+            fail(failed(error));
+            return false;
+        }
+        written_ += bytes.size();
+        // The disk starts on what is written while the rest is still being
+        // made, so the flush before the rename has little left to wait for.
+        if (written_ - writebackFrom_ >= kWritebackBytes) {
+            temporary_.startWriteback(writebackFrom_, written_ - writebackFrom_);
+            writebackFrom_ = written_;
+        }
+        return true;
+    }
+    case Mode::InPlace:
+    case Mode::Device:
+    case Mode::Deferred:
+        held_.append(bytes);
+        return true;
+    case Mode::Failed:
+    case Mode::Finished:
+        break;
+    }
+    return false;
+}
+
+// The system gives a replaced file's cached pages back when its last name
+// and descriptor are gone, which for a large file takes a while (about
+// 0.15 s a gigabyte). Held open across the rename, the file is let go on a
+// thread of its own, so the save does not wait for that.
+void releaseAside(NativeFile file) {
+    if (!file.isOpen()) return;
+    std::thread([released = std::move(file)]() mutable { released.close(); }).detach();
+}
+
+WriteResult SafeFileWriter::commitTemporary() {
+    int error = gathered_ && gatheredSize_ > 0 ? writeGathered(true) : 0;
+    if (error == 0) error = temporary_.sync();
+    if (error != 0) {
+        discardTemporary();
+        return failed(error);
+    }
+    NativeFile replaced;
+    if (info_.exists && info_.size >= kReleaseAsideBytes) replaced.openForReading(target_);
+    error = renameReplacing(temporaryPath_, target_);
+    if (error != 0) {
+        const bool refused = error == EPERM || error == EACCES || error == EBUSY;
+        if (!info_.exists || !refused) {
+            discardTemporary();
+            return failed(error);
+        }
+        // The folder takes new files but will not let one replace the
+        // target: the target is written in place, with the bytes the
+        // temporary file holds.
+        std::string bytes;
+        const int readError = readWhole(temporaryPath_, bytes);
+        discardTemporary();
+        if (readError != 0) return failed(readError);
+        return writeInPlace(target_, name_, bytes);
+    }
+    temporaryPath_.clear();
+    WriteResult result;
+    temporary_.describe(result.identity);
+    // The content was flushed before the rename, so a failing close can no
+    // longer lose it.
+    temporary_.close();
+    error = syncFolder(folderWithSlash_);
+    if (error != 0) {
+        result.warning = WriteWarning::FolderNotSynced;
+        result.warningError = error;
+    }
+    releaseAside(std::move(replaced));
     return result;
+}
+
+WriteResult SafeFileWriter::finish(WriteResult result) {
+    mode_ = Mode::Finished;
+    held_ = std::string();
+    if (result.identity.known) result.identity.throughLink = target_ != native_;
+    return result;
+}
+
+WriteResult SafeFileWriter::commit() {
+    switch (mode_) {
+    case Mode::Failed: return failure_;
+    case Mode::Temporary: return finish(commitTemporary());
+    case Mode::InPlace: return finish(writeInPlace(target_, name_, held_));
+    case Mode::Device: return finish(writeToDevice(target_, held_));
+    case Mode::Deferred: {
+        const std::string held = std::move(held_);
+        held_ = std::string();
+        return commitWhole(held);
+    }
+    case Mode::Finished: break;
+    }
+    return failed(WriteFailure::Io, EINVAL);
+}
+
+WriteResult SafeFileWriter::commitWhole(std::string_view whole) {
+    switch (mode_) {
+    case Mode::InPlace: return finish(writeInPlace(target_, name_, whole));
+    case Mode::Device: return finish(writeToDevice(target_, whole));
+    case Mode::Deferred: {
+        const WriteResult prepared = prepare(true);
+        if (!prepared) {
+            fail(prepared);
+            return failure_;
+        }
+        return commitWhole(whole);
+    }
+    default:
+        write(whole);
+        return commit();
+    }
+}
+
+void SafeFileWriter::abandon() {
+    if (mode_ == Mode::Temporary) discardTemporary();
+    if (mode_ != Mode::Failed) mode_ = Mode::Finished;
+    held_ = std::string();
+}
+
+WriteResult writeFileBytes(const std::u16string& path, std::string_view bytes) {
+    SafeFileWriter writer(path);
+    return writer.commitWhole(bytes);
 }
 
 std::vector<LeftoverBackup> findLeftoverBackups() {

@@ -11,7 +11,11 @@
 #pragma once
 
 #include "platform/FileSystem.h"
+#include "platform/NativeFile.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +63,78 @@ struct WriteResult {
 // Writes `bytes` as the whole content of the file at `path`, creating missing
 // folders. A symbolic link is followed and kept.
 WriteResult writeFileBytes(const std::u16string& path, std::string_view bytes);
+
+// The same write with the new content handed over in pieces, so that it
+// never has to be whole in memory. Until commit() the file keeps its old
+// bytes; a writer given up (abandon(), or destroyed before commit()) leaves
+// the file as it was and removes what it made. The pieces go straight to a
+// temporary file beside the target. A file that has to be overwritten in
+// place, a device, and a file whose folder does not exist yet are written
+// only at commit(): their pieces are held in memory until then, so nothing
+// reaches them (and no folder is made) before the caller commits.
+class SafeFileWriter {
+public:
+    // Checks the path and prepares the write; what fails here is reported
+    // by commit(). `expectedSize`, about how many bytes will be written,
+    // lets a large content go to the disk past the system's cache, which
+    // costs less than filling the cache with it.
+    explicit SafeFileWriter(const std::u16string& path, std::uint64_t expectedSize = 0);
+    ~SafeFileWriter();
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    // False once the write has failed; later pieces are then ignored.
+    bool ok() const { return mode_ != Mode::Failed; }
+    // Appends the bytes to the new content.
+    bool write(std::string_view bytes);
+    // Makes the bytes written the file's whole content, or says why not
+    // (the old file is then as writeFileBytes leaves it on a failure).
+    WriteResult commit();
+    // Leaves the file as it was.
+    void abandon();
+
+private:
+    friend WriteResult writeFileBytes(const std::u16string& path, std::string_view bytes);
+    enum class Mode { Failed, Temporary, InPlace, Device, Deferred, Finished };
+
+    // Deferred (the folder is missing) unless `makeFolders`.
+    WriteResult prepare(bool makeFolders);
+    WriteResult prepareTemporary();
+    void fail(const WriteResult& result);
+    void discardTemporary();
+    WriteResult commitTemporary();
+    // Writes the gathered bytes of a direct write, the last block padded
+    // with zeros when `last`.
+    int writeGathered(bool last);
+    // Commits with `whole` as the content when nothing was written yet.
+    WriteResult commitWhole(std::string_view whole);
+    WriteResult finish(WriteResult result);
+
+    Mode mode_ = Mode::Failed;
+    WriteResult failure_;
+    std::u16string path_;
+    std::string native_;
+    std::string target_;
+    std::string folderWithSlash_;
+    std::string name_;
+    FileInfo info_;
+    // The temporary file, while the mode is Temporary.
+    NativeFile temporary_;
+    std::string temporaryPath_;
+    std::uint64_t written_ = 0;
+    std::uint64_t writebackFrom_ = 0;
+    std::uint64_t expectedSize_ = 0;
+    // A direct write gathers its bytes in an aligned buffer; `gatheredAt_`
+    // is the file offset of its first byte.
+    struct AlignedFree {
+        void operator()(char* p) const;
+    };
+    std::unique_ptr<char[], AlignedFree> gathered_;
+    std::size_t gatheredSize_ = 0;
+    std::uint64_t gatheredAt_ = 0;
+    // The pieces for a write at commit().
+    std::string held_;
+};
 
 // The folder where a verified copy of a file's old bytes is kept while that
 // file has to be overwritten in place. Decided once at start-up; empty means

@@ -6,9 +6,11 @@
 #endif
 #include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
+#include <unicode/uset.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -207,48 +209,69 @@ bool decodeRun(UConverter* converter, std::string_view bytes, std::u16string& te
 // HZ written by hand: ICU's HZ encoder starts a text that begins in ASCII
 // with a stray "~}" and leaves a text that ends in Chinese without the
 // closing "~}". The characters come from the GBK table ICU's HZ decoder
-// reads them with, limited to GB2312's rows.
-bool encodeHzRun(std::u16string_view text, std::string& bytes, EncodeContext& context) {
-    ConverterPtr gbk = openConverter("GBK");
-    if (!gbk) return false;
-    UErrorCode error = U_ZERO_ERROR;
-    ucnv_setFromUCallBack(gbk.get(), failFromUnicode, nullptr, nullptr, nullptr, &error);
-    bool chinese = false;
-    auto toAscii = [&] {
-        if (chinese) bytes += "~}";
-        chinese = false;
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = 1;
-        const char32_t code = codePointAt(text, i, &length);
-        const char16_t unit = text[i];
+// reads them with, limited to GB2312's rows. A line is written character by
+// character and ends in ASCII.
+class HzWriter {
+public:
+    bool open() {
+        gbk_ = openConverter("GBK");
+        if (!gbk_) return false;
+        UErrorCode error = U_ZERO_ERROR;
+        ucnv_setFromUCallBack(gbk_.get(), failFromUnicode, nullptr, nullptr, nullptr, &error);
+        return true;
+    }
+
+    // One character: a unit, or the two of a surrogate pair.
+    void put(const char16_t* units, std::size_t length, std::string& bytes, EncodeContext& context) {
+        const char16_t unit = units[0];
+        const char32_t code = codePointAt(std::u16string_view(units, length), 0);
         if (length == 1 && isRawByteUnit(unit) && context.raw == RawBytes::Write) {
             bytes += static_cast<char>(rawByteOf(unit));
         } else if (code < 0x80) {
-            toAscii();
+            endLine(bytes);
             bytes += code == u'~' ? std::string("~~") : std::string(1, static_cast<char>(code));
         } else {
             char pair[4];
-            error = U_ZERO_ERROR;
-            ucnv_reset(gbk.get());
-            const int32_t n = ucnv_fromUChars(gbk.get(), pair, sizeof pair, reinterpret_cast<const UChar*>(text.data() + i),
+            UErrorCode error = U_ZERO_ERROR;
+            ucnv_reset(gbk_.get());
+            const int32_t n = ucnv_fromUChars(gbk_.get(), pair, sizeof pair, reinterpret_cast<const UChar*>(units),
                                               static_cast<int32_t>(length), &error);
             const auto b1 = static_cast<unsigned char>(pair[0]);
             const auto b2 = static_cast<unsigned char>(pair[1]);
             if (U_SUCCESS(error) && n == 2 && b1 >= 0xA1 && b1 <= 0xFE && b2 >= 0xA1 && b2 <= 0xFE) {
-                if (!chinese) bytes += "~{";
-                chinese = true;
+                if (!chinese_) bytes += "~{";
+                chinese_ = true;
                 bytes += static_cast<char>(b1 - 0x80);
                 bytes += static_cast<char>(b2 - 0x80);
             } else {
-                toAscii();
+                endLine(bytes);
                 bytes += '?';
                 ++context.substituted;
             }
         }
+    }
+
+    // Back to ASCII, where every line ends.
+    void endLine(std::string& bytes) {
+        if (chinese_) bytes += "~}";
+        chinese_ = false;
+    }
+
+private:
+    ConverterPtr gbk_;
+    bool chinese_ = false;
+};
+
+bool encodeHzRun(std::u16string_view text, std::string& bytes, EncodeContext& context) {
+    HzWriter writer;
+    if (!writer.open()) return false;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 1;
+        codePointAt(text, i, &length);
+        writer.put(text.data() + i, length, bytes, context);
         i += length;
     }
-    toAscii();
+    writer.endLine(bytes);
     return true;
 }
 
@@ -1147,6 +1170,94 @@ std::size_t CodePageStreamDecoder::measureByCharacter(std::string_view bytes, bo
 
 namespace {
 
+// The bytes of every BMP character of a converter that encodes character by
+// character, read from the converter once. An entry holds up to three bytes
+// in output order in its low three bytes and their count in the top byte;
+// 0 leaves the character to the converter (a surrogate, a character the
+// charset has no bytes for, or one of more than three bytes).
+struct EncodeTable {
+    std::vector<std::uint32_t> entries;
+};
+// Entries are copied to the output as they lie in memory, and UTF-8 is
+// read a word at a time.
+static_assert(std::endian::native == std::endian::little, "the encode tables are laid out little-endian");
+
+// No shift state and no mapping of a sequence of characters: each
+// character's bytes are the same wherever it stands.
+bool encodesCharacterByCharacter(UConverter* converter) {
+    if (shapeOf(converter) != ConverterShape::Stateless) return false;
+    USet* set = uset_openEmpty();
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_getUnicodeSet(converter, set, UCNV_ROUNDTRIP_AND_FALLBACK_SET, &error);
+    // Sequences follow the ranges in the set's items.
+    bool sequences = U_FAILURE(error);
+    const int32_t items = uset_getItemCount(set);
+    if (!sequences && items > 0) {
+        UChar32 start = 0;
+        UChar32 end = 0;
+        UChar sequence[32];
+        error = U_ZERO_ERROR;
+        sequences = uset_getItem(set, items - 1, &start, &end, sequence, 32, &error) != 0;
+    }
+    uset_close(set);
+    return !sequences;
+}
+
+std::shared_ptr<const EncodeTable> buildEncodeTable(const std::string& name) {
+    ConverterPtr converter = openConverter(name);
+    if (!converter || !encodesCharacterByCharacter(converter.get())) return nullptr;
+    // Every BMP character but the surrogates, in one run; the offsets tie
+    // each byte to its character. Characters without bytes are skipped.
+    std::vector<UChar> source;
+    source.reserve(0x10000 - 0x800);
+    for (std::uint32_t code = 0; code <= 0xFFFF; ++code) {
+        if (!isSurrogate(static_cast<char16_t>(code))) source.push_back(static_cast<UChar>(code));
+    }
+    const std::size_t room = source.size() * static_cast<std::size_t>(ucnv_getMaxCharSize(converter.get())) + 16;
+    std::vector<char> bytes(room);
+    std::vector<int32_t> offsets(room);
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &error);
+    if (U_FAILURE(error)) return nullptr;
+    char* target = bytes.data();
+    const UChar* from = source.data();
+    ucnv_fromUnicode(converter.get(), &target, bytes.data() + room, &from, source.data() + source.size(), offsets.data(),
+                     true, &error);
+    if (U_FAILURE(error)) return nullptr;
+
+    auto table = std::make_shared<EncodeTable>();
+    table->entries.assign(0x10000, 0);
+    const std::size_t count = static_cast<std::size_t>(target - bytes.data());
+    for (std::size_t k = 0; k < count;) {
+        std::size_t end = k + 1;
+        while (end < count && offsets[end] == offsets[k]) ++end;
+        const std::size_t length = end - k;
+        if (offsets[k] >= 0 && length <= 3) {
+            std::uint32_t entry = static_cast<std::uint32_t>(length) << 24;
+            for (std::size_t b = 0; b < length; ++b)
+                entry |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k + b])) << (8 * b);
+            table->entries[source[static_cast<std::size_t>(offsets[k])]] = entry;
+        }
+        k = end;
+    }
+    return table;
+}
+
+// One table per converter for the life of the program.
+std::shared_ptr<const EncodeTable> encodeTableFor(UConverter* converter) {
+    UErrorCode error = U_ZERO_ERROR;
+    const char* canonical = ucnv_getName(converter, &error);
+    if (U_FAILURE(error)) return nullptr;
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const EncodeTable>> tables;
+    std::lock_guard lock(mutex);
+    const auto found = tables.find(canonical);
+    if (found != tables.end()) return found->second;
+    std::shared_ptr<const EncodeTable> table = buildEncodeTable(canonical);
+    tables.emplace(canonical, table);
+    return table;
+}
+
 }  // namespace
 
 std::string converterNameForCodePage(int codePage) {
@@ -1222,6 +1333,296 @@ bool encodeFromUtf16(const std::string& converterName, std::u16string_view text,
     ConverterPtr converter = openConverter(name);
     return converter && encodeWith(converter.get(), text, bytes, raw, substituted);
 }
+
+struct CodePageEncoder::State {
+    ConverterPtr converter;
+    EncodeContext context;
+    bool swapControls = false;
+    ConverterShape shape = ConverterShape::Whole;
+    bool hz = false;
+    HzWriter hzWriter;
+    std::shared_ptr<const EncodeTable> table;
+    // Shifted lines: the current line has been started in the converter.
+    bool lineOpen = false;
+    // The table and HZ: a high surrogate that ended the last piece.
+    char16_t pendingHigh = 0;
+    std::u16string swapped;
+    // The table maps every ASCII character (after the control-code swap)
+    // to its own byte.
+    bool asciiItself = false;
+    std::u16string units;
+    static constexpr std::size_t kScratch = 64 * 1024;
+    std::unique_ptr<char[]> scratch{new char[kScratch]};
+
+    bool prepare() {
+        ucnv_reset(converter.get());
+        UErrorCode error = U_ZERO_ERROR;
+        ucnv_setSubstChars(converter.get(), "?", 1, &error);
+        error = U_ZERO_ERROR;
+        ucnv_setFromUCallBack(converter.get(), writeRawBytesOrSubstitute, &context, nullptr, nullptr, &error);
+        return U_SUCCESS(error);
+    }
+
+    // The units through the converter, from its current state.
+    bool convert(std::u16string_view units, bool flush, std::string& bytes) {
+        const UChar* source = reinterpret_cast<const UChar*>(units.data());
+        const UChar* const sourceEnd = source + units.size();
+        for (;;) {
+            char* target = scratch.get();
+            UErrorCode error = U_ZERO_ERROR;
+            ucnv_fromUnicode(converter.get(), &target, scratch.get() + kScratch, &source, sourceEnd, nullptr, flush,
+                             &error);
+            bytes.append(scratch.get(), static_cast<std::size_t>(target - scratch.get()));
+            if (error == U_BUFFER_OVERFLOW_ERROR) continue;
+            return U_SUCCESS(error);
+        }
+    }
+
+    // Each line from the initial state, as encodeWith writes them.
+    bool encodeLines(std::u16string_view piece, bool last, std::string& bytes) {
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+            if (piece[i] != u'\n' && piece[i] != rawByteUnit('\n')) continue;
+            if (!lineOpen && !prepare()) return false;
+            if (!convert(piece.substr(start, i + 1 - start), true, bytes)) return false;
+            lineOpen = false;
+            start = i + 1;
+        }
+        if (start < piece.size()) {
+            if (!lineOpen && !prepare()) return false;
+            lineOpen = true;
+        } else if (!(last && lineOpen)) {
+            return true;
+        }
+        if (!convert(piece.substr(start), last, bytes)) return false;
+        if (last) lineOpen = false;
+        return true;
+    }
+
+    bool encodeHz(std::u16string_view piece, bool last, std::string& bytes) {
+        const auto put = [&](const char16_t* units, std::size_t length) {
+            hzWriter.put(units, length, bytes, context);
+            const char16_t end = units[length - 1];
+            if (end == u'\n' || end == rawByteUnit('\n')) hzWriter.endLine(bytes);
+        };
+        std::size_t i = 0;
+        if (pendingHigh != 0 && (!piece.empty() || last)) {
+            const char16_t pair[2] = {pendingHigh, piece.empty() ? u'\0' : piece[0]};
+            const bool paired = !piece.empty() && isLowSurrogate(piece[0]);
+            put(pair, paired ? 2 : 1);
+            i = paired ? 1 : 0;
+            pendingHigh = 0;
+        }
+        while (i < piece.size()) {
+            std::size_t length = 1;
+            codePointAt(piece, i, &length);
+            if (length == 1 && isHighSurrogate(piece[i]) && i + 1 == piece.size() && !last) {
+                pendingHigh = piece[i];
+                break;
+            }
+            put(piece.data() + i, length);
+            i += length;
+        }
+        if (last) hzWriter.endLine(bytes);
+        return true;
+    }
+
+    // A character the table leaves to the converter, alone: the converter
+    // keeps no state between characters.
+    bool encodeAlone(const char16_t* units, std::size_t length, std::string& bytes) {
+        return convert(std::u16string_view(units, length), true, bytes);
+    }
+
+    bool encodeByTable(std::u16string_view piece, bool last, std::string& bytes) {
+        const std::uint32_t* const entries = table->entries.data();
+        const char16_t* const units = piece.data();
+        const std::size_t n = piece.size();
+        std::size_t i = 0;
+        if (pendingHigh != 0 && (n > 0 || last)) {
+            const char16_t pair[2] = {pendingHigh, n > 0 ? units[0] : u'\0'};
+            const bool paired = n > 0 && isLowSurrogate(units[0]);
+            pendingHigh = 0;
+            if (!encodeAlone(pair, paired ? 2 : 1, bytes)) return false;
+            i = paired ? 1 : 0;
+        }
+        // The bytes gather in the scratch buffer, with room for one more
+        // entry of four bytes (an entry is copied whole, then cut to its
+        // length).
+        char* const begin = scratch.get();
+        char* const limit = begin + kScratch - 4;
+        char* out = begin;
+        const auto spill = [&] {
+            bytes.append(begin, static_cast<std::size_t>(out - begin));
+            out = begin;
+        };
+        while (i < n) {
+            if (out >= limit) spill();
+            const char16_t unit = units[i];
+            const std::uint32_t entry = entries[unit];
+            if (entry != 0) {
+                std::memcpy(out, &entry, 4);
+                out += entry >> 24;
+                ++i;
+                continue;
+            }
+            std::size_t length = 1;
+            if (isHighSurrogate(unit)) {
+                if (i + 1 == n && !last) {
+                    pendingHigh = unit;
+                    break;
+                }
+                if (i + 1 < n && isLowSurrogate(units[i + 1])) length = 2;
+            }
+            spill();
+            if (!encodeAlone(units + i, length, bytes)) return false;
+            i += length;
+        }
+        spill();
+        return true;
+    }
+};
+
+bool CodePageEncoder::encodeEditorUtf8(std::string_view piece, std::string& bytes) {
+    if (!state_) return false;
+    State& state = *state_;
+    const auto throughUnits = [&](std::string_view part) {
+        if (state.units.size() < part.size()) state.units.resize(part.size());
+        const std::size_t count = utf16FromUtf8(part, state.units.data(), Utf8Form::Editor);
+        return encode(std::u16string_view(state.units.data(), count), false, bytes);
+    };
+    if (!state.table || state.pendingHigh != 0) return throughUnits(piece);
+
+    // Straight from UTF-8 through the table: ASCII and the well-formed two-
+    // and three-byte sequences (no surrogates) that the table holds. What
+    // else starts at a position, up to the next byte that is no
+    // continuation byte (where the edit box's form always has a character
+    // boundary), goes through UTF-16 and the converter.
+    const std::uint32_t* const entries = state.table->entries.data();
+    const auto* const p = reinterpret_cast<const unsigned char*>(piece.data());
+    const std::size_t n = piece.size();
+    const auto continuation = [](unsigned char byte) { return (byte & 0xC0) == 0x80; };
+    char* const begin = state.scratch.get();
+    char* const limit = begin + State::kScratch - 8;
+    char* out = begin;
+    const auto spill = [&] {
+        bytes.append(begin, static_cast<std::size_t>(out - begin));
+        out = begin;
+    };
+    std::size_t i = 0;
+    while (i < n) {
+        if (out >= limit) spill();
+        const unsigned char lead = p[i];
+        if (lead < 0x80 && state.asciiItself) {
+            // A run of ASCII, eight bytes at a time while it lasts.
+            while (i + 8 <= n && out < limit) {
+                std::uint64_t word;
+                std::memcpy(&word, p + i, 8);
+                if ((word & 0x8080808080808080ull) != 0) break;
+                std::memcpy(out, &word, 8);
+                out += 8;
+                i += 8;
+            }
+            while (i < n && p[i] < 0x80 && out < limit) *out++ = static_cast<char>(p[i++]);
+            continue;
+        }
+        if (lead >= 0xE0 && lead <= 0xEF) {
+            // A run of three-byte sequences (most CJK text) in one tight loop.
+            bool consumed = false;
+            while (i + 4 <= n && out < limit) {
+                std::uint32_t word;
+                std::memcpy(&word, p + i, 4);
+                if ((word & 0xC0C0F0u) != 0x8080E0u) break;
+                const std::uint32_t code = ((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2) | ((word >> 16) & 0x3Fu);
+                if (code < 0x800 || (code & 0xF800u) == 0xD800u) break;
+                const std::uint32_t entry = entries[code];
+                if (entry == 0) break;
+                std::memcpy(out, &entry, 4);
+                out += entry >> 24;
+                i += 3;
+                consumed = true;
+            }
+            if (consumed) continue;
+        }
+        char32_t code = 0;
+        std::size_t length = 0;
+        if (lead < 0x80) {
+            code = state.swapControls ? swapped(lead) : lead;
+            length = 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            if (i + 1 < n && continuation(p[i + 1])) {
+                code = ((lead & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
+                length = 2;
+            }
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            if (i + 2 < n && continuation(p[i + 1]) && continuation(p[i + 2])) {
+                code = ((lead & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+                // Shorter forms are overlong; surrogates are not characters.
+                if (code >= 0x800 && !isSurrogate(static_cast<char16_t>(code))) length = 3;
+            }
+        }
+        if (length != 0) {
+            const std::uint32_t entry = entries[code];
+            if (entry != 0) {
+                std::memcpy(out, &entry, 4);
+                out += entry >> 24;
+                i += length;
+                continue;
+            }
+        }
+        std::size_t end = i + 1;
+        while (end < n && continuation(p[end])) ++end;
+        spill();
+        if (!throughUnits(piece.substr(i, end - i))) return false;
+        i = end;
+    }
+    spill();
+    return true;
+}
+
+CodePageEncoder::CodePageEncoder() = default;
+CodePageEncoder::~CodePageEncoder() = default;
+CodePageEncoder::CodePageEncoder(CodePageEncoder&&) noexcept = default;
+CodePageEncoder& CodePageEncoder::operator=(CodePageEncoder&&) noexcept = default;
+
+bool CodePageEncoder::open(const std::string& converterName, RawBytes raw) {
+    state_.reset();
+    auto state = std::make_unique<State>();
+    state->converter =
+        openConverter(converterName == kJapaneseAutoDetect ? kJapaneseCandidates.front() : converterName);
+    if (!state->converter) return false;
+    state->context.raw = raw;
+    state->swapControls = swapsControlCodes(state->converter.get());
+    state->shape = shapeOf(state->converter.get());
+    state->hz = isHz(state->converter.get());
+    if (state->hz && !state->hzWriter.open()) return false;
+    if (!state->hz && !state->prepare()) return false;
+    if (state->shape == ConverterShape::Stateless) state->table = encodeTableFor(state->converter.get());
+    if (state->table) {
+        state->asciiItself = true;
+        for (char16_t unit = 0; unit < 0x80; ++unit) {
+            const std::uint32_t entry = state->table->entries[state->swapControls ? swapped(unit) : unit];
+            if (entry != ((1u << 24) | unit)) state->asciiItself = false;
+        }
+    }
+    state_ = std::move(state);
+    return true;
+}
+
+bool CodePageEncoder::encode(std::u16string_view piece, bool last, std::string& bytes) {
+    if (!state_) return false;
+    State& state = *state_;
+    if (state.swapControls && hasSwappedControl(piece)) {
+        state.swapped.assign(piece);
+        for (char16_t& unit : state.swapped) unit = swapped(unit);
+        piece = state.swapped;
+    }
+    if (state.hz) return state.encodeHz(piece, last, bytes);
+    if (state.shape == ConverterShape::ShiftedLines) return state.encodeLines(piece, last, bytes);
+    if (state.table) return state.encodeByTable(piece, last, bytes);
+    return state.convert(piece, last, bytes);
+}
+
+std::size_t CodePageEncoder::substituted() const { return state_ ? state_->context.substituted : 0; }
 
 bool multiByteToWideChar(int codePage, std::string_view bytes, std::u16string& text, std::size_t* rawBytes) {
     CodePageDecoding decoding;

@@ -17,6 +17,7 @@
 #include "util/Utf.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -136,6 +137,38 @@ private:
     bool runCarry_ = false;
     bool runNextEven_ = false;
     bool trailCarry_ = false;
+};
+
+// Encodes a text handed over in pieces with the named converter, giving the
+// bytes and the count encodeFromUtf16 gives for the whole text. The pieces
+// may be cut anywhere, inside a surrogate pair or a line included.
+// Stateless table charsets (GBK, Big5, the Windows pages, ...) are encoded
+// through a table of every BMP character's bytes read from the converter
+// once; what the table does not hold goes through the converter itself.
+class CodePageEncoder {
+public:
+    CodePageEncoder();
+    ~CodePageEncoder();
+    CodePageEncoder(CodePageEncoder&&) noexcept;
+    CodePageEncoder& operator=(CodePageEncoder&&) noexcept;
+
+    // False when the converter cannot be opened.
+    bool open(const std::string& converterName, RawBytes raw = RawBytes::Substitute);
+    // Appends the bytes of the next piece to `bytes`; `last` ends the text
+    // (the piece may then be empty). False when the converter fails, as the
+    // whole-text encoding would.
+    bool encode(std::u16string_view piece, bool last, std::string& bytes);
+    // The same for a piece of text in the edit box's form of UTF-8
+    // (util/Utf.h), cut where utf16FromUtf8 can read it alone (between
+    // characters); never the last piece. Table charsets encode it without
+    // going through UTF-16.
+    bool encodeEditorUtf8(std::string_view piece, std::string& bytes);
+    // Characters written as "?" so far.
+    std::size_t substituted() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 // The Windows calls on the code page itself (not on a charset name).

@@ -36,6 +36,11 @@ bool noConverter(ConversionReport& report, std::u16string charset) {
     return false;
 }
 
+// Swaps the two bytes of every unit from `from` on.
+void swapByteOrder(std::string& buffer, std::size_t from) {
+    for (std::size_t i = from; i + 1 < buffer.size(); i += 2) std::swap(buffer[i], buffer[i + 1]);
+}
+
 std::u16string activeCodePageName() {
     const std::u16string charset = systemCharset();
     return charset.empty() ? u"CP" + u16FromAscii(std::to_string(activeCodePage())) : asciiUpper(charset);
@@ -129,6 +134,225 @@ bool encodeText(std::u16string_view text, std::u16string_view name, RawBytes raw
     stream.read(bytes);
     stream.close();
     return true;
+}
+
+TextEncoder::TextEncoder() = default;
+TextEncoder::~TextEncoder() = default;
+TextEncoder::TextEncoder(TextEncoder&&) noexcept = default;
+TextEncoder& TextEncoder::operator=(TextEncoder&&) noexcept = default;
+
+bool TextEncoder::open(std::u16string_view name, RawBytes raw, ConversionReport* report) {
+    ConversionReport local;
+    ConversionReport& out = report != nullptr ? *report : local;
+    raw_ = raw;
+    prefix_.clear();
+    started_ = false;
+    substituted_ = 0;
+    pendingHigh_ = 0;
+    rawHeld_ = false;
+    codePage_ = CodePageEncoder();
+    switch (nativeOf(name)) {
+    case Native::Utf8:
+        kind_ = Kind::Utf8;
+        return true;
+    case Native::Utf16Le:
+    case Native::Utf16Be:
+        kind_ = nativeOf(name) == Native::Utf16Be ? Kind::Utf16Be : Kind::Utf16Le;
+        return true;
+    case Native::ActiveCodePage:
+        kind_ = Kind::CodePage;
+        charset_ = activeCodePageName();
+        if (!codePage_.open(converterNameForCodePage(activeCodePage()), raw)) return noConverter(out, charset_);
+        return true;
+    case Native::None:
+        break;
+    }
+    // As the data stream converts: its converter for the charset, and the
+    // mark it writes first, less what encodeText skips of it.
+    charset_ = std::u16string(name);
+    const std::string converter = converterNameForCharset(utf8FromUtf16(name));
+    if (converter.empty()) return noConverter(out, charset_);
+    if (converter == "UTF-16LE" || converter == "UTF-16BE") {
+        kind_ = converter == "UTF-16BE" ? Kind::Utf16Be : Kind::Utf16Le;
+    } else if (converter == "UTF-8") {
+        kind_ = Kind::Utf8;
+    } else {
+        kind_ = Kind::CodePage;
+        if (!codePage_.open(converter, raw)) return noConverter(out, charset_);
+    }
+    const std::u16string upper = asciiUpper(name);
+    std::string_view mark;
+    std::size_t skipped = 0;
+    if (upper == u"UTF-8") {
+        mark = "\xEF\xBB\xBF";
+        skipped = 3;
+    } else if (upper == u"UTF-16" || upper == u"UTF-16LE" || upper == u"UNICODE") {
+        mark = "\xFF\xFE";
+        skipped = upper == u"UNICODE" ? 0 : 2;
+    }
+    prefix_ = mark.substr(std::min(skipped, mark.size()));
+    return true;
+}
+
+ConversionReport TextEncoder::failure() const {
+    ConversionReport report;
+    noConverter(report, charset_);
+    return report;
+}
+
+bool TextEncoder::encode(std::u16string_view piece, bool last, std::string& bytes) {
+    if (!started_) {
+        bytes += prefix_;
+        started_ = true;
+    }
+    switch (kind_) {
+    case Kind::Utf8: encodeUtf8(piece, last, bytes); return true;
+    case Kind::Utf16Le:
+    case Kind::Utf16Be: encodeUtf16(piece, last, bytes); return true;
+    case Kind::CodePage: return codePage_.encode(piece, last, bytes);
+    }
+    return false;
+}
+
+bool TextEncoder::encodeEditorUtf8(std::string_view piece, std::string& bytes) {
+    if (kind_ == Kind::CodePage) {
+        if (!started_) {
+            bytes += prefix_;
+            started_ = true;
+        }
+        return codePage_.encodeEditorUtf8(piece, bytes);
+    }
+    if (units_.size() < piece.size()) units_.resize(piece.size());
+    const std::size_t count = utf16FromUtf8(piece, units_.data(), Utf8Form::Editor);
+    return encode(std::u16string_view(units_.data(), count), false, bytes);
+}
+
+// As utf8BytesFromText: unpaired surrogates that are no raw-byte unit to
+// write become "?".
+void TextEncoder::encodeUtf8(std::u16string_view piece, bool last, std::string& bytes) {
+    const auto substitute = [&] {
+        bytes += '?';
+        ++substituted_;
+    };
+    std::size_t i = 0;
+    if (pendingHigh_ != 0 && (!piece.empty() || last)) {
+        if (!piece.empty() && isLowSurrogate(piece[0])) {
+            const char16_t pair[2] = {pendingHigh_, piece[0]};
+            bytes += utf8FromUtf16(std::u16string_view(pair, 2));
+            i = 1;
+        } else {
+            substitute();
+        }
+        pendingHigh_ = 0;
+    }
+    while (i < piece.size()) {
+        // A run without surrogates, then the surrogates that end it.
+        std::size_t end = i;
+        while (end < piece.size() && !isSurrogate(piece[end])) ++end;
+        if (end > i) {
+            const std::size_t base = bytes.size();
+            bytes.resize(base + 3 * (end - i));
+            bytes.resize(base + utf8FromUtf16(piece.substr(i, end - i), bytes.data() + base));
+            i = end;
+            continue;
+        }
+        const char16_t unit = piece[i];
+        if (isHighSurrogate(unit)) {
+            if (i + 1 == piece.size() && !last) {
+                pendingHigh_ = unit;
+                break;
+            }
+            if (i + 1 < piece.size() && isLowSurrogate(piece[i + 1])) {
+                bytes += utf8FromUtf16(piece.substr(i, 2));
+                i += 2;
+                continue;
+            }
+            substitute();
+        } else if (isRawByteUnit(unit) && raw_ == RawBytes::Write) {
+            bytes += static_cast<char>(rawByteOf(unit));
+        } else {
+            substitute();
+        }
+        ++i;
+    }
+    if (last && pendingHigh_ != 0) {
+        substitute();
+        pendingHigh_ = 0;
+    }
+}
+
+void TextEncoder::putUnit(char16_t unit, std::string& bytes) const {
+    const char low = static_cast<char>(unit & 0xFF);
+    const char high = static_cast<char>(unit >> 8);
+    if (kind_ == Kind::Utf16Be) {
+        bytes += high;
+        bytes += low;
+    } else {
+        bytes += low;
+        bytes += high;
+    }
+}
+
+// As utf16BytesFromText: raw-byte units are written as their bytes (when
+// asked) except the last of an odd run that more text follows.
+void TextEncoder::encodeUtf16(std::u16string_view piece, bool last, std::string& bytes) {
+    const auto substitute = [&] {
+        putUnit(u'?', bytes);
+        ++substituted_;
+    };
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        const char16_t unit = piece[i];
+        if (pendingHigh_ == 0 && !rawHeld_ && !isSurrogate(unit)) {
+            // A run without surrogates, whole.
+            std::size_t end = i + 1;
+            while (end < piece.size() && !isSurrogate(piece[end])) ++end;
+            const std::size_t base = bytes.size();
+            bytes.resize(base + 2 * (end - i));
+            std::memcpy(bytes.data() + base, piece.data() + i, 2 * (end - i));
+            if (kind_ == Kind::Utf16Be) swapByteOrder(bytes, base);
+            i = end - 1;
+            continue;
+        }
+        if (pendingHigh_ != 0) {
+            const char16_t high = pendingHigh_;
+            pendingHigh_ = 0;
+            if (isLowSurrogate(unit)) {
+                putUnit(high, bytes);
+                putUnit(unit, bytes);
+                continue;
+            }
+            substitute();
+        }
+        const bool writtenRaw = isRawByteUnit(unit) && raw_ == RawBytes::Write;
+        if (rawHeld_) {
+            rawHeld_ = false;
+            if (writtenRaw) {
+                bytes += heldByte_;
+                bytes += static_cast<char>(rawByteOf(unit));
+                continue;
+            }
+            substitute();
+        }
+        if (!isSurrogate(unit)) {
+            putUnit(unit, bytes);
+        } else if (isHighSurrogate(unit)) {
+            pendingHigh_ = unit;
+        } else if (writtenRaw) {
+            rawHeld_ = true;
+            heldByte_ = static_cast<char>(rawByteOf(unit));
+        } else {
+            substitute();
+        }
+    }
+    if (!last) return;
+    if (pendingHigh_ != 0) {
+        substitute();
+        pendingHigh_ = 0;
+    }
+    if (rawHeld_) {
+        bytes += heldByte_;
+        rawHeld_ = false;
+    }
 }
 
 std::string utf16LeBytes(std::u16string_view text) {

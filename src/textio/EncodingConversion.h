@@ -10,6 +10,7 @@
 // target cannot hold.
 #pragma once
 
+#include "textio/CodePageConversion.h"
 #include "util/Utf.h"
 
 #include <cstddef>
@@ -49,6 +50,57 @@ bool decodeText(std::string_view bytes, std::u16string_view name, std::u16string
 // was.
 bool encodeText(std::u16string_view text, std::u16string_view name, RawBytes raw, std::string& bytes,
                 ConversionReport* report = nullptr);
+
+// Encodes a text handed over in pieces into the encoding `name`
+// (normalised), giving the bytes and the count encodeText gives for the
+// whole text. The pieces may be cut anywhere, inside a surrogate pair or a
+// run of raw-byte units included.
+class TextEncoder {
+public:
+    TextEncoder();
+    ~TextEncoder();
+    TextEncoder(TextEncoder&&) noexcept;
+    TextEncoder& operator=(TextEncoder&&) noexcept;
+
+    // False, with the report saying why as encodeText would, when the
+    // encoding has no converter.
+    bool open(std::u16string_view name, RawBytes raw, ConversionReport* report = nullptr);
+    // Appends the bytes of the next piece to `bytes`; `last` ends the text
+    // (the piece may then be empty). False when the converter fails, for
+    // which encodeText on the whole text reports no converter (failure()).
+    bool encode(std::u16string_view piece, bool last, std::string& bytes);
+    // The same for a piece of text in the edit box's form of UTF-8
+    // (util/Utf.h), cut where utf16FromUtf8 can read it alone; never the
+    // last piece.
+    bool encodeEditorUtf8(std::string_view piece, std::string& bytes);
+    // Characters written as "?" so far.
+    std::size_t substituted() const { return substituted_ + codePage_.substituted(); }
+    // The report of a failed encode().
+    ConversionReport failure() const;
+
+private:
+    enum class Kind { Utf8, Utf16Le, Utf16Be, CodePage };
+    void encodeUtf8(std::u16string_view piece, bool last, std::string& bytes);
+    void encodeUtf16(std::u16string_view piece, bool last, std::string& bytes);
+    void putUnit(char16_t unit, std::string& bytes) const;
+
+    Kind kind_ = Kind::Utf8;
+    RawBytes raw_ = RawBytes::Substitute;
+    // Bytes written before the text (the data stream's own mark for names
+    // it marks but encodeText does not skip).
+    std::string prefix_;
+    bool started_ = false;
+    std::u16string charset_;
+    CodePageEncoder codePage_;
+    std::size_t substituted_ = 0;
+    // A high surrogate that ended the last piece.
+    char16_t pendingHigh_ = 0;
+    // UTF-16: the odd byte of a run of raw-byte units, written only if the
+    // run turns out to end the text or to continue.
+    bool rawHeld_ = false;
+    char heldByte_ = 0;
+    std::u16string units_;
+};
 
 // The native converters on byte buffers, in place. "UTF-16LE bytes" are the
 // text's units in little-endian order, raw-byte units included.

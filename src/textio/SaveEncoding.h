@@ -7,12 +7,18 @@
 // has no bytes for, are written as "?" and counted; the caller asks the user
 // before such a save. UTF-8 that needs no conversion and pure ASCII in an
 // ASCII-based code page are written straight from the edit box's buffer.
+//
+// encodeForSave gives the bytes whole; streamForSave gives the same bytes
+// piece by piece, read straight from the edit box's buffer and converted a
+// piece at a time, so a save of any size needs only a little memory.
 #pragma once
 
 #include "textio/EncodingConversion.h"
 #include "textio/EncodingNames.h"
 
 #include <cstddef>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,10 +32,9 @@ struct UnwritableCharacter {
     unsigned char byte = 0;    // that byte
 };
 
-class SaveBytes {
+// What a save of the text found, apart from its bytes.
+class SaveOutcome {
 public:
-    // What to write: the mark and the content.
-    std::string_view bytes() const { return owned_ ? std::string_view(bytes_) : view_; }
     // The normalised name the bytes are in ("ANSI" becomes the system
     // charset, "UTF8" "UTF-8").
     const std::u16string& encodingName() const { return encodingName_; }
@@ -41,14 +46,23 @@ public:
     bool ok() const { return failure_.error == ConversionError::None; }
 
 private:
-    friend SaveBytes encodeForSave(std::string_view, const EncodingChoice&, std::u16string_view);
-    std::string bytes_;
-    std::string_view view_;
-    bool owned_ = true;
+    friend class SaveEncoding;
     std::u16string encodingName_;
     std::size_t unwritable_ = 0;
     UnwritableCharacter first_;
     ConversionReport failure_;
+};
+
+class SaveBytes : public SaveOutcome {
+public:
+    // What to write: the mark and the content.
+    std::string_view bytes() const { return owned_ ? std::string_view(bytes_) : view_; }
+
+private:
+    friend class SaveEncoding;
+    std::string bytes_;
+    std::string_view view_;
+    bool owned_ = true;
 };
 
 // The bytes for the edit box's text `editorUtf8` (its form, util/Utf.h) in
@@ -57,5 +71,23 @@ private:
 // file). The result may point into `editorUtf8`, which must outlive it.
 SaveBytes encodeForSave(std::string_view editorUtf8, const EncodingChoice& choice,
                         std::u16string_view rawBytesEncoding);
+
+// Receives the bytes of a save in order.
+using SaveSink = std::function<void(std::string_view bytes)>;
+
+// How much of the text is converted at a time, and about how many bytes
+// are handed to the sink at a time.
+inline constexpr std::size_t kSavePieceBytes = std::size_t{1} << 20;
+
+// The bytes encodeForSave gives for the text, handed to `sink` in order,
+// with the same count and first unwritable character. The text comes as the
+// parts that make it up, in order (the edit box's buffer before and after
+// its gap); a part may end inside a character. Bytes that need no
+// conversion are handed over as views of the parts. A failure (the encoding
+// has no converter, or its converter fails) may come after some bytes were
+// handed over: they are then to be thrown away. `pieceBytes` is for tests.
+SaveOutcome streamForSave(std::span<const std::string_view> editorUtf8Parts, const EncodingChoice& choice,
+                          std::u16string_view rawBytesEncoding, const SaveSink& sink,
+                          std::size_t pieceBytes = kSavePieceBytes);
 
 }  // namespace yunjian

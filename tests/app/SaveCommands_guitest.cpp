@@ -277,9 +277,19 @@ TEST_F(SaveCommandsTest, CharactersTheEncodingCannotHoldAreWrittenOnlyAfterAskin
         auto& ui = modal_.ui();
         ui.messages.clear();
         ui.messageAnswers = {c.answer};
+        // While the question is asked, the file still holds what it held.
+        ui.onMessage = [&](const MessageRequest&) { EXPECT_BYTES_EQ(readAll(file), "old"); };
         w->dispatchCommand(cmd::EncodingAnsi);
         EXPECT_EQ(w->saveDocument(doc, false, false, {}), c.answer == MessageAnswer::Cancel ? 2 : 1);
+        ui.onMessage = nullptr;
         flush(*w);
+        // No temporary file of the save is left beside the file.
+        std::vector<std::string> leftovers;
+        for (const fs::directory_entry& e : fs::directory_iterator(file.parent_path())) {
+            const std::string name = e.path().filename().string();
+            if (name.starts_with(".emoji.txt")) leftovers.push_back(name);
+        }
+        EXPECT_EQ(leftovers, std::vector<std::string>{});
         ASSERT_EQ(ui.messages.size(), 1u);
         const MessageRequest& m = ui.messages[0];
         EXPECT_EQ(m.caption, QStringLiteral("信息:"));

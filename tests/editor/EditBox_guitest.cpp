@@ -194,6 +194,25 @@ TEST_F(EditBoxTest, TextRoundTripKeepsEveryCharacter) {
     }
 }
 
+// The text in the two parts around the buffer's gap, wherever an edit left
+// the gap (inside a character's bytes too), without moving it.
+TEST_F(EditBoxTest, Utf8PartsAreTheTextAroundTheGapLeftWhereItIs) {
+    EXPECT_EQ(box.utf8Parts()[0].size() + box.utf8Parts()[1].size(), 0u);
+    box.setText(u"ab\u4E2Dcd\U0001F600ef");
+    const std::string whole(box.utf8View());
+    for (long at = 0; at <= static_cast<long>(whole.size()); ++at) {
+        SCOPED_TRACE(at);
+        // An insertion and its removal leave the text as it was and the gap
+        // at the place of the edit.
+        box.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(at), "x");
+        box.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(at), 1L);
+        const long gap = box.SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION);
+        const auto parts = box.utf8Parts();
+        EXPECT_EQ(std::string(parts[0]) + std::string(parts[1]), whole);
+        EXPECT_EQ(box.SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION), gap);
+    }
+}
+
 TEST_F(EditBoxTest, SetTextIsOneUndoStep) {
     box.setText(u"first");
     box.emptyUndoBuffer();

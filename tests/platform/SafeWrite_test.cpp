@@ -81,6 +81,13 @@ struct stat statOf(const fs::path& p) {
     return st;
 }
 
+// The bytes handed to a SafeFileWriter in pieces of `piece` bytes.
+WriteResult writeInPieces(const fs::path& file, std::string_view bytes, size_t piece, std::uint64_t expectedSize = 0) {
+    SafeFileWriter writer(u16(file), expectedSize);
+    for (size_t at = 0; at < bytes.size(); at += piece) writer.write(bytes.substr(at, piece));
+    return writer.commit();
+}
+
 // The backup folder of the in-place writes is a fresh folder per test, so a
 // copy left behind is seen.
 class SafeWrite : public ::testing::Test {
@@ -206,6 +213,119 @@ TEST_F(SafeWrite, KeepsHardLinks) {
     }
 }
 
+// Pieces reach the file only at commit(): before it the old bytes (or no
+// file) are there, after it exactly the pieces, in every shape of write.
+TEST_F(SafeWrite, PiecesReachTheFileOnlyAtCommit) {
+    struct Case {
+        const char* name;
+        std::string old;  // empty: no file before
+        bool hardLinked;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"new file", "", false, pattern(70000, 20)},
+        {"replaced", "old bytes", false, pattern(70000, 21)},
+        {"hard-linked, in place", pattern(90000, 22), true, pattern(70000, 23)},
+        {"nothing written", "old bytes", false, ""},
+        {"in a folder still to be made", "", false, pattern(70000, 28)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const bool missingFolder = std::string_view(c.name) == "in a folder still to be made";
+        const fs::path folder = missingFolder ? root.file("new/deeper") : root.path();
+        const fs::path file = folder / "doc.txt";
+        if (!c.old.empty()) root.write("doc.txt", c.old);
+        if (c.hardLinked) fs::create_hard_link(file, folder / "link.txt");
+        {
+            SafeFileWriter writer(u16(file));
+            ASSERT_TRUE(writer.ok());
+            for (size_t at = 0; at < c.bytes.size(); at += 30000) {
+                ASSERT_TRUE(writer.write(std::string_view(c.bytes).substr(at, 30000)));
+                if (c.old.empty()) {
+                    EXPECT_FALSE(fs::exists(missingFolder ? root.file("new") : file));
+                } else {
+                    EXPECT_BYTES_EQ(readAll(file), c.old);
+                }
+            }
+            const WriteResult written = writer.commit();
+            ASSERT_TRUE(written) << why(written);
+            EXPECT_TRUE(written.identity.known);
+        }
+        EXPECT_BYTES_EQ(readAll(file), c.bytes);
+        if (c.hardLinked) EXPECT_BYTES_EQ(readAll(folder / "link.txt"), c.bytes);
+        EXPECT_EQ(strayEntries(folder, {"doc.txt", "link.txt"}), std::vector<std::string>{});
+    }
+}
+
+// A large file: written back to the disk while it is written, and the old
+// one let go off the save's path once replaced.
+TEST_F(SafeWrite, LargeFileIsReplacedWhole) {
+    const std::string old = pattern(20u << 20, 29);
+    const fs::path file = dir.write("large.txt", old);
+    const ino_t inode = statOf(file).st_ino;
+    const std::string bytes = pattern(18u << 20, 30);
+    const WriteResult written = writeInPieces(file, bytes, 1u << 20);
+    ASSERT_TRUE(written) << why(written);
+    EXPECT_NE(statOf(file).st_ino, inode);
+    EXPECT_TRUE(readAll(file) == bytes) << "the new bytes differ";
+    EXPECT_EQ(strayEntries(dir.path(), {"large.txt"}), std::vector<std::string>{});
+}
+
+// A writer told to expect a large content writes past the system's cache
+// in aligned blocks, the last one cut back: whatever the size, the file
+// holds exactly the bytes.
+TEST_F(SafeWrite, WritesPastTheCacheKeepTheExactBytes) {
+    const fs::path file = dir.write("direct.txt", "old");
+    const std::uint64_t large = std::uint64_t{1} << 30;
+    const size_t sizes[] = {0, 1, 4095, 4096, 8u << 20, (8u << 20) + 5000, (24u << 20) + 1};
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        const std::string bytes = pattern(size, static_cast<unsigned>(size));
+        const WriteResult written = writeInPieces(file, bytes, 777777, large);
+        ASSERT_TRUE(written) << why(written);
+        EXPECT_EQ(fs::file_size(file), size);
+        EXPECT_TRUE(readAll(file) == bytes) << "the bytes differ";
+        EXPECT_EQ(strayEntries(dir.path(), {"direct.txt"}), std::vector<std::string>{});
+    }
+}
+
+// A writer given up, or dropped before commit(), leaves no trace: the old
+// file as it was, no new file, no temporary file, no copy.
+TEST_F(SafeWrite, AbandonedWriterLeavesTheFileAsItWas) {
+    const std::string old = pattern(20000, 24);
+    const fs::path single = dir.write("single.txt", old);
+    const fs::path linked = dir.write("linked.txt", old);
+    fs::create_hard_link(linked, dir.file("linked-too.txt"));
+    const fs::path fresh = dir.file("fresh.txt");
+    const fs::path deep = dir.file("new/fresh.txt");
+    for (const fs::path& file : {single, linked, fresh, deep}) {
+        for (const bool dropped : {false, true}) {
+            SCOPED_TRACE(file.filename().string() + (dropped ? ", dropped" : ", abandoned"));
+            {
+                SafeFileWriter writer(u16(file));
+                ASSERT_TRUE(writer.write(pattern(50000, 25)));
+                if (!dropped) {
+                    writer.abandon();
+                    EXPECT_FALSE(writer.write("more"));
+                }
+            }
+            if (file == fresh || file == deep) {
+                EXPECT_FALSE(fs::exists(file));
+            } else {
+                EXPECT_BYTES_EQ(readAll(file), old);
+            }
+            EXPECT_EQ(strayEntries(dir.path(), {"single.txt", "linked.txt", "linked-too.txt"}),
+                      std::vector<std::string>{});
+        }
+    }
+    // A failure found before the first piece is kept for commit().
+    SafeFileWriter writer(u16(dir.path()));
+    EXPECT_FALSE(writer.ok());
+    EXPECT_FALSE(writer.write("x"));
+    EXPECT_EQ(writer.commit().failure, WriteFailure::IsFolder);
+}
+
 TEST_F(SafeWrite, RemovesOnlyThisFilesAbandonedTemporaryFiles) {
     dir.write("a.txt", "old");
     dir.write(".a.txt.yunjian-save-Ab12Cd", "half a save");
@@ -258,6 +378,9 @@ public:
     // Empty on success, else why it could not be mounted.
     std::string tmpfs(const std::string& options) {
         return finish(::mount("tmpfs", where_.c_str(), "tmpfs", 0, options.c_str()));
+    }
+    std::string bind(const fs::path& source) {
+        return finish(::mount(source.c_str(), where_.c_str(), nullptr, MS_BIND, nullptr));
     }
     std::string readOnlyBind(const fs::path& source) {
         std::string why = finish(::mount(source.c_str(), where_.c_str(), nullptr, MS_BIND, nullptr));
@@ -318,11 +441,15 @@ TEST_F(SafeWrite, FullDiskKeepsTheOldFile) {
     // place because of its second link.
     const Case cases[] = {{"single link", file}, {"hard-linked", linked}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const WriteResult written = writeFileBytes(u16(c.path), pattern(40000, 7));
-        EXPECT_EQ(written.failure, WriteFailure::NoSpace);
-        EXPECT_EQ(written.backupPath, u"");
-        EXPECT_BYTES_EQ(readAll(c.path), old);
+        for (const bool inPieces : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inPieces ? ", in pieces" : ", whole"));
+            const std::string bytes = pattern(40000, 7);
+            const WriteResult written =
+                inPieces ? writeInPieces(c.path, bytes, 4096) : writeFileBytes(u16(c.path), bytes);
+            EXPECT_EQ(written.failure, WriteFailure::NoSpace);
+            EXPECT_EQ(written.backupPath, u"");
+            EXPECT_BYTES_EQ(readAll(c.path), old);
+        }
     }
     EXPECT_EQ(strayEntries(dir.file("small"), {"doc.txt", "linked.txt", "linked-too.txt", "filler", "lost+found"}),
               std::vector<std::string>{});
@@ -358,6 +485,24 @@ TEST_F(SafeWrite, ReadOnlyMountKeepsTheOldFile) {
     }
     EXPECT_EQ(readAll(dir.file("source/doc.txt")), "old");
     EXPECT_EQ(strayEntries(dir.file("source"), {"doc.txt"}), std::vector<std::string>{});
+}
+
+// A file mounted over the target cannot be replaced by a rename (EBUSY):
+// the bytes already in the temporary file are written in place instead.
+TEST_F(SafeWrite, TargetThatCannotBeRenamedOverIsWrittenInPlace) {
+    const fs::path real = dir.write("real.txt", pattern(30000, 26));
+    const fs::path target = dir.write("target.txt", "placeholder");
+    ScopedMount over(target);
+    const std::string whyNot = over.bind(real);
+    if (!whyNot.empty()) GTEST_SKIP() << "no bind mount: " << whyNot;
+    for (const bool inPieces : {false, true}) {
+        SCOPED_TRACE(inPieces ? "in pieces" : "whole");
+        const std::string bytes = pattern(inPieces ? 50000 : 10000, 27);
+        const WriteResult written = inPieces ? writeInPieces(target, bytes, 7000) : writeFileBytes(u16(target), bytes);
+        ASSERT_TRUE(written) << why(written);
+        EXPECT_BYTES_EQ(readAll(real), bytes);
+        EXPECT_EQ(strayEntries(dir.path(), {"real.txt", "target.txt"}), std::vector<std::string>{});
+    }
 }
 
 // Sets or clears the immutable flag; 0 or the error.

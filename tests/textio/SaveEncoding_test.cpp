@@ -57,6 +57,107 @@ TEST(SaveEncoding, UnchangedTextWritesBackEveryByteInEveryEncoding) {
     }
 }
 
+// The streamed save against the whole one: the same bytes, count and first
+// unwritable character, with the text in two parts cut at `gap` (as the
+// edit box's buffer is cut by its gap) and handed on in pieces of
+// `pieceBytes`.
+void expectStreamedAsWhole(std::string_view editorUtf8, const EncodingChoice& choice,
+                           std::u16string_view rawBytesEncoding, std::size_t pieceBytes, std::size_t gap) {
+    SCOPED_TRACE("pieces of " + std::to_string(pieceBytes) + ", gap at " + std::to_string(gap));
+    const SaveBytes whole = encodeForSave(editorUtf8, choice, rawBytesEncoding);
+    const std::string_view parts[] = {editorUtf8.substr(0, gap), editorUtf8.substr(gap)};
+    std::string streamed;
+    const SaveOutcome outcome = streamForSave(
+        parts, choice, rawBytesEncoding, [&](std::string_view bytes) { streamed += bytes; }, pieceBytes);
+    ASSERT_EQ(outcome.ok(), whole.ok());
+    EXPECT_EQ(outcome.encodingName(), whole.encodingName());
+    if (!whole.ok()) {
+        EXPECT_EQ(outcome.failure().charset, whole.failure().charset);
+        return;
+    }
+    EXPECT_BYTES_EQ(streamed, whole.bytes());
+    EXPECT_EQ(outcome.unwritable(), whole.unwritable());
+    EXPECT_EQ(outcome.firstUnwritable().line, whole.firstUnwritable().line);
+    EXPECT_EQ(outcome.firstUnwritable().codePoint, whole.firstUnwritable().codePoint);
+    EXPECT_EQ(outcome.firstUnwritable().rawByte, whole.firstUnwritable().rawByte);
+    EXPECT_EQ(outcome.firstUnwritable().byte, whole.firstUnwritable().byte);
+}
+
+// Loaded texts with typed text in them (characters the encodings cannot
+// hold, HZ's "~", line breaks), saved in every kind of encoding.
+TEST(SaveEncoding, StreamedSaveMatchesTheWholeInEveryEncodingAndPieceSize) {
+    std::mt19937 random(7);
+    const char* const typed[] = {"~", "\xF0\x9F\x98\x80", "\xE4\xB8\xAD", "\r\n", "\r", "\n", "x", "\xC3\xA9",
+                                 "\xEA\xB0\x80", "\xEF\xBB\xBF"};
+    const std::u16string_view choices[] = {u"UTF-8",       u"UTF-16LE",   u"UTF-16BE", u"ANSI",    u"hz-gb-2312",
+                                           u"ISO-2022-JP", u"_autodetect", u"unicode", u"koi8-r", u"no-such-charset"};
+    const std::size_t pieceSizes[] = {1, 2, 3, 5, 17, 4096};
+    for (const test::CharsetSample& row : test::kCharsetSamples) {
+        SCOPED_TRACE(row.charset);
+        test::ScopedCodePage page(row.codePage);
+        std::string sample;
+        ASSERT_TRUE(encodeFromUtf16(converterNameForCharset(row.charset), row.text, sample));
+        for (int round = 0; round < 12; ++round) {
+            std::string bytes;
+            for (int piece = random() % 5; piece >= 0; --piece) {
+                if (random() % 2) {
+                    bytes += sample.substr(random() % sample.size());
+                } else {
+                    for (int k = random() % 9; k > 0; --k) bytes += static_cast<char>(random() % 256);
+                }
+            }
+            const std::u16string requested = round % 3 == 0 ? u"" : utf16FromUtf8(row.charset);
+            EditorText text;
+            FileReadError error;
+            ASSERT_TRUE(decodeForEditor(bytes, requested, text, error));
+            std::string edited = text.utf8;
+            if (round % 2 == 1) {
+                // Typed at a place where the edit box's text has a character
+                // boundary (any ASCII byte is one).
+                std::size_t at = random() % (edited.size() + 1);
+                while (at < edited.size() && static_cast<unsigned char>(edited[at]) >= 0x80) ++at;
+                edited.insert(at, typed[random() % std::size(typed)]);
+            }
+            SCOPED_TRACE(test::hexOf(edited));
+            std::vector<EncodingChoice> saves = {{text.encodingName, text.hasBom}, {row.charset == std::string("utf-8") ? u"UTF-8" : utf16FromUtf8(row.charset), true}};
+            for (std::u16string_view name : choices) saves.push_back({std::u16string(name), random() % 2 == 0});
+            for (const EncodingChoice& choice : saves) {
+                SCOPED_TRACE(utf8FromUtf16(choice.name) + (choice.hasBom ? " with mark" : ""));
+                expectStreamedAsWhole(edited, choice, text.rawBytesEncoding, pieceSizes[random() % std::size(pieceSizes)],
+                                      random() % (edited.size() + 1));
+            }
+        }
+    }
+}
+
+// A long text: the first unwritable character far into it, after lines
+// that end in all three ways, found in the same place however the text
+// comes in.
+TEST(SaveEncoding, StreamedLongTextFindsTheSameFirstUnwritableCharacter) {
+    test::ScopedCodePage page(936);
+    std::mt19937 random(3);
+    std::string text;
+    std::size_t lines = 1;
+    const char* const breaks[] = {"\r\n", "\r", "\n"};
+    while (text.size() < 600000) {
+        text += random() % 2 ? "\xE4\xB8\xAD\xE6\x96\x87" : "ascii words ";
+        if (random() % 4 == 0) {
+            text += breaks[random() % 3];
+            ++lines;
+        }
+    }
+    text += "\n\xEA\xB0\x80 and \xF0\x9F\x98\x80\n";  // Korean, then an emoji: GBK has neither
+    for (std::size_t piece : {std::size_t{1} << 20, std::size_t{4096}, std::size_t{1000}}) {
+        expectStreamedAsWhole(text, {u"ANSI", false}, {}, piece, random() % text.size());
+    }
+    std::string streamed;
+    const std::string_view parts[] = {text};
+    const SaveOutcome outcome = streamForSave(parts, {u"ANSI", false}, {}, [&](std::string_view bytes) { streamed += bytes; });
+    EXPECT_EQ(outcome.unwritable(), 2u);
+    EXPECT_EQ(outcome.firstUnwritable().line, lines + 1);
+    EXPECT_EQ(outcome.firstUnwritable().codePoint, U'\uAC00');
+}
+
 TEST(SaveEncoding, FixturesThatOnceChangedOnSave) {
     test::ScopedCodePage page(936);
     struct Case {

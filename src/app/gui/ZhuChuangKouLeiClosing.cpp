@@ -19,7 +19,9 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace yunjian {
@@ -30,7 +32,7 @@ bool isUtf8Name(std::u16string_view name) {
     return upper == u"UTF-8" || upper == u"UTF8";
 }
 
-QString unwritableMessage(const SaveBytes& encoded, const std::u16string& path) {
+QString unwritableMessage(const SaveOutcome& encoded, const std::u16string& path) {
     QString message = QStringLiteral("文档【") + qStringForDisplay(fileNameOf(path)) +
                       QStringLiteral("】中有 %1 个字符无法用 ").arg(encoded.unwritable()) +
                       qStringFromU16(encoded.encodingName()) + QStringLiteral(" 编码写入");
@@ -115,20 +117,36 @@ int ZhuChuangKouLei::writeDocument(const JiShiBenWenDang& doc, const EncodingCho
         return 0;
     };
 
-    // The bytes may point into the editor's buffer, which nothing changes
-    // until they are written: the question below is modal.
-    SaveBytes encoded;
+    // The bytes go to the safe writer piece by piece as they are encoded,
+    // read straight from the editor's buffer; the writer makes nothing of
+    // them visible before commit(), which comes after the question below.
+    // The writer is made at the first bytes, so an encoding without a
+    // converter touches no file. The buffer is read again only after the
+    // question, which is modal.
+    std::optional<SafeFileWriter> writer;
+    SaveOutcome encoded;
     auto encode = [&](const EncodingChoice& choice) {
+        writer.reset();
         try {
-            encoded = encodeForSave(editor.utf8View(), choice, doc.rawBytesEncoding());
-            if (encoded.ok()) return true;
+            // The text's length stands for the file's size.
+            const auto expectedSize = static_cast<std::uint64_t>(std::max(0L, editor.getTextLength()));
+            const auto sink = [&](std::string_view bytes) {
+                if (!writer) writer.emplace(doc.path(), expectedSize);
+                writer->write(bytes);
+            };
+            encoded = streamForSave(editor.utf8Parts(), choice, doc.rawBytesEncoding(), sink);
+            if (encoded.ok()) {
+                if (!writer) writer.emplace(doc.path(), expectedSize);
+                return true;
+            }
             reason = qStringFromU16(noConverterText(encoded.failure().charset));
-            return false;
         } catch (const std::bad_alloc&) {
+            // A file written in place is held whole until it is written.
+            reason = qStringFromU16(conversionOutOfMemoryText());
         } catch (const std::length_error&) {
+            reason = qStringFromU16(conversionOutOfMemoryText());
         }
-        // Converting needs the text twice over; the file stays as it was.
-        reason = qStringFromU16(conversionOutOfMemoryText());
+        writer.reset();
         return false;
     };
     if (!encode(choice)) return failed();
@@ -148,7 +166,8 @@ int ZhuChuangKouLei::writeDocument(const JiShiBenWenDang& doc, const EncodingCho
 
     // The document keeps the identity of what it wrote, so the next save
     // can tell another program's change from its own.
-    const WriteResult written = writeFileBytes(doc.path(), encoded.bytes());
+    const WriteResult written = writer->commit();
+    writer.reset();
     if (!written) {
         reason = qStringFromU16(writeFailureText(written));
         return failed();

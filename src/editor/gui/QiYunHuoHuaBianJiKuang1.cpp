@@ -366,6 +366,27 @@ std::string_view QiYunHuoHuaBianJiKuang1::utf8View() const {
     return {data, static_cast<size_t>(length)};
 }
 
+std::array<std::string_view, 2> QiYunHuoHuaBianJiKuang1::utf8Parts() const {
+    const long length = getTextLength();
+    if (length <= 0) return {};
+    if constexpr (sizeof(long) < sizeof(void*)) {
+        // Pointers do not fit the message's result: the text as one block.
+        return {utf8View(), std::string_view()};
+    } else {
+        const long gap = std::clamp(send(SCI_GETGAPPOSITION), 0L, length);
+        // A range on one side of the gap is read where it lies.
+        const auto pointer = [&](long start, long count) {
+            return count > 0 ? reinterpret_cast<const char*>(send(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), count))
+                             : nullptr;
+        };
+        const char* before = pointer(0, gap);
+        const char* after = pointer(gap, length - gap);
+        if ((gap > 0 && !before) || (gap < length && !after)) return {utf8View(), std::string_view()};
+        return {std::string_view(before, static_cast<size_t>(gap)),
+                std::string_view(after, static_cast<size_t>(length - gap))};
+    }
+}
+
 std::u16string QiYunHuoHuaBianJiKuang1::getText() const { return utf16FromUtf8(utf8View(), Utf8Form::Editor); }
 
 long QiYunHuoHuaBianJiKuang1::getTextLength() const { return send(SCI_GETTEXTLENGTH); }

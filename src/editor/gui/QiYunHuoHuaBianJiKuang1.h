@@ -12,6 +12,7 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include <chrono>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,11 @@ public:
     std::u16string getText() const;
     // The editor's own buffer, valid until the next change of the text.
     std::string_view utf8View() const;
+    // The same text as the buffer holds it, the part before its gap and the
+    // part after, without moving the gap (which for a large text costs a
+    // copy of all of it); a character may be cut between the two. Valid
+    // until the next change of the text.
+    std::array<std::string_view, 2> utf8Parts() const;
     // Hands a freshly read file over: no undo history is collected, no
     // modification events are raised (so no insert check can alter the file's
     // text), and afterwards the undo buffer is empty and the save point set.
