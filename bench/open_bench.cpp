@@ -301,22 +301,8 @@ int caseIdle(const std::string& scratch) {
 
 // Opening: from the open request to the window painted with the text.
 // Also reports the document's own read-and-decode and hand-over timings.
-// `lean` first gives the page's edit box a document without a style buffer,
-// so the hand-over does not fill a style byte per text byte (a trial of a
-// proposed change; the edit box is a plain-text editor without a lexer).
-int caseOpen(const std::string& path, const std::string& scratch, bool lean) {
+int caseOpen(const std::string& path, const std::string& scratch) {
     OffscreenEditor editor(scratch);
-    if (lean) {
-        if (editor.window().documents().empty()) return fail("no first page");
-        QiYunHuoHuaBianJiKuang1* box = editor.window().documents().front()->editor();
-        const long eolMode = box->SendScintilla(QsciScintillaBase::SCI_GETEOLMODE);
-        const long document =
-            box->SendScintilla(QsciScintillaBase::SCI_CREATEDOCUMENT, 0UL, long(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE));
-        box->SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, document);
-        box->SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, document);
-        box->SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, long(QsciScintillaBase::SC_CP_UTF8));
-        box->SendScintilla(QsciScintillaBase::SCI_SETEOLMODE, eolMode);
-    }
     const PhasePeak peak;
     const Clock::time_point t0 = Clock::now();
     JiShiBenWenDang* doc = editor.openAndPaint(path);
@@ -369,8 +355,7 @@ int runCase(int argc, char** argv) {
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     if (kind == "idle") return caseIdle(arg);
-    if (kind == "open") return caseOpen(arg, scratch, false);
-    if (kind == "open-lean") return caseOpen(arg, scratch, true);
+    if (kind == "open") return caseOpen(arg, scratch);
     if (kind == "save") return caseSave(arg, scratch);
     return fail("unknown case " + kind);
 }
@@ -524,7 +509,7 @@ int runParent(const Options& options) {
     struct Row {
         std::string label;
         double fileMb = 0;
-        Outcome read, open, lean, write, save;
+        Outcome read, open, write, save;
         bool identical = false;
     };
     std::vector<Row> rows;
@@ -540,11 +525,10 @@ int runParent(const Options& options) {
             const std::optional<uint64_t> before = fileDigest(path);
             row.read = runner.median({"read", path}, options.repetitions);
             row.open = runner.median({"open", path, dir + "/cfg"}, options.repetitions);
-            row.lean = runner.median({"open-lean", path, dir + "/cfg"}, options.repetitions);
             row.write = runner.median({"write", path}, options.repetitions);
             row.save = runner.median({"save", path, dir + "/cfg"}, options.repetitions);
             row.identical = before && fileDigest(path) == before;
-            if (!row.read.ok || !row.open.ok || !row.lean.ok || !row.write.ok || !row.save.ok || !row.identical) ++failures;
+            if (!row.read.ok || !row.open.ok || !row.write.ok || !row.save.ok || !row.identical) ++failures;
             rows.push_back(row);
         }
     }
@@ -566,22 +550,6 @@ int runParent(const Options& options) {
                     r.read.ms, r.open.ms, ratio(r.open.ms, r.read.ms).c_str(), mb(r.read.peakKb), mb(r.open.peakKb),
                     ratio(static_cast<double>(r.open.peakKb), static_cast<double>(r.read.peakKb)).c_str(), net,
                     r.open.a, r.open.b);
-    }
-    std::printf("\nTrial: the same opening with the edit box's document made without a style buffer\n"
-                "(SC_DOCUMENTOPTION_STYLES_NONE)\n");
-    std::printf("%-22s %9s %9s %8s %9s %8s %7s %9s\n", "file", "open ms", "lean ms", "time", "lean MB", "memory",
-                "net", "hand ms");
-    for (const Row& r : rows) {
-        if (!r.read.ok || !r.open.ok || !r.lean.ok) {
-            std::printf("%-22s FAILED\n", r.label.c_str());
-            continue;
-        }
-        char net[32];
-        std::snprintf(net, sizeof net, "%.2fx", (mb(r.lean.peakKb) - mb(idle.peakKb)) / r.fileMb);
-        std::printf("%-22s %9.1f %9.1f %8s %9.1f %8s %7s %9.0f\n", r.label.c_str(), r.open.ms, r.lean.ms,
-                    ratio(r.lean.ms, r.read.ms).c_str(), mb(r.lean.peakKb),
-                    ratio(static_cast<double>(r.lean.peakKb), static_cast<double>(r.read.peakKb)).c_str(), net,
-                    r.lean.b);
     }
     std::printf("\nSaving: the main window's save of the opened file, against a plain write()+fsync() of the same bytes\n");
     std::printf("(peak as above; extra = memory the save step needed beyond what the process held, / file)\n");
