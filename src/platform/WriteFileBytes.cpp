@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <system_error>
 #include <thread>
 
 namespace yunjian {
@@ -558,7 +559,11 @@ bool SafeFileWriter::write(std::string_view bytes) {
 // thread of its own, so the save does not wait for that.
 void releaseAside(NativeFile file) {
     if (!file.isOpen()) return;
-    std::thread([released = std::move(file)]() mutable { released.close(); }).detach();
+    try {
+        std::thread([released = std::move(file)]() mutable { released.close(); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: let go here.
+    }
 }
 
 WriteResult SafeFileWriter::commitTemporary() {
