@@ -29,7 +29,9 @@ TEST(LargeBlocks, ALargeBlockIsPresentAtOnceAndAnOrdinaryBlockOtherwise) {
     char* block = static_cast<char*>(allocateLargeBlock(bytes));
     ASSERT_NE(block, nullptr);
     const long after = residentKb();
-    if (before >= 0) EXPECT_GE(after - before, static_cast<long>(bytes / 1024) - 64);
+    if (before >= 0) {
+        EXPECT_GE(after - before, static_cast<long>(bytes / 1024) - 64);
+    }
     std::memset(block, 'x', bytes);
     EXPECT_EQ(block[0], 'x');
     EXPECT_EQ(block[bytes - 1], 'x');
