@@ -12,11 +12,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace yunjian {
@@ -626,18 +632,132 @@ bool Loading::loadWhole(const std::u16string& name, std::size_t from) {
     return finished(name, from, text.size(), std::move(report.rawBytesEncoding));
 }
 
-bool load(Source& source, std::u16string_view requested, EditorTextSink& sink, EditorText& out, FileReadError& error,
-          const EditorTextLoadOptions& options) {
-    out = EditorText{};
-    error = FileReadError{};
+bool loadHere(Source& source, std::u16string_view requested, EditorTextSink& sink, EditorText& out,
+              FileReadError& error, std::size_t pieceSize) {
     bool loaded = false;
     try {
-        Loading loading(source, sink, out, error, options.pieceSize);
+        Loading loading(source, sink, out, error, pieceSize);
         loaded = loading.run(requested);
     } catch (const std::bad_alloc&) {
         error = FileReadError{ReadFailure::TooLarge, ENOMEM, {}};
     } catch (const std::length_error&) {
         error = FileReadError{ReadFailure::TooLarge, ENOMEM, {}};
+    }
+    return loaded;
+}
+
+// The sink of a loading on a thread of its own: what it is given waits in a
+// short queue (the loading waits when it is full) until the calling thread
+// hands it to the real sink.
+class PipedSink final : public EditorTextSink {
+public:
+    bool start(std::size_t bytes) override { return push(Item{true, bytes, {}}); }
+    bool append(std::string_view bytes) override {
+        Item item{false, 0, takeBuffer()};
+        item.bytes.assign(bytes);
+        return push(std::move(item));
+    }
+    // The loading has ended: nothing more comes.
+    void close() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+    }
+    // On the calling thread: hands everything to `target` until the loading
+    // has ended. False when the target was short of memory; the loading then
+    // stops at its next piece.
+    bool drain(EditorTextSink& target) {
+        bool failed = false;
+        for (;;) {
+            Item item;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return !queue_.empty() || closed_; });
+                if (queue_.empty()) return !failed;
+                item = std::move(queue_.front());
+                queue_.pop_front();
+                changed_.notify_all();
+            }
+            if (!failed) {
+                bool handed = false;
+                try {
+                    handed = item.start ? target.start(item.size) : target.append(item.bytes);
+                } catch (const std::bad_alloc&) {
+                } catch (const std::length_error&) {
+                }
+                if (!handed) {
+                    failed = true;
+                    const std::lock_guard<std::mutex> lock(mutex_);
+                    failed_ = true;
+                    changed_.notify_all();
+                }
+            }
+            if (!item.start) giveBuffer(std::move(item.bytes));
+        }
+    }
+
+private:
+    struct Item {
+        bool start = false;
+        std::size_t size = 0;
+        std::string bytes;
+    };
+    static constexpr std::size_t kWaiting = 3;
+    bool push(Item item) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return queue_.size() < kWaiting || failed_; });
+        if (failed_) return false;
+        queue_.push_back(std::move(item));
+        changed_.notify_all();
+        return true;
+    }
+    std::string takeBuffer() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (spare_.empty()) return {};
+        std::string buffer = std::move(spare_.back());
+        spare_.pop_back();
+        return buffer;
+    }
+    void giveBuffer(std::string buffer) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (spare_.size() < kWaiting + 1) spare_.push_back(std::move(buffer));
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Item> queue_;
+    std::vector<std::string> spare_;
+    bool closed_ = false;
+    bool failed_ = false;
+};
+
+bool load(Source& source, std::u16string_view requested, EditorTextSink& sink, EditorText& out, FileReadError& error,
+          const EditorTextLoadOptions& options) {
+    out = EditorText{};
+    error = FileReadError{};
+    bool loaded = false;
+    std::optional<PipedSink> pipe;
+    std::thread reader;
+    if (source.sizeHint() >= options.overlapFrom) {
+        try {
+            pipe.emplace();
+            reader = std::thread([&] {
+                loaded = loadHere(source, requested, *pipe, out, error, options.pieceSize);
+                pipe->close();
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the loading runs here.
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (!reader.joinable()) {
+        loaded = loadHere(source, requested, sink, out, error, options.pieceSize);
+    } else {
+        const bool handed = pipe->drain(sink);
+        reader.join();
+        if (!handed) {
+            loaded = false;
+            error = FileReadError{ReadFailure::TooLarge, ENOMEM, {}};
+        }
     }
     if (!loaded) out = EditorText{};
     return loaded;

@@ -50,6 +50,10 @@ inline constexpr std::size_t kEditorTextPieceSize = std::size_t(1) << 20;
 
 struct EditorTextLoadOptions {
     std::size_t pieceSize = kEditorTextPieceSize;
+    // Files of this many bytes or more are read and decoded on a thread of
+    // their own while the calling thread hands the text made so far to the
+    // sink, which is only ever called on the calling thread.
+    std::uint64_t overlapFrom = UINT64_MAX;
     // Bytes in memory only: the size they are said to have before they are
     // read, as a file that grows or shrinks while it is read would say it.
     std::optional<std::uint64_t> claimedSize;

@@ -183,7 +183,10 @@ TEST(EditorTextPieces, TextMadeInPiecesIsTheTextOfTheWholeBytes) {
                     RecordingSink sink;
                     EditorText text;
                     FileReadError error;
-                    ASSERT_TRUE(loadBytesForEditor(bytes, requested, sink, text, error, inPieces(pieceSize)));
+                    // Some on a reading thread of their own.
+                    EditorTextLoadOptions options = inPieces(pieceSize);
+                    if (pieceSize % 2 == 1) options.overlapFrom = 0;
+                    ASSERT_TRUE(loadBytesForEditor(bytes, requested, sink, text, error, options));
                     EXPECT_BYTES_EQ(sink.text, whole.utf8);
                     EXPECT_EQ(utf8FromUtf16(text.encodingName), utf8FromUtf16(whole.encodingName));
                     EXPECT_EQ(text.hasBom, whole.hasBom);
@@ -236,7 +239,8 @@ private:
 };
 
 // When the edit box finds no memory for the text, from the start or halfway,
-// loading fails as a file too large for memory and goes no further.
+// loading fails as a file too large for memory and goes no further (on a
+// reading thread, no further than the pieces already queued).
 TEST(EditorTextPieces, NoMemoryForTheTextFailsTheLoad) {
     test::ScopedCodePage page(936);
     const std::string utf8 = std::string(5000, 'a') + "\xE4\xB8\xAD";
@@ -244,15 +248,19 @@ TEST(EditorTextPieces, NoMemoryForTheTextFailsTheLoad) {
     for (int line = 0; line < 1000; ++line) gbk += "\xD6\xD0 a\n";
     for (const std::string* bytes : {&utf8, static_cast<const std::string*>(&gbk)}) {
         for (int failing : {1, 2, 5}) {
-            SCOPED_TRACE(failing);
-            ShortOfMemorySink sink(failing);
-            EditorText text;
-            FileReadError error;
-            EXPECT_FALSE(loadBytesForEditor(*bytes, {}, sink, text, error, inPieces(100)));
-            EXPECT_EQ(error.failure, ReadFailure::TooLarge);
-            EXPECT_EQ(fileReadErrorText(error), u"文件太大，内存不足");
-            EXPECT_TRUE(text.encodingName.empty());
-            EXPECT_EQ(sink.calls, failing);
+            for (const bool overlap : {false, true}) {
+                SCOPED_TRACE(std::to_string(failing) + (overlap ? " on a reading thread" : ""));
+                ShortOfMemorySink sink(failing);
+                EditorText text;
+                FileReadError error;
+                EditorTextLoadOptions options = inPieces(100);
+                if (overlap) options.overlapFrom = 0;
+                EXPECT_FALSE(loadBytesForEditor(*bytes, {}, sink, text, error, options));
+                EXPECT_EQ(error.failure, ReadFailure::TooLarge);
+                EXPECT_EQ(fileReadErrorText(error), u"文件太大，内存不足");
+                EXPECT_TRUE(text.encodingName.empty());
+                EXPECT_EQ(sink.calls, failing);
+            }
         }
     }
 }
@@ -403,7 +411,9 @@ TEST(EditorTextPieces, AFileThatChangesSizeWhileReadGivesTheTextOfWhatWasRead) {
             RecordingSink sink;
             EditorText text;
             FileReadError error;
-            ASSERT_TRUE(loadBytesForEditor(c.bytes, {}, sink, text, error, {pieceSize, c.claimed}));
+            EditorTextLoadOptions options = inPieces(pieceSize);
+            options.claimedSize = c.claimed;
+            ASSERT_TRUE(loadBytesForEditor(c.bytes, {}, sink, text, error, options));
             EXPECT_EQ(utf8FromUtf16(text.encodingName), utf8FromUtf16(c.encoding));
             EXPECT_BYTES_EQ(sink.text, whole.utf8);
             EXPECT_EQ(text.utf16Length, whole.utf16Length);

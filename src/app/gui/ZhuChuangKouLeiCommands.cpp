@@ -43,6 +43,9 @@ constexpr std::size_t kWrapLimit = 10485760;
 
 constexpr const char* kPrintFont = "微软雅黑, 11, 0, 0, 0, 0, 0";
 
+// Files from this size on are read on a thread of their own while loading.
+constexpr std::uint64_t kOverlapFrom = std::uint64_t(4) << 20;
+
 
 }  // namespace
 
@@ -85,7 +88,11 @@ bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string&
     EditorText text;
     FileReadError readError;
     std::optional<QiYunHuoHuaBianJiKuang1::TextLoad> load(std::in_place, editor);
-    if (!loadFileForEditor(doc.path(), requestedEncoding, *load, text, readError)) {
+    // A large file is read and decoded on a thread of its own while the
+    // edit box takes the text made so far.
+    EditorTextLoadOptions options;
+    options.overlapFrom = kOverlapFrom;
+    if (!loadFileForEditor(doc.path(), requestedEncoding, *load, text, readError, options)) {
         load.reset();
         const std::string reason = utf8FromUtf16(fileReadErrorText(readError));
         if (doc.state() != JiShiBenWenDang::NotLoaded) {

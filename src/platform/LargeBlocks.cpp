@@ -1,10 +1,14 @@
-#include "platform/HugePageAllocation.h"
+#include "platform/LargeBlocks.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -18,33 +22,39 @@
 namespace yunjian {
 namespace {
 
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
+#if defined(__linux__)
+// Linux 5.14 and later; elsewhere madvise refuses it and the pages come when
+// they are touched.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+void makePresent(char* begin, char* end) noexcept {
+    if (begin < end) ::madvise(begin, static_cast<std::size_t>(end - begin), MADV_POPULATE_WRITE);
+}
 #endif
 
 }  // namespace
 
-bool largeBlocksUseHugePages() noexcept {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    return true;
-#else
-    return false;
-#endif
-}
-
 void* allocateLargeBlock(std::size_t bytes) noexcept {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    // Whole huge pages, aligned to them: the block is freshly mapped (the
-    // allocator maps blocks this large on their own), so nothing has
-    // touched it yet and every page of it can be a huge one.
-    if (bytes > static_cast<std::size_t>(-1) - kHugePage) return nullptr;
-    const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-    void* block = std::aligned_alloc(kHugePage, rounded);
-    if (block != nullptr) ::madvise(block, rounded, MADV_HUGEPAGE);
-    return block;
-#else
-    return std::malloc(bytes);
+    // The allocator maps a block this large on its own, fresh and untouched.
+    void* block = std::malloc(bytes);
+#if defined(__linux__)
+    if (block == nullptr) return nullptr;
+    const std::uintptr_t pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    char* const begin = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(block) & ~(pageSize - 1));
+    char* const end = static_cast<char*>(block) + bytes;
+    char* const middle = begin + ((end - begin) / 2 & ~static_cast<std::ptrdiff_t>(pageSize - 1));
+    // The second half on a thread of its own; without one, all of it here.
+    try {
+        std::thread other([middle, end] { makePresent(middle, end); });
+        makePresent(begin, middle);
+        other.join();
+    } catch (const std::system_error&) {
+        makePresent(begin, end);
+    }
 #endif
+    return block;
 }
 
 }  // namespace yunjian
@@ -59,7 +69,7 @@ namespace {
 void* allocate(std::size_t bytes) {
     if (bytes == 0) bytes = 1;
     for (;;) {
-        void* block = bytes >= yunjian::kHugePageBlockMinimum ? yunjian::allocateLargeBlock(bytes) : std::malloc(bytes);
+        void* block = bytes >= yunjian::kLargeBlockMinimum ? yunjian::allocateLargeBlock(bytes) : std::malloc(bytes);
         if (block != nullptr) return block;
         const std::new_handler handler = std::get_new_handler();
         if (handler == nullptr) throw std::bad_alloc();
