@@ -61,6 +61,9 @@ bool JiShiBenWenDang::editorVisible() const { return editor_->isVisible(); }
 // ---- What happens to the document ----------------------------------------
 
 void JiShiBenWenDang::markRead(const EditorText& text) {
+    // Before the text is first drawn: a file with a very long line gets a
+    // document that can give that line per-character styles.
+    editor_->keepStylesForLongLines();
     encoding_ = {text.encodingName, text.hasBom};
     rawBytesEncoding_ = text.rawBytesEncoding;
     lineBreakStyle_ = text.lineBreakStyle;

@@ -1,5 +1,6 @@
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 
+#include "editor/LongLineStyles.h"
 #include "editor/gui/HuoHuaBianJiKuangYouJianCaiChanLei.h"
 #include "platform/DisplayScale.h"
 #include "platform/gui/VirtualKeys.h"
@@ -33,6 +34,27 @@ struct TextToFind {
 // (utf8View) needs a spare byte, and without it Scintilla would copy the
 // whole buffer into a larger one at the first search.
 constexpr unsigned long kSpareBytes = 64;
+
+// Entries of Scintilla's cache of measured runs in a box whose document has
+// long lines: each character of such a line is a run, in one of three
+// styles, and Chinese text has thousands of different characters.
+constexpr unsigned long kLongLinePositionCache = 1 << 14;
+
+// How far past an edit the styles of a long line are compared with the
+// ones it had before, until they agree again. A run of one repeated
+// character is the only text that takes long to agree; past this, its
+// styles are left to the next styling pass.
+constexpr long kRestyleLookAhead = 4096;
+
+// Scintilla's range structures (Sci_CharacterRange, Sci_TextRange).
+struct CharacterRange {
+    long cpMin;
+    long cpMax;
+};
+struct TextRange {
+    CharacterRange chrg;
+    char* lpstrText;
+};
 
 constexpr int kLineNumberMargin = 1;
 constexpr int kStyleLineNumber = 33;
@@ -107,9 +129,10 @@ QiYunHuoHuaBianJiKuang1::QiYunHuoHuaBianJiKuang1(QWidget* parent)
     connect(this, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this,
             &QiYunHuoHuaBianJiKuang1::savePointLeft);
     connect(this, &QsciScintillaBase::SCN_CHARADDED, this, &QiYunHuoHuaBianJiKuang1::charAdded);
+    connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, &QiYunHuoHuaBianJiKuang1::onStyleNeeded);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char* text, int length, int, int, int, int, int,
-                   int) { onModified(position, type, text, length); });
+            [this](int position, int type, const char* text, int length, int linesAdded, int, int, int,
+                   int, int) { onModified(position, type, text, length, linesAdded); });
     applyInitialSettings();
 }
 
@@ -152,6 +175,12 @@ void QiYunHuoHuaBianJiKuang1::applyInitialSettings() {
 
     send(SCI_SETSCROLLWIDTHTRACKING, 1);
 
+    // The caret's line keeps its layout while other lines are drawn, and
+    // each line on the page keeps its own: a caret blinking in a very long
+    // line would otherwise lay that line out again whenever another line
+    // had been drawn in between.
+    send(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
+
     // Line breaks typed into a page that was never read from a file are
     // CR LF, matching the Win style such a document starts with (Scintilla
     // would otherwise take the host's LF).
@@ -184,8 +213,219 @@ void QiYunHuoHuaBianJiKuang1::onUpdateUi(int updated) {
     emit caretUpdated();
 }
 
+// No lexer styles the text, so Scintilla asks the box for styles before it
+// lays out what it shows. Without an answer it would keep asking, and take
+// every line's layout for possibly outdated on every paint.
+void QiYunHuoHuaBianJiKuang1::onStyleNeeded(int position) {
+    const long end = position;
+    const long endStyled = send(SCI_GETENDSTYLED);
+    if (end <= endStyled) return;
+    if (!keepsStyles()) {
+        // Nothing to store: the styled range just moves on.
+        send(SCI_STARTSTYLING, static_cast<unsigned long>(end));
+        return;
+    }
+    styleRange(endStyled, end);
+}
+
+bool QiYunHuoHuaBianJiKuang1::keepsStyles() const {
+    return (send(SCI_GETDOCUMENTOPTIONS) & SC_DOCUMENTOPTION_STYLES_NONE) == 0;
+}
+
+bool QiYunHuoHuaBianJiKuang1::isLongLine(long line) const {
+    return send(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line)) -
+               send(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) >=
+           static_cast<long>(kLongLineBytes);
+}
+
+long QiYunHuoHuaBianJiKuang1::firstLongLine(long start, long end) const {
+    // A long line with text in the range holds one of these positions: it
+    // either reaches over an end of the range or lies inside it, where it
+    // is longer than the step between them.
+    if (start >= end) return -1;
+    const long step = static_cast<long>(kLongLineBytes);
+    for (long at = start;; at = std::min(at + step, end - 1)) {
+        const long line = send(SCI_LINEFROMPOSITION, static_cast<unsigned long>(at));
+        if (isLongLine(line)) return line;
+        if (at == end - 1) return -1;
+    }
+}
+
+void QiYunHuoHuaBianJiKuang1::styleRange(long start, long end) {
+    send(SCI_STARTSTYLING, static_cast<unsigned long>(start));
+    while (start < end) {
+        const long line = firstLongLine(start, end);
+        if (line < 0) {
+            send(SCI_SETSTYLING, static_cast<unsigned long>(end - start), 0);
+            return;
+        }
+        const long lineStart = send(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        if (lineStart > start) send(SCI_SETSTYLING, static_cast<unsigned long>(lineStart - start), 0);
+        start = std::max(start, lineStart);
+        const long textEnd = std::min(end, send(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line)));
+        if (start < textEnd) {
+            styleLongLinePart(start, textEnd);
+            start = textEnd;
+        }
+        // The line break keeps the plain style.
+        const long lineEnd = std::min(end, send(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1)));
+        if (lineEnd > start) send(SCI_SETSTYLING, static_cast<unsigned long>(lineEnd - start), 0);
+        start = std::max(start, lineEnd);
+    }
+}
+
+unsigned char QiYunHuoHuaBianJiKuang1::styleLongLinePart(long start, long end) {
+    const long line = send(SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
+    const bool lineStart = send(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) == start;
+    const unsigned char before = lineStart
+        ? kNoStyleBefore
+        : static_cast<unsigned char>(send(SCI_GETSTYLEAT, static_cast<unsigned long>(start - 1)));
+    const auto* text = reinterpret_cast<const char*>(
+        send(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
+    std::string styles(static_cast<size_t>(end - start), '\0');
+    const unsigned char last = longLineStyles({text, styles.size()}, before,
+                                              reinterpret_cast<unsigned char*>(styles.data()));
+    sendBytes(SCI_SETSTYLINGEX, styles.size(), styles.data());
+    return last;
+}
+
+void QiYunHuoHuaBianJiKuang1::noteEditAhead(long position) {
+    editAhead_ = {send(SCI_GETENDSTYLED), isLongLine(send(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)))};
+}
+
+void QiYunHuoHuaBianJiKuang1::restyleEdit(long position, long inserted, long deleted, long linesAdded) {
+    // Scintilla has moved the end of the styled range back to the edit.
+    long styledTo = send(SCI_GETENDSTYLED);
+    const EditAhead ahead = editAhead_;
+    editAhead_ = {};
+    const long editEnd = position + inserted;
+    // The edited lines, as far as they are long; the plain style that text
+    // is inserted with is right for the rest.
+    if (inserted > 0 && firstLongLine(position, editEnd) >= 0) styleRange(position, editEnd);
+    const long line = send(SCI_LINEFROMPOSITION, static_cast<unsigned long>(editEnd));
+    const bool longLine = isLongLine(line);
+    // An edit inside one line that stays as long or as short as it was
+    // leaves the styles after it as they were, once those that follow from
+    // the edit are made again; the styled range then reaches as far as it
+    // did before the edit.
+    const bool sameLine = linesAdded == 0 && ahead.endStyled >= position && ahead.longLine == longLine;
+    const long styledBefore = inserted > 0 ? ahead.endStyled + inserted : std::max(position, ahead.endStyled - deleted);
+    bool agreed = !longLine;
+    if (longLine) {
+        // The characters after the edit follow the one before them: restyle
+        // them until their new styles are the ones they have.
+        const long textEnd = send(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+        long lookEnd = std::min(textEnd, editEnd + kRestyleLookAhead);
+        while (lookEnd < textEnd && lookEnd > editEnd &&
+               (send(SCI_GETCHARAT, static_cast<unsigned long>(lookEnd)) & 0xC0) == 0x80)
+            --lookEnd;
+        agreed = editEnd == textEnd;
+        if (editEnd < lookEnd) {
+            std::string stored(static_cast<size_t>(lookEnd - editEnd) * 2 + 2, '\0');
+            TextRange range{{editEnd, lookEnd}, stored.data()};
+            sendBuffer(SCI_GETSTYLEDTEXT, 0, reinterpret_cast<char*>(&range));
+            const bool lineStart = send(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) == editEnd;
+            const unsigned char before = lineStart
+                ? kNoStyleBefore
+                : static_cast<unsigned char>(send(SCI_GETSTYLEAT, static_cast<unsigned long>(editEnd - 1)));
+            const auto* text = reinterpret_cast<const char*>(
+                send(SCI_GETRANGEPOINTER, static_cast<unsigned long>(editEnd), lookEnd - editEnd));
+            std::string styles(static_cast<size_t>(lookEnd - editEnd), '\0');
+            longLineStyles({text, styles.size()}, before, reinterpret_cast<unsigned char*>(styles.data()));
+            size_t changed = 0;
+            while (changed < styles.size() && styles[changed] != stored[changed * 2 + 1]) ++changed;
+            agreed = changed < styles.size();
+            if (changed > 0) {
+                send(SCI_STARTSTYLING, static_cast<unsigned long>(editEnd));
+                sendBytes(SCI_SETSTYLINGEX, changed, styles.data());
+            }
+        }
+    }
+    if (sameLine && agreed) styledTo = styledBefore;
+    send(SCI_STARTSTYLING, static_cast<unsigned long>(styledTo));
+}
+
+bool QiYunHuoHuaBianJiKuang1::keepStylesForLongLines() {
+    const long options = send(SCI_GETDOCUMENTOPTIONS);
+    if ((options & SC_DOCUMENTOPTION_STYLES_NONE) == 0) return false;
+    if (send(SCI_CANUNDO) || send(SCI_CANREDO)) return false;
+    const long length = getTextLength();
+    if (length < static_cast<long>(kLongLineBytes) || firstLongLine(0, length) < 0) return false;
+
+    const std::string_view text = utf8View();
+    const long eventMask = send(SCI_GETMODEVENTMASK);
+    const long codePage = send(SCI_GETCODEPAGE);
+    const long eolMode = send(SCI_GETEOLMODE);
+    const bool wasReadOnly = readOnly();
+    const bool modified = send(SCI_GETMODIFY) != 0;
+    const long caret = send(SCI_GETCURRENTPOS);
+    const long anchor = send(SCI_GETANCHOR);
+    const long firstLine = send(SCI_GETFIRSTVISIBLELINE);
+    const long xOffset = send(SCI_GETXOFFSET);
+
+    const long old = send(SCI_GETDOCPOINTER);
+    long document = 0;
+    try {
+        document = send(SCI_CREATEDOCUMENT, static_cast<unsigned long>(length) + kSpareBytes,
+                        options & ~SC_DOCUMENTOPTION_STYLES_NONE);
+    } catch (const std::bad_alloc&) {
+        document = 0;
+    } catch (const std::length_error&) {
+        document = 0;
+    }
+    if (document == 0) return false;
+
+    // The old document lives on until its text is copied.
+    send(SCI_ADDREFDOCUMENT, 0, old);
+    send(SCI_SETMODEVENTMASK, 0);
+    send(SCI_SETDOCPOINTER, 0, document);
+    send(SCI_RELEASEDOCUMENT, 0, document);
+    send(SCI_SETCODEPAGE, static_cast<unsigned long>(codePage));
+    send(SCI_SETEOLMODE, static_cast<unsigned long>(eolMode));
+    send(SCI_SETUNDOCOLLECTION, 0);
+    send(SCI_SETSTATUS, SC_STATUS_OK);
+    bool stored = true;
+    try {
+        sendBytes(SCI_APPENDTEXT, text.size(), text.data());
+        stored = send(SCI_GETSTATUS) == SC_STATUS_OK;
+    } catch (const std::bad_alloc&) {
+        stored = false;
+    } catch (const std::length_error&) {
+        stored = false;
+    }
+    send(SCI_SETSTATUS, SC_STATUS_OK);
+    if (!stored) send(SCI_SETDOCPOINTER, 0, old);
+    send(SCI_RELEASEDOCUMENT, 0, old);
+    send(SCI_SETUNDOCOLLECTION, 1);
+    if (stored) {
+        send(SCI_EMPTYUNDOBUFFER);
+        if (!modified) send(SCI_SETSAVEPOINT);
+        setReadOnly(wasReadOnly);
+        // Without scrolling to the caret: that would lay out its line
+        // before the line has its styles.
+        send(SCI_SETCURRENTPOS, static_cast<unsigned long>(caret));
+        send(SCI_SETANCHOR, static_cast<unsigned long>(anchor));
+        send(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(firstLine));
+        send(SCI_SETXOFFSET, static_cast<unsigned long>(xOffset));
+        send(SCI_SETPOSITIONCACHE, kLongLinePositionCache);
+    }
+    send(SCI_SETMODEVENTMASK, static_cast<unsigned long>(eventMask));
+    return stored;
+}
+
 void QiYunHuoHuaBianJiKuang1::onModified(int position, int modificationType, const char*,
-                                          int length) {
+                                          int length, int linesAdded) {
+    if ((modificationType & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)) != 0) {
+        if (keepsStyles()) noteEditAhead(position);
+        return;
+    }
+    if ((modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) != 0) {
+        if (keepsStyles()) {
+            const bool insert = (modificationType & SC_MOD_INSERTTEXT) != 0;
+            restyleEdit(position, insert ? length : 0, insert ? 0 : length, linesAdded);
+        }
+        return;
+    }
     if ((modificationType & ~kPerformedFlags) != SC_MOD_INSERTCHECK) return;
     static const std::string unknown;
     const bool known = pendingKnown_ && pending_.size() == static_cast<size_t>(length);

@@ -131,6 +131,18 @@ public:
     void setSavePoint();
     void emptyUndoBuffer();
 
+    // For a text just shown, with no undo history: when a line of it is long
+    // enough for per-character styles (editor/LongLineStyles.h), moves the
+    // text into a document that keeps styles, so that typing in that line
+    // does not measure it all again. The text, the caret and view, the code
+    // page, the line-break mode, the read-only state and the save point stay
+    // as they were. False when nothing changed: no such line, the document
+    // keeps styles already, there is an undo history, or no memory for the
+    // copy (the text then stays in its document).
+    bool keepStylesForLongLines();
+    // Whether the document keeps a style per character.
+    bool keepsStyles() const;
+
     // Searches [rangeStart, rangeEnd) (backwards when rangeStart > rangeEnd)
     // with Scintilla's search flags. Returns the match position or -1;
     // *matchEnd receives the end of the match.
@@ -200,7 +212,25 @@ private:
     long sendBuffer(unsigned int message, unsigned long wParam, char* buffer) const;
     void applyInitialSettings();
     void onUpdateUi(int updated);
-    void onModified(int position, int modificationType, const char* text, int length);
+    void onStyleNeeded(int position);
+    void onModified(int position, int modificationType, const char* text, int length, int linesAdded);
+    // The first line of at least kLongLineBytes that has text in [start, end), or -1.
+    long firstLongLine(long start, long end) const;
+    bool isLongLine(long line) const;
+    // Styles [start, end), line by line: long lines per character, others
+    // plainly. Scintilla's styled range then ends at `end`.
+    void styleRange(long start, long end);
+    // Styles the characters of a long line in [start, end) and returns the
+    // style of the last one.
+    unsigned char styleLongLinePart(long start, long end);
+    // Before an edit at `position`: notes how far the text was styled and
+    // whether the edited line was long.
+    void noteEditAhead(long position);
+    // After an edit at `position` (`inserted` bytes put there or `deleted`
+    // taken away), restyles the inserted text and the characters after it
+    // whose style follows from it, so that the edit is laid out once, with
+    // its final styles, and Scintilla need not ask for them again.
+    void restyleEdit(long position, long inserted, long deleted, long linesAdded);
 
     HuoHuaBianJiKuangYouJianCaiChanLei* contextMenu_;  // a child of the box
     double scale_ = 0;  // read on the first update and kept
@@ -210,6 +240,12 @@ private:
     mutable std::string pending_;
     mutable bool pendingKnown_ = false;
     int pendingDepth_ = 0;
+    // What noteEditAhead saw.
+    struct EditAhead {
+        long endStyled = -1;
+        bool longLine = false;
+    };
+    EditAhead editAhead_;
     ShortcutRelease shortcutRelease_;
 };
 
