@@ -61,9 +61,10 @@ bool JiShiBenWenDang::editorVisible() const { return editor_->isVisible(); }
 // ---- What happens to the document ----------------------------------------
 
 void JiShiBenWenDang::markRead(const EditorText& text) {
-    // Before the text is first drawn: a file with a very long line gets a
-    // document that can give that line per-character styles.
-    editor_->keepStylesForLongLines();
+    // Before the text is first drawn: a large wrapped text, or one with a
+    // very long line, goes into a document that keeps styles, so that its
+    // lines are laid out quickly.
+    editor_->keepStylesForFastLayout();
     encoding_ = {text.encodingName, text.hasBom};
     rawBytesEncoding_ = text.rawBytesEncoding;
     lineBreakStyle_ = text.lineBreakStyle;

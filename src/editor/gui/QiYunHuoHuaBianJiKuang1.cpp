@@ -1,6 +1,6 @@
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 
-#include "editor/LongLineStyles.h"
+#include "editor/gui/GlyphPairs.h"
 #include "editor/gui/HuoHuaBianJiKuangYouJianCaiChanLei.h"
 #include "platform/DisplayScale.h"
 #include "platform/gui/VirtualKeys.h"
@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -35,15 +36,15 @@ struct TextToFind {
 // whole buffer into a larger one at the first search.
 constexpr unsigned long kSpareBytes = 64;
 
-// Entries of Scintilla's cache of measured runs in a box whose document has
-// long lines: each character of such a line is a run, in one of three
-// styles, and Chinese text has thousands of different characters.
-constexpr unsigned long kLongLinePositionCache = 1 << 14;
+// Entries of Scintilla's cache of measured runs in a box whose document keeps
+// styles: most characters are runs of their own, in one of three styles,
+// and Chinese text has thousands of different characters.
+constexpr unsigned long kRunPositionCache = 1 << 14;
 
-// How far past an edit the styles of a long line are compared with the
-// ones it had before, until they agree again. A run of one repeated
-// character is the only text that takes long to agree; past this, its
-// styles are left to the next styling pass.
+// How far past an edit the styles of a line are compared with the ones it
+// had, until they agree again. Only characters that are never drawn apart
+// (a long stretch of a script that needs shaping) take long to agree; past
+// this, their styles are left to the next styling pass.
 constexpr long kRestyleLookAhead = 4096;
 
 // Scintilla's range structures (Sci_CharacterRange, Sci_TextRange).
@@ -131,8 +132,8 @@ QiYunHuoHuaBianJiKuang1::QiYunHuoHuaBianJiKuang1(QWidget* parent)
     connect(this, &QsciScintillaBase::SCN_CHARADDED, this, &QiYunHuoHuaBianJiKuang1::charAdded);
     connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, &QiYunHuoHuaBianJiKuang1::onStyleNeeded);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char* text, int length, int linesAdded, int, int, int,
-                   int, int) { onModified(position, type, text, length, linesAdded); });
+            [this](int position, int type, const char* text, int length, int, int, int, int, int,
+                   int) { onModified(position, type, text, length); });
     applyInitialSettings();
 }
 
@@ -235,7 +236,7 @@ bool QiYunHuoHuaBianJiKuang1::keepsStyles() const {
 bool QiYunHuoHuaBianJiKuang1::isLongLine(long line) const {
     return send(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line)) -
                send(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) >=
-           static_cast<long>(kLongLineBytes);
+           static_cast<long>(kRunStylesBytes);
 }
 
 long QiYunHuoHuaBianJiKuang1::firstLongLine(long start, long end) const {
@@ -243,7 +244,7 @@ long QiYunHuoHuaBianJiKuang1::firstLongLine(long start, long end) const {
     // either reaches over an end of the range or lies inside it, where it
     // is longer than the step between them.
     if (start >= end) return -1;
-    const long step = static_cast<long>(kLongLineBytes);
+    const long step = static_cast<long>(kRunStylesBytes);
     for (long at = start;; at = std::min(at + step, end - 1)) {
         const long line = send(SCI_LINEFROMPOSITION, static_cast<unsigned long>(at));
         if (isLongLine(line)) return line;
@@ -251,106 +252,121 @@ long QiYunHuoHuaBianJiKuang1::firstLongLine(long start, long end) const {
     }
 }
 
-void QiYunHuoHuaBianJiKuang1::styleRange(long start, long end) {
-    send(SCI_STARTSTYLING, static_cast<unsigned long>(start));
-    while (start < end) {
-        const long line = firstLongLine(start, end);
-        if (line < 0) {
-            send(SCI_SETSTYLING, static_cast<unsigned long>(end - start), 0);
-            return;
+RunBreaks& QiYunHuoHuaBianJiKuang1::runBreaks() {
+    if (!glyphPairs_) {
+        // The font Scintilla draws the plain style in, made as its Qt layer
+        // makes it. A style without a font of its own (the plain style here:
+        // only the default style and the line numbers are given one) is
+        // drawn in the default style's font.
+        auto fontName = [this](unsigned long style) {
+            const long length = sendBuffer(SCI_STYLEGETFONT, style, nullptr);
+            std::string name(static_cast<size_t>(std::max(0L, length)) + 1, '\0');
+            sendBuffer(SCI_STYLEGETFONT, style, name.data());
+            name.resize(std::strlen(name.c_str()));
+            return name;
+        };
+        unsigned long style = 0;
+        std::string name = fontName(style);
+        if (name.empty()) {
+            style = STYLE_DEFAULT;
+            name = fontName(style);
         }
-        const long lineStart = send(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-        if (lineStart > start) send(SCI_SETSTYLING, static_cast<unsigned long>(lineStart - start), 0);
-        start = std::max(start, lineStart);
-        const long textEnd = std::min(end, send(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line)));
-        if (start < textEnd) {
-            styleLongLinePart(start, textEnd);
-            start = textEnd;
+        QFont font;
+        switch (send(SCI_GETFONTQUALITY) & SC_EFF_QUALITY_MASK) {
+        case SC_EFF_QUALITY_NON_ANTIALIASED: font.setStyleStrategy(QFont::NoAntialias); break;
+        case SC_EFF_QUALITY_ANTIALIASED: font.setStyleStrategy(QFont::PreferAntialias); break;
+        default: font.setStyleStrategy(QFont::PreferDefault); break;
         }
-        // The line break keeps the plain style.
-        const long lineEnd = std::min(end, send(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1)));
-        if (lineEnd > start) send(SCI_SETSTYLING, static_cast<unsigned long>(lineEnd - start), 0);
-        start = std::max(start, lineEnd);
+        font.setFamily(QString::fromUtf8(name.c_str()));
+        font.setItalic(send(SCI_STYLEGETITALIC, style) != 0);
+        font.setWeight(static_cast<QFont::Weight>(std::abs(send(SCI_STYLEGETWEIGHT, style))));
+        glyphPairs_ = std::make_unique<GlyphPairs>(font);
     }
+    return *glyphPairs_;
 }
 
-unsigned char QiYunHuoHuaBianJiKuang1::styleLongLinePart(long start, long end) {
-    const long line = send(SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
-    const bool lineStart = send(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) == start;
-    const unsigned char before = lineStart
-        ? kNoStyleBefore
-        : static_cast<unsigned char>(send(SCI_GETSTYLEAT, static_cast<unsigned long>(start - 1)));
+RunState QiYunHuoHuaBianJiKuang1::runStateAt(long position) const {
+    if (position <= 0) return {};
+    const long from = std::max(0L, position - 4);
+    const auto* before = reinterpret_cast<const char*>(
+        send(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), position - from));
+    const auto style = static_cast<unsigned char>(send(SCI_GETSTYLEAT, static_cast<unsigned long>(position - 1)));
+    return runStateAfter({before, static_cast<size_t>(position - from)}, style);
+}
+
+void QiYunHuoHuaBianJiKuang1::styleRange(long start, long end) {
+    if (start >= end) return;
+    RunState state = runStateAt(start);
     const auto* text = reinterpret_cast<const char*>(
         send(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
-    std::string styles(static_cast<size_t>(end - start), '\0');
-    const unsigned char last = longLineStyles({text, styles.size()}, before,
-                                              reinterpret_cast<unsigned char*>(styles.data()));
-    sendBytes(SCI_SETSTYLINGEX, styles.size(), styles.data());
-    return last;
+    send(SCI_STARTSTYLING, static_cast<unsigned long>(start));
+    // In pieces, each ending at a character, so a large range needs no
+    // style buffer of its size.
+    constexpr long kPiece = 1 << 20;
+    std::string styles;
+    for (long at = start; at < end;) {
+        long pieceEnd = std::min(end, at + kPiece);
+        while (pieceEnd < end && pieceEnd - at > 4 && (static_cast<unsigned char>(text[pieceEnd - start]) & 0xC0) == 0x80)
+            --pieceEnd;
+        styles.resize(static_cast<size_t>(pieceEnd - at));
+        state = runStyles({text + (at - start), styles.size()}, state, runBreaks(),
+                          reinterpret_cast<unsigned char*>(styles.data()));
+        sendBytes(SCI_SETSTYLINGEX, styles.size(), styles.data());
+        at = pieceEnd;
+    }
 }
 
-void QiYunHuoHuaBianJiKuang1::noteEditAhead(long position) {
-    editAhead_ = {send(SCI_GETENDSTYLED), isLongLine(send(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)))};
-}
+void QiYunHuoHuaBianJiKuang1::noteEditAhead() { endStyledBeforeEdit_ = send(SCI_GETENDSTYLED); }
 
-void QiYunHuoHuaBianJiKuang1::restyleEdit(long position, long inserted, long deleted, long linesAdded) {
+void QiYunHuoHuaBianJiKuang1::restyleEdit(long position, long inserted, long deleted) {
     // Scintilla has moved the end of the styled range back to the edit.
     long styledTo = send(SCI_GETENDSTYLED);
-    const EditAhead ahead = editAhead_;
-    editAhead_ = {};
+    const long styledBefore = endStyledBeforeEdit_;
+    endStyledBeforeEdit_ = -1;
     const long editEnd = position + inserted;
-    // The edited lines, as far as they are long; the plain style that text
-    // is inserted with is right for the rest.
-    if (inserted > 0 && firstLongLine(position, editEnd) >= 0) styleRange(position, editEnd);
+    styleRange(position, editEnd);
+    // The characters after the edit follow the ones before them: restyle
+    // them until their new styles are the ones they have. A line starts
+    // afresh, so its end is as far as it can go.
     const long line = send(SCI_LINEFROMPOSITION, static_cast<unsigned long>(editEnd));
-    const bool longLine = isLongLine(line);
-    // An edit inside one line that stays as long or as short as it was
-    // leaves the styles after it as they were, once those that follow from
-    // the edit are made again; the styled range then reaches as far as it
-    // did before the edit.
-    const bool sameLine = linesAdded == 0 && ahead.endStyled >= position && ahead.longLine == longLine;
-    const long styledBefore = inserted > 0 ? ahead.endStyled + inserted : std::max(position, ahead.endStyled - deleted);
-    bool agreed = !longLine;
-    if (longLine) {
-        // The characters after the edit follow the one before them: restyle
-        // them until their new styles are the ones they have.
-        const long textEnd = send(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
-        long lookEnd = std::min(textEnd, editEnd + kRestyleLookAhead);
-        while (lookEnd < textEnd && lookEnd > editEnd &&
-               (send(SCI_GETCHARAT, static_cast<unsigned long>(lookEnd)) & 0xC0) == 0x80)
-            --lookEnd;
-        agreed = editEnd == textEnd;
-        if (editEnd < lookEnd) {
-            std::string stored(static_cast<size_t>(lookEnd - editEnd) * 2 + 2, '\0');
-            TextRange range{{editEnd, lookEnd}, stored.data()};
-            sendBuffer(SCI_GETSTYLEDTEXT, 0, reinterpret_cast<char*>(&range));
-            const bool lineStart = send(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) == editEnd;
-            const unsigned char before = lineStart
-                ? kNoStyleBefore
-                : static_cast<unsigned char>(send(SCI_GETSTYLEAT, static_cast<unsigned long>(editEnd - 1)));
-            const auto* text = reinterpret_cast<const char*>(
-                send(SCI_GETRANGEPOINTER, static_cast<unsigned long>(editEnd), lookEnd - editEnd));
-            std::string styles(static_cast<size_t>(lookEnd - editEnd), '\0');
-            longLineStyles({text, styles.size()}, before, reinterpret_cast<unsigned char*>(styles.data()));
-            size_t changed = 0;
-            while (changed < styles.size() && styles[changed] != stored[changed * 2 + 1]) ++changed;
-            agreed = changed < styles.size();
-            if (changed > 0) {
-                send(SCI_STARTSTYLING, static_cast<unsigned long>(editEnd));
-                sendBytes(SCI_SETSTYLINGEX, changed, styles.data());
-            }
+    const long textEnd = send(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    long lookEnd = std::min(textEnd, editEnd + kRestyleLookAhead);
+    while (lookEnd < textEnd && lookEnd > editEnd &&
+           (send(SCI_GETCHARAT, static_cast<unsigned long>(lookEnd)) & 0xC0) == 0x80)
+        --lookEnd;
+    bool agreed = editEnd >= textEnd;
+    if (editEnd < lookEnd) {
+        const size_t count = static_cast<size_t>(lookEnd - editEnd);
+        std::string stored(count * 2 + 2, '\0');
+        TextRange range{{editEnd, lookEnd}, stored.data()};
+        sendBuffer(SCI_GETSTYLEDTEXT, 0, reinterpret_cast<char*>(&range));
+        const RunState state = runStateAt(editEnd);
+        const auto* text = reinterpret_cast<const char*>(
+            send(SCI_GETRANGEPOINTER, static_cast<unsigned long>(editEnd), lookEnd - editEnd));
+        std::string styles(count, '\0');
+        runStyles({text, count}, state, runBreaks(), reinterpret_cast<unsigned char*>(styles.data()));
+        size_t changed = 0;
+        while (changed < count && styles[changed] != stored[changed * 2 + 1]) ++changed;
+        agreed = changed < count;
+        if (changed > 0) {
+            send(SCI_STARTSTYLING, static_cast<unsigned long>(editEnd));
+            sendBytes(SCI_SETSTYLINGEX, changed, styles.data());
         }
     }
-    if (sameLine && agreed) styledTo = styledBefore;
+    // When the text was styled past the edit and the styles after it agree
+    // again, the styled range reaches as far as it did before the edit.
+    if (agreed && styledBefore >= position)
+        styledTo = inserted > 0 ? styledBefore + inserted : std::max(position, styledBefore - deleted);
     send(SCI_STARTSTYLING, static_cast<unsigned long>(styledTo));
 }
 
-bool QiYunHuoHuaBianJiKuang1::keepStylesForLongLines() {
+bool QiYunHuoHuaBianJiKuang1::keepStylesForFastLayout() {
     const long options = send(SCI_GETDOCUMENTOPTIONS);
     if ((options & SC_DOCUMENTOPTION_STYLES_NONE) == 0) return false;
     if (send(SCI_CANUNDO) || send(SCI_CANREDO)) return false;
     const long length = getTextLength();
-    if (length < static_cast<long>(kLongLineBytes) || firstLongLine(0, length) < 0) return false;
+    if (length < static_cast<long>(kRunStylesBytes)) return false;
+    if (wrapMode() == WrapMode::None && firstLongLine(0, length) < 0) return false;
 
     const std::string_view text = utf8View();
     const long eventMask = send(SCI_GETMODEVENTMASK);
@@ -407,22 +423,22 @@ bool QiYunHuoHuaBianJiKuang1::keepStylesForLongLines() {
         send(SCI_SETANCHOR, static_cast<unsigned long>(anchor));
         send(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(firstLine));
         send(SCI_SETXOFFSET, static_cast<unsigned long>(xOffset));
-        send(SCI_SETPOSITIONCACHE, kLongLinePositionCache);
+        send(SCI_SETPOSITIONCACHE, kRunPositionCache);
     }
     send(SCI_SETMODEVENTMASK, static_cast<unsigned long>(eventMask));
     return stored;
 }
 
 void QiYunHuoHuaBianJiKuang1::onModified(int position, int modificationType, const char*,
-                                          int length, int linesAdded) {
+                                          int length) {
     if ((modificationType & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)) != 0) {
-        if (keepsStyles()) noteEditAhead(position);
+        if (keepsStyles()) noteEditAhead();
         return;
     }
     if ((modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) != 0) {
         if (keepsStyles()) {
             const bool insert = (modificationType & SC_MOD_INSERTTEXT) != 0;
-            restyleEdit(position, insert ? length : 0, insert ? 0 : length, linesAdded);
+            restyleEdit(position, insert ? length : 0, insert ? 0 : length);
         }
         return;
     }

@@ -5,6 +5,7 @@
 // it as Qt signals, emitted synchronously in the order Scintilla issues them.
 #pragma once
 
+#include "editor/RunStyles.h"
 #include "platform/gui/VirtualKeys.h"
 #include "textio/EditorTextLoading.h"
 #include "textio/LineBreakStyle.h"
@@ -13,12 +14,14 @@
 
 #include <chrono>
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace yunjian {
 
+class GlyphPairs;
 class HuoHuaBianJiKuangYouJianCaiChanLei;
 
 class QiYunHuoHuaBianJiKuang1 : public QsciScintillaBase {
@@ -131,15 +134,17 @@ public:
     void setSavePoint();
     void emptyUndoBuffer();
 
-    // For a text just shown, with no undo history: when a line of it is long
-    // enough for per-character styles (editor/LongLineStyles.h), moves the
-    // text into a document that keeps styles, so that typing in that line
-    // does not measure it all again. The text, the caret and view, the code
-    // page, the line-break mode, the read-only state and the save point stay
-    // as they were. False when nothing changed: no such line, the document
-    // keeps styles already, there is an undo history, or no memory for the
-    // copy (the text then stays in its document).
-    bool keepStylesForLongLines();
+    // For a text just shown, with no undo history: when it is wrapped and
+    // large, or has a very long line (editor/RunStyles.h), moves it into a
+    // document that keeps styles, so that its lines are laid out from
+    // Scintilla's cache of measured characters: wrapping all of it, or
+    // typing in a long line, then measures little. The text, the caret and
+    // view, the code page, the line-break mode, the read-only state and the
+    // save point stay as they were. False when nothing changed: the text is
+    // small or not wrapped without a long line, the document keeps styles
+    // already, there is an undo history, or there is no memory for the copy
+    // (the text then stays in its document).
+    bool keepStylesForFastLayout();
     // Whether the document keeps a style per character.
     bool keepsStyles() const;
 
@@ -213,24 +218,24 @@ private:
     void applyInitialSettings();
     void onUpdateUi(int updated);
     void onStyleNeeded(int position);
-    void onModified(int position, int modificationType, const char* text, int length, int linesAdded);
-    // The first line of at least kLongLineBytes that has text in [start, end), or -1.
+    void onModified(int position, int modificationType, const char* text, int length);
+    // The first line of at least kRunStylesBytes that has text in [start, end), or -1.
     long firstLongLine(long start, long end) const;
     bool isLongLine(long line) const;
-    // Styles [start, end), line by line: long lines per character, others
-    // plainly. Scintilla's styled range then ends at `end`.
+    // Which neighbours the plain style's font draws apart.
+    RunBreaks& runBreaks();
+    // Where the run styles stand before `position` (editor/RunStyles.h).
+    RunState runStateAt(long position) const;
+    // Gives [start, end) its run styles; Scintilla's styled range then ends
+    // at `end`.
     void styleRange(long start, long end);
-    // Styles the characters of a long line in [start, end) and returns the
-    // style of the last one.
-    unsigned char styleLongLinePart(long start, long end);
-    // Before an edit at `position`: notes how far the text was styled and
-    // whether the edited line was long.
-    void noteEditAhead(long position);
+    // Before an edit: notes how far the text was styled.
+    void noteEditAhead();
     // After an edit at `position` (`inserted` bytes put there or `deleted`
-    // taken away), restyles the inserted text and the characters after it
-    // whose style follows from it, so that the edit is laid out once, with
-    // its final styles, and Scintilla need not ask for them again.
-    void restyleEdit(long position, long inserted, long deleted, long linesAdded);
+    // taken away), styles the inserted text and restyles the characters
+    // after it whose style follows from it, so that the edit is laid out
+    // once, with its final styles, and Scintilla need not ask for them again.
+    void restyleEdit(long position, long inserted, long deleted);
 
     HuoHuaBianJiKuangYouJianCaiChanLei* contextMenu_;  // a child of the box
     double scale_ = 0;  // read on the first update and kept
@@ -240,12 +245,8 @@ private:
     mutable std::string pending_;
     mutable bool pendingKnown_ = false;
     int pendingDepth_ = 0;
-    // What noteEditAhead saw.
-    struct EditAhead {
-        long endStyled = -1;
-        bool longLine = false;
-    };
-    EditAhead editAhead_;
+    long endStyledBeforeEdit_ = -1;  // what noteEditAhead saw
+    std::unique_ptr<GlyphPairs> glyphPairs_;
     ShortcutRelease shortcutRelease_;
 };
 

@@ -1,4 +1,4 @@
-#include "editor/LongLineStyles.h"
+#include "editor/RunStyles.h"
 
 #include <algorithm>
 
@@ -7,14 +7,13 @@ namespace {
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// The character at the start of `bytes`: its code point and byte count. A
-// byte that does not begin a well-formed sequence stands for itself (the
-// edit box shows it as a byte of its own).
 struct Decoded {
     char32_t codePoint;
     std::size_t length;
 };
 
+// The character at the start of `bytes` (not empty). A byte that does not
+// begin a well-formed sequence stands for itself.
 Decoded decodeAt(std::string_view bytes) {
     const auto lead = static_cast<unsigned char>(bytes[0]);
     if (lead < 0x80) return {lead, 1};
@@ -41,12 +40,14 @@ Decoded decodeAt(std::string_view bytes) {
     return {codePoint, length};
 }
 
+bool isLineBreak(char32_t c) { return c == '\r' || c == '\n'; }
+
 }  // namespace
 
-bool startsLongLineRun(char32_t c) {
-    if (c < 0x80) return true;                        // ASCII, controls included
+bool isSimpleCharacter(char32_t c) {
+    if (c < 0x80) return c >= 0x20 && c != 0x7F;      // printable ASCII
     if (c < 0xA0) return false;                       // C1 controls
-    if (c < 0x0300) return true;                      // Latin-1, Latin Extended, IPA, spacing modifiers
+    if (c < 0x0300) return c != 0xAD;                 // Latin-1, Latin Extended, IPA, modifiers (not the soft hyphen)
     if (c < 0x0370) return false;                     // combining diacritical marks
     if (c < 0x0483) return true;                      // Greek, Cyrillic
     if (c < 0x048A) return false;                     // Cyrillic combining marks
@@ -56,29 +57,52 @@ bool startsLongLineRun(char32_t c) {
     if (c >= 0x3000 && c < 0x302A) return true;       // CJK symbols and punctuation
     if (c >= 0x3030 && c < 0x3099) return true;       // more CJK symbols, hiragana
     if (c >= 0x309B && c < 0x3100) return true;       // katakana
-    if (c >= 0x3400 && c < 0x4DC0) return true;       // CJK extension A
-    if (c >= 0x4E00 && c < 0xA000) return true;       // CJK unified ideographs
-    if (c >= 0xAC00 && c < 0xD7A4) return true;       // Hangul syllables
-    if (c >= 0xF900 && c < 0xFB00) return true;       // CJK compatibility ideographs
+    if (isSolidCharacter(c)) return true;
     if (c >= 0xFE30 && c < 0xFE50) return true;       // CJK compatibility forms
     if (c >= 0xFF01 && c < 0xFF9E) return true;       // full- and half-width forms
     return false;
 }
 
-unsigned char longLineStyles(std::string_view bytes, unsigned char before, unsigned char* styles) {
-    unsigned char style = before;
+bool isSolidCharacter(char32_t c) {
+    return (c >= 0x3400 && c < 0x4DC0) ||   // CJK extension A
+           (c >= 0x4E00 && c < 0xA000) ||   // CJK unified ideographs
+           (c >= 0xAC00 && c < 0xD7A4) ||   // Hangul syllables
+           (c >= 0xF900 && c < 0xFB00);     // CJK compatibility ideographs
+}
+
+RunState runStateAfter(std::string_view before, unsigned char style) {
+    if (before.empty()) return {};
+    // The last character starts at most three bytes before the end.
+    std::size_t start = before.size() - 1;
+    while (start > 0 && before.size() - start < 4 && isContinuation(static_cast<unsigned char>(before[start]))) --start;
+    Decoded last = decodeAt(before.substr(start));
+    if (start + last.length != before.size()) last = {static_cast<unsigned char>(before.back()), 1};
+    if (isLineBreak(last.codePoint)) return {};
+    return {style, last.codePoint};
+}
+
+RunState runStyles(std::string_view bytes, RunState state, RunBreaks& breaks, unsigned char* styles) {
     std::size_t at = 0;
     while (at < bytes.size()) {
         const Decoded character = decodeAt(bytes.substr(at));
-        if (style == kNoStyleBefore || startsLongLineRun(character.codePoint)) {
-            unsigned char next = static_cast<unsigned char>(character.codePoint % kLongLineStyleCount);
-            if (next == style) next = static_cast<unsigned char>((next + 1) % kLongLineStyleCount);
-            style = next;
+        const char32_t c = character.codePoint;
+        unsigned char style = state.style;
+        if (isLineBreak(c)) {
+            style = 0;
+        } else {
+            bool alone = state.style == RunState::kLineStart;
+            if (!alone && isSimpleCharacter(c) && isSimpleCharacter(state.last))
+                alone = isSolidCharacter(c) || isSolidCharacter(state.last) || breaks.apart(state.last, c);
+            if (alone) {
+                style = static_cast<unsigned char>(c % kRunStyleCount);
+                if (style == state.style) style = static_cast<unsigned char>((style + 1) % kRunStyleCount);
+            }
         }
         std::fill(styles + at, styles + at + character.length, style);
+        state = isLineBreak(c) ? RunState{} : RunState{style, c};
         at += character.length;
     }
-    return style;
+    return state;
 }
 
 }  // namespace yunjian

@@ -1,0 +1,71 @@
+// Styles that let the edit box lay text out quickly.
+//
+// Scintilla lays a line out in runs of characters that share a style. It
+// measures a run of fewer than 30 bytes once and takes its widths from a
+// cache afterwards, while a longer run is measured again, 100 bytes at a
+// time, whenever its line is laid out. Wrapping a large text lays out every
+// line, and every keystroke in a line of ten million characters lays out
+// all of it. Giving neighbouring characters different styles (three styles,
+// all drawn exactly like the plain style) makes each character a run of its
+// own, measured once for the whole text.
+//
+// Two neighbours are only set apart when they are drawn exactly as they
+// would be on their own: no kerning between them, no ligature, no shaping
+// that joins them. Characters outside the simple Latin, Greek, Cyrillic,
+// punctuation and CJK ranges (combining marks, joiners, scripts that need
+// shaping) always stay in the run of the character before them, and so
+// does the character after them. Whether two simple characters are drawn
+// apart is asked of a RunBreaks (which measures them in the font), except
+// beside a CJK ideograph or Hangul syllable, which never kern.
+//
+// A character's style depends only on the characters and style before it
+// in its line, so restyling from an edit onwards gives the old styles back
+// a few characters later, and each line starts afresh.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace yunjian {
+
+// Texts from this size on are worth styles when they are wrapped; lines from
+// this size on are worth them in any case.
+inline constexpr std::size_t kRunStylesBytes = std::size_t(1) << 16;
+
+// The styles used: 0 (the plain style) and the two that look like it.
+inline constexpr int kRunStyleCount = 3;
+
+class RunBreaks {
+public:
+    virtual ~RunBreaks() = default;
+    // Whether `second`, right after `first`, is drawn exactly as if each
+    // were drawn on its own, the second after the first's advance.
+    virtual bool apart(char32_t first, char32_t second) = 0;
+};
+
+// Where the styling of a line stands after a character.
+struct RunState {
+    static constexpr unsigned char kLineStart = 0xFF;
+    unsigned char style = kLineStart;  // of the last character, or kLineStart
+    char32_t last = 0;                 // the last character
+};
+
+// Whether the character can start a run of its own (see above).
+bool isSimpleCharacter(char32_t codePoint);
+// CJK ideographs and Hangul syllables, which are set apart from any
+// simple neighbour without asking.
+bool isSolidCharacter(char32_t codePoint);
+
+// The state after `before`, the text up to a position, whose last
+// character has the style `style`. An empty text, or one that ends in a
+// line break, gives the state at the start of a line.
+RunState runStateAfter(std::string_view before, unsigned char style);
+
+// Writes the style of every byte of `bytes` (starting at a character) to
+// `styles`, which has room for bytes.size() values, and returns the state
+// after them. All bytes of a character get its style; line breaks get the
+// plain style and start the next line afresh. A byte that does not begin a
+// well-formed UTF-8 sequence counts as a character of its own.
+RunState runStyles(std::string_view bytes, RunState state, RunBreaks& breaks, unsigned char* styles);
+
+}  // namespace yunjian
