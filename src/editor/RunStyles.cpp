@@ -1,5 +1,7 @@
 #include "editor/RunStyles.h"
 
+#include <unicode/uscript.h>
+
 #include <algorithm>
 
 namespace yunjian {
@@ -13,28 +15,36 @@ struct Decoded {
 };
 
 // The character at the start of `bytes` (not empty). A byte that does not
-// begin a well-formed sequence stands for itself.
+// begin a well-formed sequence stands for itself, as it does in the edit
+// box: an overlong form, an encoded surrogate (the form raw bytes of other
+// encodings take) or a sequence cut short is a run of single bytes.
 Decoded decodeAt(std::string_view bytes) {
     const auto lead = static_cast<unsigned char>(bytes[0]);
     if (lead < 0x80) return {lead, 1};
     std::size_t length = 0;
     char32_t codePoint = 0;
+    unsigned char low = 0x80;   // the range of the second byte
+    unsigned char high = 0xBF;
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
         codePoint = lead & 0x1F;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
         codePoint = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
         codePoint = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
     } else {
         return {lead, 1};
     }
     if (bytes.size() < length) return {lead, 1};
     for (std::size_t i = 1; i < length; ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (!isContinuation(byte)) return {lead, 1};
+        if (i == 1 ? byte < low || byte > high : !isContinuation(byte)) return {lead, 1};
         codePoint = (codePoint << 6) | (byte & 0x3F);
     }
     return {codePoint, length};
@@ -63,6 +73,13 @@ bool isSimpleCharacter(char32_t c) {
     return false;
 }
 
+bool isLetter(char32_t c) {
+    if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(static_cast<UChar32>(c), &status);
+    return U_SUCCESS(status) && script != USCRIPT_COMMON && script != USCRIPT_INHERITED && script != USCRIPT_UNKNOWN;
+}
+
 bool isSolidCharacter(char32_t c) {
     return (c >= 0x3400 && c < 0x4DC0) ||   // CJK extension A
            (c >= 0x4E00 && c < 0xA000) ||   // CJK unified ideographs
@@ -71,14 +88,25 @@ bool isSolidCharacter(char32_t c) {
 }
 
 RunState runStateAfter(std::string_view before, unsigned char style) {
-    if (before.empty()) return {};
-    // The last character starts at most three bytes before the end.
-    std::size_t start = before.size() - 1;
-    while (start > 0 && before.size() - start < 4 && isContinuation(static_cast<unsigned char>(before[start]))) --start;
-    Decoded last = decodeAt(before.substr(start));
-    if (start + last.length != before.size()) last = {static_cast<unsigned char>(before.back()), 1};
-    if (isLineBreak(last.codePoint)) return {};
-    return {style, last.codePoint};
+    RunState state;
+    for (std::size_t at = 0; at < before.size();) {
+        const Decoded character = decodeAt(before.substr(at));
+        const char32_t c = character.codePoint;
+        state = isLineBreak(c) ? RunState{} : RunState{style, c, state.letterSeen || isLetter(c)};
+        at += character.length;
+    }
+    return state;
+}
+
+std::size_t runStylesToRewrite(std::string_view text, const unsigned char* fresh, const unsigned char* stored) {
+    bool letterPassed = false;
+    for (std::size_t at = 0; at < text.size();) {
+        const Decoded character = decodeAt(text.substr(at));
+        if (letterPassed && fresh[at] == stored[at]) return at;
+        letterPassed = letterPassed || isLetter(character.codePoint);
+        at += character.length;
+    }
+    return text.size();
 }
 
 RunState runStyles(std::string_view bytes, RunState state, RunBreaks& breaks, unsigned char* styles) {
@@ -91,7 +119,7 @@ RunState runStyles(std::string_view bytes, RunState state, RunBreaks& breaks, un
             style = 0;
         } else {
             bool alone = state.style == RunState::kLineStart;
-            if (!alone && isSimpleCharacter(c) && isSimpleCharacter(state.last))
+            if (!alone && state.letterSeen && isSimpleCharacter(c) && isSimpleCharacter(state.last) && isLetter(c))
                 alone = isSolidCharacter(c) || isSolidCharacter(state.last) || breaks.apart(state.last, c);
             if (alone) {
                 style = static_cast<unsigned char>(c % kRunStyleCount);
@@ -99,7 +127,7 @@ RunState runStyles(std::string_view bytes, RunState state, RunBreaks& breaks, un
             }
         }
         std::fill(styles + at, styles + at + character.length, style);
-        state = isLineBreak(c) ? RunState{} : RunState{style, c};
+        state = isLineBreak(c) ? RunState{} : RunState{style, c, state.letterSeen || isLetter(c)};
         at += character.length;
     }
     return state;

@@ -9,12 +9,17 @@
 // all drawn exactly like the plain style) makes each character a run of its
 // own, measured once for the whole text.
 //
-// Two neighbours are only set apart when they are drawn exactly as they
-// would be on their own: no kerning between them, no ligature, no shaping
-// that joins them. Characters outside the simple Latin, Greek, Cyrillic,
-// punctuation and CJK ranges (combining marks, joiners, scripts that need
-// shaping) always stay in the run of the character before them, and so
-// does the character after them. Whether two simple characters are drawn
+// A run must be drawn exactly as it is drawn within its line. So a run only
+// starts at a letter (a character of a script of its own), never at a
+// digit, punctuation or space: those are drawn in the font chosen for the
+// script of the letters before them (or, at the start of a line, after
+// them), so they stay in the run of those letters. A letter is only set
+// apart from the character before it when the two are drawn exactly as
+// they would be on their own: no kerning between them, no ligature, no
+// shaping that joins them. Characters outside the simple Latin, Greek,
+// Cyrillic, punctuation and CJK ranges (combining marks, joiners, scripts
+// that need shaping) always stay in the run of the character before them,
+// and so does the character after them. Whether two characters are drawn
 // apart is asked of a RunBreaks (which measures them in the font), except
 // beside a CJK ideograph or Hangul syllable, which never kern.
 //
@@ -48,17 +53,23 @@ struct RunState {
     static constexpr unsigned char kLineStart = 0xFF;
     unsigned char style = kLineStart;  // of the last character, or kLineStart
     char32_t last = 0;                 // the last character
+    bool letterSeen = false;           // a letter came before in the line
 };
 
-// Whether the character can start a run of its own (see above).
+// Whether the character may be drawn apart from its neighbours (see above).
 bool isSimpleCharacter(char32_t codePoint);
+// Whether the character belongs to a script of its own (not common to all
+// scripts, like digits and punctuation, nor inherited, like marks).
+bool isLetter(char32_t codePoint);
 // CJK ideographs and Hangul syllables, which are set apart from any
 // simple neighbour without asking.
 bool isSolidCharacter(char32_t codePoint);
 
-// The state after `before`, the text up to a position, whose last
-// character has the style `style`. An empty text, or one that ends in a
-// line break, gives the state at the start of a line.
+// The state after `before`, the text up to a position, whose last character
+// has the style `style`. It starts at a character, and at the start of its
+// line or after a letter of it: whether a letter came before is part of the
+// state. An empty text, or one that ends in a line break, gives the state at
+// the start of a line.
 RunState runStateAfter(std::string_view before, unsigned char style);
 
 // Writes the style of every byte of `bytes` (starting at a character) to
@@ -67,5 +78,13 @@ RunState runStateAfter(std::string_view before, unsigned char style);
 // plain style and start the next line afresh. A byte that does not begin a
 // well-formed UTF-8 sequence counts as a character of its own.
 RunState runStyles(std::string_view bytes, RunState state, RunBreaks& breaks, unsigned char* styles);
+
+// After an edit: `fresh` holds the styles computed for `text`, the text
+// after the edit, from the edit on; `stored` the styles that text had
+// before. Returns how many of the fresh styles have to be written: up to
+// the character from which the two agree for good (its style agrees and a
+// letter has passed since the edit, so the text, the style and whether a
+// letter came before are all the same from there on), or all of them.
+std::size_t runStylesToRewrite(std::string_view text, const unsigned char* fresh, const unsigned char* stored);
 
 }  // namespace yunjian

@@ -47,12 +47,14 @@ TEST(RunStyles, RunsStartWhereNeighboursAreDrawnApart) {
         std::string runs;
     };
     // "Te" kerns in the listed pairs; "é" here is e + U+0301 (two bytes);
-    // "中文" are three bytes each, "ب" (Arabic) two, "😀" four.
+    // "中", "，" and "文" are three bytes each, "ب" (Arabic) two, "😀" four.
     const Case cases[] = {
         {"plain letters", "abc", "|||"},
         {"a kerned pair stays together", "xTey", "||.|"},
         {"a combining mark stays with its letter, and so does the next letter", "ae\xCC\x81x", "||..."},
-        {"CJK characters and their neighbours", "a\xE4\xB8\xAD\xE6\x96\x87.", "||..|..|"},
+        {"CJK characters, and punctuation that stays with them", "a\xE4\xB8\xAD\xEF\xBC\x8C\xE6\x96\x87.", "||.....|..."},
+        {"digits and spaces stay with the letters before them", "a, 1 b", "|....|"},
+        {"and at the start of a line with the letter after them", "  12ab", "|....|"},
         {"a script that needs shaping stays one run", "x\xD8\xA8\xD8\xA8y", "|....."},
         {"a character beyond the BMP stays with the one before", "a\xF0\x9F\x98\x80" "b", "|....."},
         {"a byte that is not UTF-8 is a character of its own", "a\xFF" "b", "|||"},
@@ -101,15 +103,16 @@ TEST(RunStyles, RestylingFromAnEditMeetsTheOldStylesSoon) {
         std::string insert;
     };
     const std::string original =
-        "The quick brown fox \xE4\xB8\xAD\xE6\x96\x87 jumps over the lazy dog. Te Te AVA \xE6\x96\x87 to the end.";
+        "12 3, The quick brown fox \xE4\xB8\xAD\xE6\x96\x87 jumps over the lazy dog. Te Te AVA \xE6\x96\x87 to the end.";
     const Edit edits[] = {
         {"a letter typed", 10, 0, "x"},
         {"a letter deleted", 10, 1, ""},
         {"a CJK character typed", 20, 0, "\xE5\x9B\xBD"},
         {"a kerned pair made", 45, 0, "T"},
         {"a combining mark added", 4, 0, "\xCC\x81"},
-        {"a line break typed", 30, 0, "\n"},
+        {"a line break typed", 32, 0, "\n"},
         {"a line break and more pasted", 12, 3, "ab\r\ncd"},
+        {"the first letter of a line typed before its digits", 0, 0, "x"},
     };
     ListedPairs breaks(ListedPairs::Pairs{{'T', 'e'}, {'A', 'V'}, {'V', 'A'}, {'T', 'h'}});
     const std::vector<unsigned char> before = stylesOf(original, breaks);
@@ -121,16 +124,18 @@ TEST(RunStyles, RestylingFromAnEditMeetsTheOldStylesSoon) {
         styles.erase(styles.begin() + static_cast<long>(e.at), styles.begin() + static_cast<long>(e.at + e.erase));
         styles.insert(styles.begin() + static_cast<long>(e.at), e.insert.size(), 0);
 
-        const RunState state = runStateAfter(std::string_view(text).substr(0, e.at),
-                                             e.at > 0 ? styles[e.at - 1] : 0);
-        std::vector<unsigned char> fresh(text.size() - e.at);
-        runStyles(std::string_view(text).substr(e.at), state, breaks, fresh.data());
-        size_t agreeAt = e.insert.size();
-        while (agreeAt < fresh.size() && fresh[agreeAt] != styles[e.at + agreeAt]) ++agreeAt;
-        std::copy(fresh.begin(), fresh.begin() + static_cast<long>(agreeAt), styles.begin() + static_cast<long>(e.at));
-
+        // The inserted text, then what follows it until it agrees.
+        const std::string_view all(text);
+        RunState state = runStateAfter(all.substr(0, e.at), e.at > 0 ? styles[e.at - 1] : 0);
+        state = runStyles(all.substr(e.at, e.insert.size()), state, breaks, styles.data() + e.at);
+        const size_t after = e.at + e.insert.size();
+        std::vector<unsigned char> fresh(text.size() - after);
+        runStyles(all.substr(after), state, breaks, fresh.data());
+        const size_t rewrite = runStylesToRewrite(all.substr(after), fresh.data(), styles.data() + after);
+        std::copy(fresh.begin(), fresh.begin() + static_cast<long>(rewrite), styles.begin() + static_cast<long>(after));
+        const size_t agreeAt = rewrite;
         EXPECT_EQ(styles, stylesOf(text, breaks));
-        EXPECT_LE(agreeAt, e.insert.size() + 16);
+        EXPECT_LE(agreeAt, 16u);
     }
 }
 

@@ -287,11 +287,19 @@ RunBreaks& QiYunHuoHuaBianJiKuang1::runBreaks() {
 
 RunState QiYunHuoHuaBianJiKuang1::runStateAt(long position) const {
     if (position <= 0) return {};
-    const long from = std::max(0L, position - 4);
-    const auto* before = reinterpret_cast<const char*>(
-        send(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), position - from));
     const auto style = static_cast<unsigned char>(send(SCI_GETSTYLEAT, static_cast<unsigned long>(position - 1)));
-    return runStateAfter({before, static_cast<size_t>(position - from)}, style);
+    const long lineStart =
+        send(SCI_POSITIONFROMLINE, static_cast<unsigned long>(send(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position))));
+    // The text before the position, back to the start of the line or far
+    // enough to hold a letter, which is all the state depends on.
+    for (long reach = 64;; reach *= 8) {
+        long from = std::max(lineStart, position - reach);
+        while (from > lineStart && (send(SCI_GETCHARAT, static_cast<unsigned long>(from)) & 0xC0) == 0x80) --from;
+        const auto* text = reinterpret_cast<const char*>(
+            send(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), position - from));
+        const RunState state = runStateAfter({text, static_cast<size_t>(position - from)}, style);
+        if (from == lineStart || state.letterSeen) return state;
+    }
 }
 
 void QiYunHuoHuaBianJiKuang1::styleRange(long start, long end) {
@@ -345,8 +353,10 @@ void QiYunHuoHuaBianJiKuang1::restyleEdit(long position, long inserted, long del
             send(SCI_GETRANGEPOINTER, static_cast<unsigned long>(editEnd), lookEnd - editEnd));
         std::string styles(count, '\0');
         runStyles({text, count}, state, runBreaks(), reinterpret_cast<unsigned char*>(styles.data()));
-        size_t changed = 0;
-        while (changed < count && styles[changed] != stored[changed * 2 + 1]) ++changed;
+        std::string old(count, '\0');
+        for (size_t i = 0; i < count; ++i) old[i] = stored[i * 2 + 1];
+        const size_t changed = runStylesToRewrite({text, count}, reinterpret_cast<const unsigned char*>(styles.data()),
+                                                  reinterpret_cast<const unsigned char*>(old.data()));
         agreed = changed < count;
         if (changed > 0) {
             send(SCI_STARTSTYLING, static_cast<unsigned long>(editEnd));
