@@ -276,6 +276,14 @@ Timing measure(const Program& program, const std::string& binary, const Display&
     const std::optional<std::string> window = display.windowOf(pid, kTimeoutSeconds);
     const std::optional<Clock::time_point> idle =
         window ? lastBusyMoment(pid, started, kTimeoutSeconds) : std::nullopt;
+    if (!idle) {
+        int status = 0;
+        const bool ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        std::fprintf(stderr, "wrap_bench: %s %s\n", program.name.c_str(),
+                     !ended ? (window ? "stayed busy after it opened the file" : "showed no window")
+                            : WIFSIGNALED(status) ? ("ended by signal " + std::to_string(WTERMSIG(status))).c_str()
+                                                  : ("ended with status " + std::to_string(WEXITSTATUS(status))).c_str());
+    }
     if (idle) timing.openMs = millisBetween(started, *idle);
     if (idle && !wrapCase) {
         display.xdotool({"windowfocus", "--sync", *window});

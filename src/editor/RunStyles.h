@@ -26,6 +26,15 @@
 // A character's style depends only on the characters and style before it
 // in its line, so restyling from an edit onwards gives the old styles back
 // a few characters later, and each line starts afresh.
+//
+// One place can still differ by about a pixel: the continuation of a wrapped
+// line that starts with a space or punctuation standing between letters of
+// two scripts whose fonts give it different widths. Scintilla draws a
+// continuation that is one run as one piece, and the space then takes the
+// width of the font of the letters after it rather than the width it was
+// measured with, so the letters drawn after it stray from the caret
+// positions; with a run per character each letter stands where the caret
+// positions say.
 #pragma once
 
 #include <cstddef>
