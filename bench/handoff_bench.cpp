@@ -9,6 +9,7 @@
 // The running window is the real program on the offscreen platform, with
 // its settings and meeting point in a temporary folder. Flags of Google
 // Benchmark, which the common bench script may pass, are ignored.
+#include "BenchProcess.h"
 #include "instances/SingleInstance.h"
 #include "util/Utf.h"
 
@@ -30,44 +31,14 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
+
+using namespace yunjian::bench;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFiles = 100;
-
-std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        bool replaced = false;
-        for (const std::string& x : extra) replaced = replaced || entry.rfind(x.substr(0, x.find('=') + 1), 0) == 0;
-        if (!replaced) env.push_back(entry);
-    }
-    env.insert(env.end(), extra.begin(), extra.end());
-    return env;
-}
-
-pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& env) {
-    std::vector<std::string> args = arguments;
-    std::vector<std::string> envText = env;
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
 
 // Milliseconds from the spawn to the end of the process; -1 when it failed
 // or ended with another status than 0.
@@ -79,11 +50,6 @@ double timedRun(const std::vector<std::string>& arguments, const std::vector<std
     ::waitpid(pid, &status, 0);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 int fail(const char* why) {

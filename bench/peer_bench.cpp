@@ -17,6 +17,7 @@
 // a settings folder of its own. Flags of Google Benchmark, which the common
 // bench script may pass, are ignored.
 #include "BenchInputs.h"
+#include "BenchProcess.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
@@ -44,9 +45,9 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
+
+using namespace yunjian::bench;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -159,63 +160,6 @@ struct Case {
 
 // ---- Running a program -------------------------------------------------------
 
-std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        bool replaced = false;
-        for (const std::string& x : extra) replaced = replaced || entry.rfind(x.substr(0, x.find('=') + 1), 0) == 0;
-        if (!replaced) env.push_back(entry);
-    }
-    env.insert(env.end(), extra.begin(), extra.end());
-    return env;
-}
-
-pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& env, bool quiet = true) {
-    std::vector<std::string> args = arguments;
-    std::vector<std::string> envText = env;
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (quiet) {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    }
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// Nanoseconds the process's threads have run, from /proc/PID/task/*/schedstat.
-uint64_t cpuNanoseconds(pid_t pid) {
-    const std::string folder = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return 0;
-    uint64_t total = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        std::ifstream in(folder + "/" + entry->d_name + "/schedstat");
-        uint64_t ns = 0;
-        if (in >> ns) total += ns;
-    }
-    ::closedir(dir);
-    return total;
-}
-
-long statusKb(pid_t pid, const char* field) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n);
-    return -1;
-}
-
 // Whether the process has a window mapped on the display.
 bool hasVisibleWindow(pid_t pid, const std::string& display) {
     const std::string command =
@@ -267,20 +211,9 @@ RunResult timedOpen(const std::vector<std::string>& arguments, const std::vector
     return result;
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 int fail(const std::string& why) {
     std::fprintf(stderr, "peer_bench: %s\n", why.c_str());
     return 1;
-}
-
-bool onPath(const char* program) {
-    const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
 }
 
 }  // namespace

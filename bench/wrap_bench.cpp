@@ -29,6 +29,7 @@
 // Flags of Google Benchmark, which the common bench script may pass, are
 // ignored.
 #include "BenchInputs.h"
+#include "BenchProcess.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -52,9 +53,9 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
+
+using namespace yunjian::bench;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -64,38 +65,6 @@ double millisBetween(Clock::time_point a, Clock::time_point b) {
 }
 
 // ---- Running programs -----------------------------------------------------
-
-std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        bool replaced = false;
-        for (const std::string& x : extra) replaced = replaced || entry.rfind(x.substr(0, x.find('=') + 1), 0) == 0;
-        if (!replaced) env.push_back(entry);
-    }
-    env.insert(env.end(), extra.begin(), extra.end());
-    return env;
-}
-
-// Starts a program; with `output`, its standard output goes to that file.
-pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& env,
-            const std::string& output = "/dev/null") {
-    std::vector<std::string> args = arguments;
-    std::vector<std::string> envText = env;
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
 
 // Runs a short helper program to its end; returns what it printed.
 std::string run(const std::vector<std::string>& arguments, const std::vector<std::string>& env,
@@ -107,22 +76,6 @@ std::string run(const std::vector<std::string>& arguments, const std::vector<std
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// Nanoseconds the process's threads have run, from /proc/PID/task/*/schedstat.
-uint64_t cpuNanoseconds(pid_t pid) {
-    const std::string folder = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return 0;
-    uint64_t total = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        std::ifstream in(folder + "/" + entry->d_name + "/schedstat");
-        uint64_t ns = 0;
-        if (in >> ns) total += ns;
-    }
-    ::closedir(dir);
-    return total;
 }
 
 bool alive(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
@@ -152,20 +105,9 @@ std::optional<Clock::time_point> lastBusyMoment(pid_t pid, Clock::time_point sin
     return std::nullopt;
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 int fail(const std::string& why) {
     std::fprintf(stderr, "wrap_bench: %s\n", why.c_str());
     return 1;
-}
-
-bool onPath(const char* program) {
-    const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
 }
 
 // ---- The display -----------------------------------------------------------
