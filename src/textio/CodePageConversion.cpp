@@ -1,4 +1,5 @@
 #include "textio/CodePageConversion.h"
+#include "util/MachineClones.h"
 
 #include <unicode/ucnv.h>
 #if defined(__SSE2__)
@@ -17,22 +18,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define YUNJIAN_NO_CLONES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define YUNJIAN_NO_CLONES 1
-#endif
-#endif
-
-// Counting loops are compiled for newer x86-64 processors as well (with a
-// population-count instruction), taken when the processor has them.
-#if defined(__x86_64__) && !defined(YUNJIAN_NO_CLONES)
-#define YUNJIAN_MACHINE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define YUNJIAN_MACHINE_CLONES
-#endif
 
 namespace yunjian {
 namespace {
@@ -1030,8 +1015,9 @@ inline std::uint64_t highBits(const unsigned char* p) {
 // each run of lead bytes the characters take the bytes two by two from the
 // run's start, and an odd run's last lead takes the byte after the run. Every
 // character of two bytes counts 3 (the most it can be in the table), every
-// other byte its own length. Counted 64 bytes at a time.
-YUNJIAN_MACHINE_CLONES
+// other byte its own length. Counted 64 bytes at a time; also compiled for
+// processors with a population-count instruction.
+YUNJIAN_MACHINE_CLONES("arch=x86-64-v3")
 std::size_t CodePageStreamDecoder::measureRuns(const unsigned char* p, std::size_t n) {
     const Table& table = *table_;
     constexpr std::uint64_t kEven = 0x5555555555555555ull;

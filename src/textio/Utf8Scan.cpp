@@ -5,26 +5,11 @@
 #endif
 
 #include "textio/Utf8Scan.h"
+#include "util/MachineClones.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define YUNJIAN_NO_CLONES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define YUNJIAN_NO_CLONES 1
-#endif
-#endif
-
-// The vector loop is compiled for AVX2 as well, taken when the processor has
-// it.
-#if defined(__x86_64__) && !defined(YUNJIAN_NO_CLONES)
-#define YUNJIAN_MACHINE_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#else
-#define YUNJIAN_MACHINE_CLONES
-#endif
 
 namespace yunjian {
 namespace {
@@ -166,10 +151,11 @@ VECTOR_INLINE Mask readThree(Bytes lead, Bytes second, Mask ca, Mask cb) {
 
 // Counts positions [from, to) of p[0, n); a position needs the three bytes
 // before it and the three after it (so from >= 3, to + 3 <= n). Stretches
-// with the rare bytes of isSpecial go one byte at a time.
+// with the rare bytes of isSpecial go one byte at a time. Also compiled for
+// AVX2 and AVX-512 processors.
 template <bool Detect, bool Count>
-YUNJIAN_MACHINE_CLONES void countVectors(const unsigned char* p, std::size_t n, std::size_t from, std::size_t to,
-                                         Utf8Scan::Counts& counts) {
+YUNJIAN_MACHINE_CLONES("arch=x86-64-v4", "arch=x86-64-v3")
+void countVectors(const unsigned char* p, std::size_t n, std::size_t from, std::size_t to, Utf8Scan::Counts& counts) {
     const Around around{p, n};
     std::size_t i = from;
     while (i + 32 <= to) {
