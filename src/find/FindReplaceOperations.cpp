@@ -7,7 +7,17 @@
 #include "util/Utf.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <latch>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace yunjian {
@@ -31,6 +41,65 @@ RegexError inCharacters(RegexError error, std::string_view pattern) {
     error.offset = characters;
     return error;
 }
+
+// The bytes of new text the regular-expression replace hands over at a time.
+constexpr std::size_t kPieceBytes = 2u << 20;
+
+// Pieces of new text from the thread that makes them to the one that gives
+// them to the target, in order.
+class PieceQueue {
+public:
+    // False when the taker gave up: the maker then stops.
+    bool push(std::string& piece) {
+        std::lock_guard lock(mutex_);
+        if (abandoned_) return false;
+        pieces_.push_back(std::move(piece));
+        ready_.notify_one();
+        return true;
+    }
+    // The maker is done: `whole` when it handed over the whole text.
+    void close(bool whole, RegexError failure) {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        whole_ = whole && !abandoned_;
+        // Pieces of a text that is not whole are never taken.
+        if (!whole_) pieces_.clear();
+        failure_ = failure;
+        ready_.notify_one();
+    }
+    // Waits for the next piece; false once the maker is done and every
+    // piece was taken.
+    bool pop(std::string& piece) {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return !pieces_.empty() || closed_; });
+        if (pieces_.empty()) return false;
+        piece = std::move(pieces_.front());
+        pieces_.pop_front();
+        return true;
+    }
+    void abandon() {
+        std::lock_guard lock(mutex_);
+        abandoned_ = true;
+        pieces_.clear();
+    }
+    bool whole() const {
+        std::lock_guard lock(mutex_);
+        return whole_;
+    }
+    RegexError failure() const {
+        std::lock_guard lock(mutex_);
+        return failure_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::string> pieces_;
+    bool closed_ = false;
+    bool abandoned_ = false;
+    bool whole_ = false;
+    RegexError failure_;
+};
 
 }  // namespace
 
@@ -139,12 +208,64 @@ RegexError FindReplaceOperations::RegexReplaceAll(SearchTarget& target, std::u16
     RegexError error;
     const auto program = RegexProgram<char>::compile(pattern, syntax, true, &error);
     if (!program) return inCharacters(error, pattern);
-    std::vector<std::string> replaced(1);
-    {
-        const RegexResources resources;
-        if (!regexReplace<char>(*program, target.text(), with, 0, -1, resources, replaced[0], &error)) return error;
+
+    // The new text is made on a thread of its own, from a copy of the old
+    // one, while the target takes it piece by piece: the engine's walk and
+    // the target's own work on the new text (its line index, its undo copy)
+    // overlap instead of following each other. The two threads copy half of
+    // the old text each.
+    const std::string_view text = target.text();
+    const std::size_t size = text.size();
+    std::unique_ptr<char[]> old(new (std::nothrow) char[size + 1]);
+    if (!old) return {kNoMemory, 0};
+    const std::size_t half = size / 2;
+    std::latch copied(2);
+    PieceQueue queue;
+    const auto make = [&] {
+        std::memcpy(old.get() + half, text.data() + half, size - half);
+        copied.arrive_and_wait();
+        RegexError failure;
+        bool whole = false;
+        try {
+            const RegexResources resources;
+            whole = regexReplaceInPieces<char>(*program, std::string_view(old.get(), size), with, 0, -1, resources,
+                                               kPieceBytes, [&](std::string& piece) { return queue.push(piece); },
+                                               &failure);
+        } catch (const std::bad_alloc&) {
+            failure = {kNoMemory, 0};
+        } catch (const std::length_error&) {
+            failure = {kNoMemory, 0};
+        }
+        queue.close(whole, failure);
+    };
+    std::thread maker;
+    try {
+        maker = std::thread(make);
+    } catch (const std::system_error&) {
     }
-    if (!target.replaceWholeText(replaced)) return {kNoMemory, 0};
+    std::memcpy(old.get(), text.data(), half);
+    if (maker.joinable()) {
+        copied.arrive_and_wait();
+    } else {
+        // No thread to be had: the same work first, then the target's.
+        copied.count_down();
+        make();
+    }
+    target.beginWholeText(size + size / 8);
+    bool stored = true;
+    std::string piece;
+    while (queue.pop(piece)) {
+        if (stored && !target.appendToWholeText(piece)) {
+            stored = false;
+            queue.abandon();
+        }
+    }
+    if (maker.joinable()) maker.join();
+    const bool whole = queue.whole();
+    if (!target.finishWholeText(whole && stored)) {
+        if (!whole && queue.failure().failed()) return queue.failure();
+        return {kNoMemory, 0};
+    }
     return {};
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 namespace yunjian {
 
@@ -427,19 +428,40 @@ void RegexReplacement<Unit>::appendTo(std::basic_string<Unit>& out, View subject
 }
 
 template <typename Unit>
-bool regexReplace(const RegexProgram<Unit>& program, std::basic_string_view<Unit> subject,
-                  std::basic_string_view<Unit> replacement, std::size_t from, long long count,
-                  const RegexResources& resources, std::basic_string<Unit>& out, RegexError* error) {
+bool regexReplaceInPieces(const RegexProgram<Unit>& program, std::basic_string_view<Unit> subject,
+                          std::basic_string_view<Unit> replacement, std::size_t from, long long count,
+                          const RegexResources& resources, std::size_t pieceUnits,
+                          const std::function<bool(std::basic_string<Unit>&)>& take, RegexError* error) {
+    using View = std::basic_string_view<Unit>;
     if (error) *error = {};
-    out.clear();
+    pieceUnits = std::max<std::size_t>(pieceUnits, 1);
     from = std::min(from, subject.size());
-    if (count == 0) {
-        out.assign(subject);
+    std::basic_string<Unit> out;
+    const auto fresh = [&] {
+        out.clear();
+        out.reserve(std::min(subject.size(), pieceUnits) + 64);
+    };
+    fresh();
+    const auto handOver = [&] {
+        if (!take(out)) return false;
+        fresh();
         return true;
-    }
+    };
+    // Unchanged text goes over in whole pieces however long its stretch is,
+    // so that a text with few matches streams as well as one with many.
+    const auto copy = [&](View part) {
+        while (!part.empty()) {
+            const std::size_t room = out.size() < pieceUnits ? pieceUnits - out.size() : 0;
+            const std::size_t n = std::min(room, part.size());
+            out.append(part.substr(0, n));
+            part.remove_prefix(n);
+            if (out.size() >= pieceUnits && !handOver()) return false;
+        }
+        return true;
+    };
+    if (count == 0) return copy(subject) && handOver();
     const RegexReplacement<Unit> expansion(replacement, program);
     RegexMatcher<Unit> matcher(program, subject, resources);
-    out.reserve(subject.size());
     size_t copied = 0;
     long long done = 0;
     for (int rc = matcher.first(from); rc != 0; rc = matcher.next()) {
@@ -447,16 +469,31 @@ bool regexReplace(const RegexProgram<Unit>& program, std::basic_string_view<Unit
         // gets no result and keeps its text whole.
         if (rc < 0 || matcher.start() < copied) {
             if (error) *error = {rc < 0 ? rc : PCRE2_ERROR_INTERNAL, 0};
-            out.clear();
             return false;
         }
-        out.append(subject.substr(copied, matcher.start() - copied));
+        if (!copy(subject.substr(copied, matcher.start() - copied))) return false;
         expansion.appendTo(out, subject, matcher);
+        if (out.size() >= pieceUnits && !handOver()) return false;
         copied = matcher.end();
         if (count > 0 && ++done == count) break;
     }
-    out.append(subject.substr(copied));
-    return true;
+    return copy(subject.substr(copied)) && handOver();
+}
+
+template <typename Unit>
+bool regexReplace(const RegexProgram<Unit>& program, std::basic_string_view<Unit> subject,
+                  std::basic_string_view<Unit> replacement, std::size_t from, long long count,
+                  const RegexResources& resources, std::basic_string<Unit>& out, RegexError* error) {
+    out.clear();
+    const std::function<bool(std::basic_string<Unit>&)> keep = [&](std::basic_string<Unit>& whole) {
+        out = std::move(whole);
+        return true;
+    };
+    if (regexReplaceInPieces<Unit>(program, subject, replacement, from, count, resources,
+                                   std::numeric_limits<std::size_t>::max(), keep, error))
+        return true;
+    out.clear();
+    return false;
 }
 
 template class RegexProgram<char>;
@@ -469,5 +506,12 @@ template bool regexReplace<char>(const RegexProgram<char>&, std::string_view, st
                                  long long, const RegexResources&, std::string&, RegexError*);
 template bool regexReplace<char16_t>(const RegexProgram<char16_t>&, std::u16string_view, std::u16string_view,
                                      std::size_t, long long, const RegexResources&, std::u16string&, RegexError*);
+template bool regexReplaceInPieces<char>(const RegexProgram<char>&, std::string_view, std::string_view, std::size_t,
+                                         long long, const RegexResources&, std::size_t,
+                                         const std::function<bool(std::string&)>&, RegexError*);
+template bool regexReplaceInPieces<char16_t>(const RegexProgram<char16_t>&, std::u16string_view,
+                                             std::u16string_view, std::size_t, long long, const RegexResources&,
+                                             std::size_t, const std::function<bool(std::u16string&)>&,
+                                             RegexError*);
 
 }  // namespace yunjian

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -203,5 +204,17 @@ template <typename Unit>
 bool regexReplace(const RegexProgram<Unit>& program, std::basic_string_view<Unit> subject,
                   std::basic_string_view<Unit> replacement, std::size_t from, long long count,
                   const RegexResources& resources, std::basic_string<Unit>& out, RegexError* error);
+
+// The same walk handing the new text over as it is made, in pieces of about
+// `pieceUnits` code units (the last one shorter): `take` gets each piece and
+// may move it away; returning false ends the walk. True when the whole text
+// was handed over. False when a search stopped (*error filled) or `take`
+// ended the walk (*error empty): the pieces handed over until then are the
+// start of a text that must not be used.
+template <typename Unit>
+bool regexReplaceInPieces(const RegexProgram<Unit>& program, std::basic_string_view<Unit> subject,
+                          std::basic_string_view<Unit> replacement, std::size_t from, long long count,
+                          const RegexResources& resources, std::size_t pieceUnits,
+                          const std::function<bool(std::basic_string<Unit>&)>& take, RegexError* error);
 
 }  // namespace yunjian

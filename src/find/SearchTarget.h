@@ -4,6 +4,7 @@
 // target's UTF-8 text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,11 +34,30 @@ public:
 
     // Replaces the selection; the caret ends after the inserted text.
     virtual void replaceSelection(std::string_view utf8) = 0;
+    // Replaces the whole text piece by piece while the new text is still
+    // being made. beginWholeText empties the text, keeping the old one for
+    // undo, and makes room for about `sizeHint` bytes; appendToWholeText adds
+    // a piece at the end and empties it (false when there is no memory for
+    // it: later pieces are then refused too); finishWholeText ends the
+    // change. Kept, it is one step the user can undo; not kept (or when a
+    // piece was refused), the old text is back as if nothing had happened,
+    // with nothing left to redo. True when the new text was kept.
+    virtual void beginWholeText(std::size_t sizeHint) = 0;
+    virtual bool appendToWholeText(std::string& piece) = 0;
+    virtual bool finishWholeText(bool keep) = 0;
+
     // Replaces the whole text by the pieces, one after the other, as one
     // step the user can undo. Each piece is emptied once the target holds
     // it, so the new text is not kept twice. False, with the text as it
     // was, when there is no memory for the new text.
-    virtual bool replaceWholeText(std::vector<std::string>& pieces) = 0;
+    bool replaceWholeText(std::vector<std::string>& pieces) {
+        std::size_t total = 0;
+        for (const std::string& piece : pieces) total += piece.size();
+        beginWholeText(total);
+        for (std::string& piece : pieces)
+            if (!appendToWholeText(piece)) break;
+        return finishWholeText(true);
+    }
 };
 
 }  // namespace yunjian

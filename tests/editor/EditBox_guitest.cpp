@@ -253,6 +253,36 @@ TEST_F(EditBoxTest, ReplaceWholeText) {
     EXPECT_EQ(box.getLineCount(), 2);
 }
 
+// A whole-text change that is not kept (a regular-expression replace that
+// stopped part of the way, memory that ran out) leaves the text, the save
+// point and the undo history as they were, with nothing half-made to redo.
+TEST_F(EditBoxTest, WholeTextNotKeptLeavesNothingBehind) {
+    box.setText(u"first");
+    box.emptyUndoBuffer();
+    box.setText(u"second");
+    box.setSavePoint();
+    box.beginWholeText(16);
+    std::string piece = "half";
+    EXPECT_TRUE(box.appendToWholeText(piece));
+    EXPECT_TRUE(piece.empty());
+    EXPECT_EQ(box.getText(), u"half");
+    EXPECT_FALSE(box.finishWholeText(false));
+    EXPECT_EQ(box.getText(), u"second");
+    EXPECT_EQ(box.SendScintilla(Sci::SCI_GETMODIFY), 0) << "still at the save point";
+    box.SendScintilla(Sci::SCI_REDO);
+    EXPECT_EQ(box.getText(), u"second") << "nothing half-made to redo";
+    box.undo();
+    box.undo();
+    EXPECT_EQ(box.getText(), u"first") << "the earlier steps are still there";
+    // A read-only box takes nothing and keeps its text.
+    box.setReadOnly(true);
+    box.beginWholeText(16);
+    piece = "other";
+    EXPECT_FALSE(box.appendToWholeText(piece));
+    EXPECT_FALSE(box.finishWholeText(true));
+    EXPECT_EQ(box.getText(), u"first");
+}
+
 TEST_F(EditBoxTest, LinesAndPositions) {
     box.setText(u"ab\r\n中文\r\nlast");
     EXPECT_EQ(3, box.getLineCount());

@@ -401,6 +401,8 @@ TEST_F(FindPanelTest, RegexReplaceAll) {
         for (size_t i = 1; i < s.size(); i += 2) s[i] = 'b';
         return s;
     }();
+    std::string numbers;
+    for (int i = 0; numbers.size() < 6'000'000; ++i) numbers += std::to_string(i) + "-" + std::to_string(i % 97) + " \n";
     const std::vector<Row> rows = {
         {"group references", "12-34 5-6", uR"((\d+)-(\d+))", u"$2-$1", {}, u"34-12 6-5", {}},
         {"ignores case while 正则查找 is unchecked", "ABC abc", u"abc", u"x", {}, u"x x", {}},
@@ -410,6 +412,9 @@ TEST_F(FindPanelTest, RegexReplaceAll) {
          QStringLiteral("正则替换失败：缺少右括号（第 4 个字符之后）")},
         {"a pattern that backtracks without end", longLine, u"(a|b)*[cd]", u"x", {}, {},
          QStringLiteral("正则替换失败：匹配所需的回溯内存超过上限，表达式的回溯太多")},
+        // Several mebibytes of the new text are made before the search stops.
+        {"a pattern that stops part of the way", numbers + longLine, uR"((\d+)-(\d+)|(a|b)*[cd])", u"$2-$1", {},
+         {}, QStringLiteral("正则替换失败：匹配所需的回溯内存超过上限，表达式的回溯太多")},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -419,7 +424,7 @@ TEST_F(FindPanelTest, RegexReplaceAll) {
         Panel& panel = openPanelWith(*w, r.options, r.find, r.replacement);
         click(panel.button(Panel::RegexReplaceAllButton));
         if (r.expected.empty())
-            EXPECT_EQ(editor.getTextLength(), static_cast<long>(r.file.size())) << "the text stays";
+            EXPECT_TRUE(utf8FromUtf16(editor.getText()) == r.file) << "the text stays";
         else
             EXPECT_EQ(editor.getText(), r.expected);
         expectOnlyMessage(r.message, panel);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -250,6 +252,63 @@ TEST(RegexBoundsTest, SlowFailuresAtEveryStartEndOnTheTimeBudget) {
     EXPECT_EQ(verb.forward("ab\r\nab", 0).start, 1);
     TextSearch afterVerb("(*CRLF)(b", {true, false, true});
     EXPECT_EQ(afterVerb.compileError().offset, 9u) << "offsets count in the user's pattern";
+}
+
+// The new text handed over in pieces is the text made at once, whatever
+// the piece size and however matches and unchanged stretches fall on the
+// piece ends; a stopped search or a taker that gives up ends the walk.
+TEST(RegexReplaceInPiecesTest, PiecesMakeTheWholeText) {
+    RegexSyntax syntax;
+    syntax.multiLine = true;
+    const RegexResources resources;
+    std::string subject;
+    for (int i = 0; i < 300; ++i) subject += "中文 " + std::to_string(i) + "-" + std::to_string(i * 7) + (i % 9 ? " " : "\r\n");
+    subject += std::string(5000, 'z') + "1-2";
+    struct Row {
+        const char* pattern;
+        const char* replacement;
+    };
+    const Row rows[] = {{R"((\d+)-(\d+))", "$2-$1"}, {"^", ">"}, {"z+", ""}, {"nowhere", "x"}, {"", "|"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.pattern);
+        const auto program = RegexProgram<char>::compile(r.pattern, syntax, true, nullptr);
+        ASSERT_TRUE(program);
+        std::string whole;
+        ASSERT_TRUE(regexReplace<char>(*program, subject, r.replacement, 0, -1, resources, whole, nullptr));
+        for (const size_t pieceBytes : {size_t{1}, size_t{7}, size_t{4096}, subject.size() * 2}) {
+            SCOPED_TRACE(pieceBytes);
+            std::string joined;
+            size_t pieces = 0;
+            size_t longest = 0;
+            const std::function<bool(std::string&)> take = [&](std::string& piece) {
+                ++pieces;
+                longest = std::max(longest, piece.size());
+                joined += piece;
+                return true;
+            };
+            ASSERT_TRUE(regexReplaceInPieces<char>(*program, subject, r.replacement, 0, -1, resources, pieceBytes,
+                                                   take, nullptr));
+            EXPECT_EQ(joined, whole);
+            if (pieceBytes < 5000) EXPECT_GE(pieces, whole.size() / (pieceBytes + 8)) << "the text streams";
+            EXPECT_LE(longest, pieceBytes + 8) << "a piece ends soon after its size";
+        }
+    }
+    // The taker gives up: the walk ends there.
+    const auto digits = RegexProgram<char>::compile(R"(\d)", syntax, true, nullptr);
+    size_t taken = 0;
+    RegexError error;
+    EXPECT_FALSE(regexReplaceInPieces<char>(
+        *digits, subject, "#", 0, -1, resources, 100, [&](std::string&) { return ++taken < 3; }, &error));
+    EXPECT_EQ(taken, 3u);
+    EXPECT_FALSE(error.failed());
+    // A search that stops part of the way through says why.
+    const auto wild = RegexProgram<char>::compile(R"((\d+)-(\d+)|(a|b)*[cd])", syntax, true, nullptr);
+    taken = 0;
+    const std::string stops = subject + "\n" + longAbLine().substr(0, 4'000'000);
+    EXPECT_FALSE(regexReplaceInPieces<char>(
+        *wild, stops, "$2-$1", 0, -1, resources, 100, [&](std::string&) { return ++taken > 0; }, &error));
+    EXPECT_GT(taken, 10u) << "pieces went over before the search stopped";
+    EXPECT_LT(error.code, 0);
 }
 
 TEST(RegexFailureTextTest, WordsCompileErrorsAndStoppedSearches) {

@@ -29,8 +29,8 @@ void EditBoxSearchTarget::selectMatch(std::int64_t start, std::int64_t end) {
 
 void EditBoxSearchTarget::replaceSelection(std::string_view utf8) { box_.replaceSelectionUtf8(utf8); }
 
-bool EditBoxSearchTarget::replaceWholeText(std::vector<std::string>& pieces) {
-    return box_.replaceWholeText(pieces);
-}
+void EditBoxSearchTarget::beginWholeText(std::size_t sizeHint) { box_.beginWholeText(sizeHint); }
+bool EditBoxSearchTarget::appendToWholeText(std::string& piece) { return box_.appendToWholeText(piece); }
+bool EditBoxSearchTarget::finishWholeText(bool keep) { return box_.finishWholeText(keep); }
 
 }  // namespace yunjian

@@ -22,7 +22,9 @@ public:
     void setCurrentPos(std::int64_t position) override;
     void selectMatch(std::int64_t start, std::int64_t end) override;
     void replaceSelection(std::string_view utf8) override;
-    bool replaceWholeText(std::vector<std::string>& pieces) override;
+    void beginWholeText(std::size_t sizeHint) override;
+    bool appendToWholeText(std::string& piece) override;
+    bool finishWholeText(bool keep) override;
 
 private:
     QiYunHuoHuaBianJiKuang1& box_;

@@ -473,41 +473,66 @@ void QiYunHuoHuaBianJiKuang1::setTextUtf8(std::string_view utf8) {
 }
 
 bool QiYunHuoHuaBianJiKuang1::replaceWholeText(std::vector<std::string>& pieces) {
-    if (readOnly()) return false;
     size_t total = 0;
     for (const std::string& piece : pieces) total += piece.size();
+    beginWholeText(total);
+    for (std::string& piece : pieces)
+        if (!appendToWholeText(piece)) break;
+    return finishWholeText(true);
+}
+
+void QiYunHuoHuaBianJiKuang1::beginWholeText(size_t sizeHint) {
+    wholeText_ = {};
+    if (readOnly()) return;
+    wholeText_.active = true;
     // Modification events would hand the old and the new text to every
     // listener (Qt's accessibility converts both); none of them concerns a
     // whole text, and the insert check only looks at single characters.
-    const long eventMask = send(SCI_GETMODEVENTMASK);
+    wholeText_.eventMask = send(SCI_GETMODEVENTMASK);
     send(SCI_SETMODEVENTMASK, 0);
     send(SCI_SETSTATUS, SC_STATUS_OK);
     send(SCI_BEGINUNDOACTION);
-    bool stored = true;
     try {
         send(SCI_CLEARALL);
         // The whole buffer at once: no growing in steps.
-        send(SCI_ALLOCATE, static_cast<unsigned long>(total + kSpareBytes));
-        for (std::string& piece : pieces) {
-            if (send(SCI_GETSTATUS) != SC_STATUS_OK) break;
-            sendBytes(SCI_APPENDTEXT, piece.size(), piece.data());
-            std::string().swap(piece);
-        }
-        stored = send(SCI_GETSTATUS) == SC_STATUS_OK;
+        send(SCI_ALLOCATE, static_cast<unsigned long>(sizeHint + kSpareBytes));
+        wholeText_.stored = send(SCI_GETSTATUS) == SC_STATUS_OK;
     } catch (const std::bad_alloc&) {
-        stored = false;
     } catch (const std::length_error&) {
-        stored = false;
     }
+}
+
+bool QiYunHuoHuaBianJiKuang1::appendToWholeText(std::string& piece) {
+    if (!wholeText_.stored) return false;
+    try {
+        sendBytes(SCI_APPENDTEXT, piece.size(), piece.data());
+        wholeText_.stored = send(SCI_GETSTATUS) == SC_STATUS_OK;
+    } catch (const std::bad_alloc&) {
+        wholeText_.stored = false;
+    } catch (const std::length_error&) {
+        wholeText_.stored = false;
+    }
+    std::string().swap(piece);
+    return wholeText_.stored;
+}
+
+bool QiYunHuoHuaBianJiKuang1::finishWholeText(bool keep) {
+    if (!wholeText_.active) return false;
     send(SCI_ENDUNDOACTION);
-    if (!stored) {
-        // Undoing the step brings the old text back.
+    keep = keep && wholeText_.stored;
+    if (!keep) {
+        // Undoing the step brings the old text back. It would then wait on
+        // the redo list with a half-made text; a step that changes nothing,
+        // added and undone at once, takes its place there.
         send(SCI_SETSTATUS, SC_STATUS_OK);
+        send(SCI_UNDO);
+        send(SCI_ADDUNDOACTION, 0, 0);
         send(SCI_UNDO);
         send(SCI_SETSTATUS, SC_STATUS_OK);
     }
-    send(SCI_SETMODEVENTMASK, eventMask);
-    return stored;
+    send(SCI_SETMODEVENTMASK, wholeText_.eventMask);
+    wholeText_ = {};
+    return keep;
 }
 
 bool QiYunHuoHuaBianJiKuang1::setTextForLoad(std::string_view utf8) {

@@ -100,6 +100,15 @@ public:
     // it. The caret goes to 0. False, with the text as it was, when the
     // editor is read-only or there is not enough memory for the new text.
     bool replaceWholeText(std::vector<std::string>& pieces);
+    // The same in three calls, for a new text that is still being made:
+    // begin empties the box (kept for undo) and allocates about `sizeHint`
+    // bytes; append adds a piece at the end and empties it (false once
+    // memory ran out or the box is read-only); finish ends the step, and
+    // when `keep` is false or a piece was refused, undoes it without leaving
+    // it to redo. True when the new text was kept.
+    void beginWholeText(size_t sizeHint);
+    bool appendToWholeText(std::string& piece);
+    bool finishWholeText(bool keep);
     bool hasSelection() const;
     std::u16string selectedText() const;
     std::u16string selectedTextOrEmpty() const;
@@ -248,6 +257,12 @@ private:
     long endStyledBeforeEdit_ = -1;  // what noteEditAhead saw
     std::unique_ptr<GlyphPairs> glyphPairs_;
     ShortcutRelease shortcutRelease_;
+    // A whole-text replacement in progress.
+    struct WholeText {
+        bool active = false;
+        bool stored = false;
+        long eventMask = 0;
+    } wholeText_;
 };
 
 }  // namespace yunjian
