@@ -46,6 +46,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -79,7 +80,7 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& extra) 
 
 // Starts a program; with `output`, its standard output goes to that file.
 pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& env,
-            const std::string& output = "/dev/null") {
+            const std::string& output = "/dev/null", const std::string& errors = "/dev/null") {
     std::vector<std::string> args = arguments;
     std::vector<std::string> envText = env;
     std::vector<char*> argv, envp;
@@ -90,7 +91,7 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::st
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     if (posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -125,7 +126,16 @@ uint64_t cpuNanoseconds(pid_t pid) {
     return total;
 }
 
-bool alive(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
+// How each process that ended did, once alive() saw it end.
+std::map<pid_t, int> endings;
+
+bool alive(pid_t pid) {
+    if (endings.count(pid)) return false;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == 0) return true;
+    endings[pid] = status;
+    return false;
+}
 
 // Waits until the process has been idle (see the top of the file) for
 // 400 ms; returns the time of its last busy sample, or nothing when it
@@ -169,6 +179,44 @@ bool onPath(const char* program) {
 }
 
 // ---- The display -----------------------------------------------------------
+
+// Starts Xvfb on a free display; `name` receives it (":N"). -1 on failure.
+pid_t startXvfb(std::string& name) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return -1;
+    std::vector<std::string> env = environmentWith({});
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    // -noreset: by default the server starts afresh whenever its last client
+    // leaves, and a program that connects meanwhile cannot open the display.
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    std::string number;
+    char c = 0;
+    while (pid > 0 && ::read(pipeEnds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(pipeEnds[0]);
+    if (pid < 0 || number.empty()) {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        return -1;
+    }
+    name = ":" + number;
+    return pid;
+}
 
 class Display {
 public:
@@ -271,18 +319,25 @@ Timing measure(const Program& program, const std::string& binary, const Display&
     Timing timing;
     fs::create_directories(settings);
     const auto started = Clock::now();
-    const pid_t pid = spawn(program.command(binary, file, settings, wrapCase, middle), display.env(program.env(settings)));
+    const fs::path errors = settings.parent_path() / (settings.filename().string() + ".stderr");
+    const pid_t pid = spawn(program.command(binary, file, settings, wrapCase, middle), display.env(program.env(settings)),
+                            "/dev/null", errors.string());
     if (pid < 0) return timing;
     const std::optional<std::string> window = display.windowOf(pid, kTimeoutSeconds);
     const std::optional<Clock::time_point> idle =
         window ? lastBusyMoment(pid, started, kTimeoutSeconds) : std::nullopt;
     if (!idle) {
-        int status = 0;
-        const bool ended = ::waitpid(pid, &status, WNOHANG) == pid;
-        std::fprintf(stderr, "wrap_bench: %s %s\n", program.name.c_str(),
-                     !ended ? (window ? "stayed busy after it opened the file" : "showed no window")
-                            : WIFSIGNALED(status) ? ("ended by signal " + std::to_string(WTERMSIG(status))).c_str()
-                                                  : ("ended with status " + std::to_string(WEXITSTATUS(status))).c_str());
+        std::string why = window ? "stayed busy after it opened the file" : "showed no window";
+        if (!alive(pid)) {
+            const int status = endings[pid];
+            why = WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                      : "ended with status " + std::to_string(WEXITSTATUS(status));
+        }
+        std::ifstream in(errors);
+        std::stringstream said;
+        said << in.rdbuf();
+        std::fprintf(stderr, "wrap_bench: %s %s%s%s\n", program.name.c_str(), why.c_str(),
+                     said.str().empty() ? "" : "; it said: ", said.str().substr(0, 400).c_str());
     }
     if (idle) timing.openMs = millisBetween(started, *idle);
     if (idle && !wrapCase) {
@@ -306,10 +361,13 @@ Timing measure(const Program& program, const std::string& binary, const Display&
             }
         }
     }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    if (alive(pid)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
     std::error_code ec;
     fs::remove_all(settings, ec);
+    fs::remove(errors, ec);
     return timing;
 }
 
@@ -349,14 +407,12 @@ int main(int argc, char** argv) {
     if (!mkdtemp(folderTemplate)) return fail("no temporary folder");
     const fs::path root = folderTemplate;
 
-    // An X display of our own, so that nothing else draws meanwhile.
-    const int displayNumber = 150 + static_cast<int>(::getpid() % 50);
-    std::string displayName = std::to_string(displayNumber);
-    displayName.insert(0, 1, ':');
-    const pid_t xvfb = spawn({"Xvfb", displayName, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, environmentWith({}));
+    // An X display of our own, so that nothing else draws meanwhile. Xvfb
+    // picks a free display number itself and says which, once it accepts
+    // connections: a number chosen here could belong to another server.
+    std::string displayName;
+    const pid_t xvfb = startXvfb(displayName);
     if (xvfb < 0) return fail("cannot start Xvfb");
-    for (int i = 0; i < 200 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(displayNumber)); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const Display display(displayName, root / "xdotool.out");
 
     // The inputs.
