@@ -250,13 +250,11 @@ int main(int argc, char** argv) {
     if (!mkdtemp(folderTemplate)) return fail("no temporary folder");
     const fs::path root = folderTemplate;
 
-    // An X display of our own, so that nothing else draws meanwhile.
-    int displayNumber = 90 + static_cast<int>(::getpid() % 50);
-    const std::string display = ":" + std::to_string(displayNumber);
-    const pid_t xvfb = spawn({"Xvfb", display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, environmentWith({}));
+    // An X display of our own, so that nothing else draws meanwhile, kept
+    // for the whole run.
+    std::string display;
+    const pid_t xvfb = startXvfb(display);
     if (xvfb < 0) return fail("cannot start Xvfb");
-    for (int i = 0; i < 200 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(displayNumber)); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
     // The inputs.
     const std::vector<Script> scripts = {
@@ -328,7 +326,12 @@ int main(int argc, char** argv) {
         const fs::path home = root / ("scite-" + std::to_string(runNumber));
         ++runNumber;
         fs::create_directories(home);
-        const auto env = environmentWith({"DISPLAY=" + display, "SciTE_HOME=" + home.string()});
+        // SciTE leaves a named pipe, SciTE.<pid>.in, in the temporary folder
+        // when it is killed, and a later SciTE that gets the same process id
+        // gives up: each run has a temporary folder of its own.
+        const fs::path tmp = home / "tmp";
+        fs::create_directories(tmp);
+        const auto env = environmentWith({"DISPLAY=" + display, "SciTE_HOME=" + home.string(), "TMPDIR=" + tmp.string()});
         const RunResult r = timedOpen({"scite", c.file.string()}, env, display, timeout);
         std::error_code ec;
         fs::remove_all(home, ec);
