@@ -5,10 +5,13 @@
 // memory is the process's resident high-water mark at that moment. The two
 // programs run interleaved, in alternating order, on the same files in the
 // same run, and the report gives the ratios of the medians. --program runs
-// another build of the editor than the one built with the benchmark.
+// another build of the editor than the one built with the benchmark;
+// --baseline adds a second build of the editor (an older one, say) to the
+// same interleaved runs, reported on a line of its own, so that a change is
+// judged by ratios measured side by side under the same load.
 //
 //   peer_bench [--repetitions N] [--cases utf8,ascii,gbk,...] [--big] [--keep]
-//              [--program PATH]
+//              [--program PATH] [--baseline PATH]
 //
 // Cases: utf8 (100 MB mixed Chinese), ascii (100 MB), gbk (the utf8 text in
 // GBK, about 82 MB), sjis, big5, euckr, cp1251 (about 100 MB of text in
@@ -32,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -224,6 +228,7 @@ int main(int argc, char** argv) {
     bool big = false;
     bool keep = false;
     std::string program = YUNJIAN_BINARY;
+    std::string baseline;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--repetitions" && i + 1 < argc) {
@@ -232,12 +237,15 @@ int main(int argc, char** argv) {
             caseList = argv[++i];
         } else if (a == "--program" && i + 1 < argc) {
             program = argv[++i];
+        } else if (a == "--baseline" && i + 1 < argc) {
+            baseline = argv[++i];
         } else if (a == "--big") {
             big = true;
         } else if (a == "--keep") {
             keep = true;
         } else if (a.rfind("--benchmark_", 0) != 0) {
-            std::fprintf(stderr, "usage: %s [--repetitions N] [--cases utf8,ascii,gbk,...] [--big] [--keep] [--program PATH]\n",
+            std::fprintf(stderr, "usage: %s [--repetitions N] [--cases utf8,ascii,gbk,...] [--big] [--keep] [--program PATH]"
+                         " [--baseline PATH]\n",
                          argv[0]);
             return 2;
         }
@@ -307,7 +315,7 @@ int main(int argc, char** argv) {
     }
 
     int runNumber = 0;
-    auto runYunjian = [&](const Case& c, int timeout) {
+    auto runEditor = [&](const std::string& binary, const Case& c, int timeout) {
         const fs::path config = root / ("config-" + std::to_string(runNumber));
         const fs::path runtime = root / ("runtime-" + std::to_string(runNumber));
         ++runNumber;
@@ -315,13 +323,14 @@ int main(int argc, char** argv) {
         ::chmod(runtime.c_str(), 0700);
         const auto env = environmentWith({"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime.string(),
                                           "YUNJIAN_ACP=" + std::to_string(c.codePage), "QT_QPA_PLATFORM=xcb"});
-        const RunResult r = timedOpen({program, "--config-dir", config.string(), c.file.string()}, env,
+        const RunResult r = timedOpen({binary, "--config-dir", config.string(), c.file.string()}, env,
                                       display, timeout);
         std::error_code ec;
         fs::remove_all(config, ec);
         fs::remove_all(runtime, ec);
         return r;
     };
+    auto runYunjian = [&](const Case& c, int timeout) { return runEditor(program, c, timeout); };
     auto runScite = [&](const Case& c, int timeout) {
         const fs::path home = root / ("scite-" + std::to_string(runNumber));
         ++runNumber;
@@ -354,26 +363,34 @@ int main(int argc, char** argv) {
     bool allMet = true;
     for (const Case& c : cases) {
         const int timeout = c.bytes > (500ull << 20) ? 600 : 120;
-        std::vector<double> ours, theirs, ourPeaks, theirPeaks;
+        std::vector<double> ours, theirs, ourPeaks, theirPeaks, base, basePeaks;
         for (int rep = 0; rep < repetitions; ++rep) {
-            // Alternate which program goes first.
-            RunResult a, b;
+            // Alternate which program goes first; the baseline build, when
+            // there is one, runs between the two.
+            RunResult a, b, o;
             if (rep % 2 == 0) {
                 a = runYunjian(c, timeout);
+                if (!baseline.empty()) o = runEditor(baseline, c, timeout);
                 b = runScite(c, timeout);
             } else {
                 b = runScite(c, timeout);
+                if (!baseline.empty()) o = runEditor(baseline, c, timeout);
                 a = runYunjian(c, timeout);
             }
-            if (a.ms < 0 || b.ms < 0) {
-                std::fprintf(stderr, "peer_bench: a run of \"%s\" did not come to rest (yunjian %.0f, SciTE %.0f)\n",
-                             c.name.c_str(), a.ms, b.ms);
+            if (a.ms < 0 || b.ms < 0 || (!baseline.empty() && o.ms < 0)) {
+                std::fprintf(stderr, "peer_bench: a run of \"%s\" did not come to rest (yunjian %.0f, SciTE %.0f%s)\n",
+                             c.name.c_str(), a.ms, b.ms,
+                             baseline.empty() ? "" : (", baseline " + std::to_string(std::lround(o.ms))).c_str());
                 continue;
             }
             ours.push_back(a.ms);
             theirs.push_back(b.ms);
             ourPeaks.push_back(static_cast<double>(a.peakKb));
             theirPeaks.push_back(static_cast<double>(b.peakKb));
+            if (!baseline.empty()) {
+                base.push_back(o.ms);
+                basePeaks.push_back(static_cast<double>(o.peakKb));
+            }
         }
         if (ours.empty()) {
             allMet = false;
@@ -389,6 +406,11 @@ int main(int argc, char** argv) {
         const double memoryTarget = utf8 ? 1.3 : 1.6;
         const bool met = t / s <= timeTarget && peak / memoryBase <= memoryTarget;
         allMet = allMet && met;
+        if (!base.empty()) {
+            const double o = median(base), oPeak = median(basePeaks) * 1024.0;
+            std::printf("%-34s %10.0f %10.0f %7.2f %11.2f %11.2f\n", "  baseline build", o, s, o / s, oPeak / memoryBase,
+                        (oPeak - emptyPeakKb * 1024.0) / memoryBase);
+        }
         std::printf("  time target <= %.1fx SciTE, peak target <= %.1fx the %s%s; SciTE peak %.0f MB\n", timeTarget,
                     memoryTarget, utf8 ? "file" : "text's UTF-8 size", met ? "" : "  ABOVE TARGET",
                     median(theirPeaks) / 1024.0);
