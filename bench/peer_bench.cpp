@@ -351,10 +351,11 @@ int main(int argc, char** argv) {
     // the text.
     const fs::path empty = root / "empty.txt";
     std::ofstream(empty).flush();
-    std::vector<double> emptyPeaks;
+    std::vector<double> emptyPeaks, emptyTimes;
     for (int i = 0; i < 3; ++i) {
         const RunResult r = runYunjian({"empty", empty, 936, 0, 0, true}, 60);
         if (r.ms >= 0) emptyPeaks.push_back(static_cast<double>(r.peakKb));
+        if (r.ms >= 0) emptyTimes.push_back(r.ms);
     }
     const double emptyPeakKb = median(emptyPeaks);
 
@@ -415,7 +416,8 @@ int main(int argc, char** argv) {
                     memoryTarget, utf8 ? "file" : "text's UTF-8 size", met ? "" : "  ABOVE TARGET",
                     median(theirPeaks) / 1024.0);
     }
-    std::printf("the editor with an empty file peaks at %.0f MB\n", emptyPeakKb / 1024.0);
+    std::printf("the editor with an empty file peaks at %.0f MB and is idle after %.0f ms\n", emptyPeakKb / 1024.0,
+                median(emptyTimes));
 
     ::kill(xvfb, SIGTERM);
     ::waitpid(xvfb, nullptr, 0);

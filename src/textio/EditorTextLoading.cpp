@@ -258,10 +258,22 @@ private:
 
 std::string streamConverterFor(const std::u16string& name);
 
+// Decoded text is larger than its bytes (up to three times) and waits in the
+// hand-over queue of a loading on a thread of its own: it is made from
+// smaller pieces, which keeps the memory in flight small. Decoding costs the
+// same per byte in any piece size, while text that goes to the edit box as
+// it is keeps the larger pieces, each of which costs a hand-over.
+constexpr std::size_t kDecodedPieceSize = std::size_t(256) << 10;
+
 class Loading {
 public:
     Loading(Source& source, EditorTextSink& sink, EditorText& out, FileReadError& error, std::size_t pieceSize)
-        : source_(source), sink_(sink), out_(out), error_(error), pieceSize_(std::max<std::size_t>(pieceSize, 1)) {}
+        : source_(source),
+          sink_(sink),
+          out_(out),
+          error_(error),
+          pieceSize_(std::max<std::size_t>(pieceSize, 1)),
+          readSize_(pieceSize_) {}
 
     bool run(std::u16string_view requested);
 
@@ -316,6 +328,8 @@ private:
     EditorText& out_;
     FileReadError& error_;
     std::size_t pieceSize_;
+    // The size eachPiece reads in: pieceSize_, or less for decoded text.
+    std::size_t readSize_;
     std::unique_ptr<char[]> buffer_;
     std::size_t bufferCapacity_ = 0;
     // What the buffer holds: the bytes from bufferOffset_, and whether they
@@ -335,7 +349,7 @@ bool Loading::eachPiece(std::uint64_t offset, Take take) {
         const bool held = bufferValid_ && offset >= bufferOffset_ &&
                           (offset < bufferOffset_ + bufferSize_ || (bufferLast_ && offset == bufferOffset_ + bufferSize_));
         if (!held) {
-            const std::size_t capacity = offset == 0 ? std::max<std::size_t>(pieceSize_, 4) : pieceSize_;
+            const std::size_t capacity = offset == 0 ? std::max<std::size_t>(readSize_, 4) : readSize_;
             std::size_t got = 0;
             const ReadFailure read = source_.read(offset, buffer_.get(), capacity, got, error_.error);
             if (read != ReadFailure::None) {
@@ -477,6 +491,7 @@ bool Loading::detectThenLoad(const std::u16string& fallback) {
 
 // The bytes are what the edit box holds.
 bool Loading::loadAsIs(const std::u16string& name, std::size_t from) {
+    readSize_ = pieceSize_;
     if (!start(sizeFrom(from))) return false;
     Utf8Scan scan(Utf8Scan::Length);
     bool sinkFailed = false;
@@ -511,6 +526,7 @@ std::string streamConverterFor(const std::u16string& name) {
 
 bool Loading::loadDecoded(const std::u16string& name, std::size_t from, bool asciiShortcut, Measured* measured) {
     lineBreaks_ = LineBreaks();
+    readSize_ = std::min(pieceSize_, kDecodedPieceSize);
     const std::u16string upper = asciiUpper(name);
     if (upper == u"UTF-16" || upper == u"UTF-16LE") return loadUtf16(name, from, false);
     if (upper == u"UTF-16BE") return loadUtf16(name, from, true);
