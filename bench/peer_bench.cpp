@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -42,6 +43,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -174,13 +176,57 @@ bool hasVisibleWindow(pid_t pid, const std::string& display) {
 struct RunResult {
     double ms = -1;   // start to idle
     long peakKb = -1;
+    std::map<std::string, long> residentKb;  // by kind of mapping, at idle
 };
+
+// The kind of memory a mapping of /proc/PID/smaps holds, by its name.
+std::string kindOfMapping(const std::string& name, const std::string& program) {
+    const std::string file = name.substr(name.rfind('/') + 1);
+    auto has = [&](const char* part) { return file.find(part) != std::string::npos; };
+    if (name.empty() || name == "[heap]" || name == "[stack]" || name.rfind("[anon", 0) == 0) return "heap and anonymous";
+    if (name.rfind("/memfd:xorg", 0) == 0 || name.rfind("/SYSV", 0) == 0) return "X shared memory (window image)";
+    if (name == program) return "the program's own code and data";
+    if (has("libQt6")) return "Qt libraries";
+    if (has("qscintilla")) return "QScintilla";
+    if (has("libicu")) return "ICU";
+    if (name.rfind("/usr/share/fonts", 0) == 0 || has("fontconfig") || has(".cache-") || has("freetype") ||
+        has("harfbuzz") || has("graphite"))
+        return "fonts (files, caches, FreeType, HarfBuzz)";
+    if (has("libc.so") || has("libstdc++") || has("libm.so") || has("ld-linux") || has("libgcc_s")) return "C and C++ runtime";
+    if (has("libX") || has("libxcb") || has("libxkb") || has("libICE") || has("libSM")) return "X client libraries";
+    if (name[0] == '[') return "kernel pages ([vdso], ...)";
+    return "other files and libraries";
+}
+
+// The process's resident memory by kind of mapping.
+std::map<std::string, long> residentByKind(pid_t pid, const std::string& program) {
+    std::map<std::string, long> kinds;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    std::string line, kind;
+    std::error_code ec;
+    const std::string programPath = fs::canonical(program, ec).string();
+    while (std::getline(in, line)) {
+        if (line.rfind("Rss:", 0) == 0) {
+            kinds[kind] += std::atol(line.c_str() + 4);
+            continue;
+        }
+        // A mapping's first line: address range, permissions, offset,
+        // device, inode and the name, if any.
+        if (line.empty() || !std::isxdigit(static_cast<unsigned char>(line[0])) || line.find('-') > 16) continue;
+        std::istringstream fields(line);
+        std::string range, perms, offset, device, inode, name;
+        fields >> range >> perms >> offset >> device >> inode;
+        std::getline(fields >> std::ws, name);
+        kind = kindOfMapping(name, programPath);
+    }
+    return kinds;
+}
 
 // Starts the program and waits until its window shows and it has used no
 // CPU time for `quietMs`. The time reported is that of the last CPU time
 // growth, so the quiet wait itself is not counted.
 RunResult timedOpen(const std::vector<std::string>& arguments, const std::vector<std::string>& env,
-                    const std::string& display, int timeoutSeconds) {
+                    const std::string& display, int timeoutSeconds, bool byKind = false) {
     constexpr double quietMs = 400;
     RunResult result;
     const auto started = Clock::now();
@@ -208,6 +254,7 @@ RunResult timedOpen(const std::vector<std::string>& arguments, const std::vector
         if (cpuNanoseconds(pid) != lastCpu) continue;
         result.ms = std::chrono::duration<double, std::milli>(lastGrowth - started).count();
         result.peakKb = statusKb(pid, "VmHWM:");
+        if (byKind) result.residentKb = residentByKind(pid, arguments[0]);
         break;
     }
     ::kill(pid, SIGKILL);
@@ -315,7 +362,7 @@ int main(int argc, char** argv) {
     }
 
     int runNumber = 0;
-    auto runEditor = [&](const std::string& binary, const Case& c, int timeout) {
+    auto runEditor = [&](const std::string& binary, const Case& c, int timeout, bool byKind = false) {
         const fs::path config = root / ("config-" + std::to_string(runNumber));
         const fs::path runtime = root / ("runtime-" + std::to_string(runNumber));
         ++runNumber;
@@ -324,7 +371,7 @@ int main(int argc, char** argv) {
         const auto env = environmentWith({"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime.string(),
                                           "YUNJIAN_ACP=" + std::to_string(c.codePage), "QT_QPA_PLATFORM=xcb"});
         const RunResult r = timedOpen({binary, "--config-dir", config.string(), c.file.string()}, env,
-                                      display, timeout);
+                                      display, timeout, byKind);
         std::error_code ec;
         fs::remove_all(config, ec);
         fs::remove_all(runtime, ec);
@@ -352,8 +399,10 @@ int main(int argc, char** argv) {
     const fs::path empty = root / "empty.txt";
     std::ofstream(empty).flush();
     std::vector<double> emptyPeaks, emptyTimes;
+    std::map<std::string, long> emptyKinds;
     for (int i = 0; i < 3; ++i) {
-        const RunResult r = runYunjian({"empty", empty, 936, 0, 0, true}, 60);
+        const RunResult r = runEditor(program, {"empty", empty, 936, 0, 0, true}, 60, true);
+        if (r.ms >= 0 && i == 0) emptyKinds = r.residentKb;
         if (r.ms >= 0) emptyPeaks.push_back(static_cast<double>(r.peakKb));
         if (r.ms >= 0) emptyTimes.push_back(r.ms);
     }
@@ -416,8 +465,12 @@ int main(int argc, char** argv) {
                     memoryTarget, utf8 ? "file" : "text's UTF-8 size", met ? "" : "  ABOVE TARGET",
                     median(theirPeaks) / 1024.0);
     }
-    std::printf("the editor with an empty file peaks at %.0f MB and is idle after %.0f ms\n", emptyPeakKb / 1024.0,
-                median(emptyTimes));
+    std::printf("the editor with an empty file peaks at %.0f MB and is idle after %.0f ms; resident then:\n",
+                emptyPeakKb / 1024.0, median(emptyTimes));
+    std::vector<std::pair<long, std::string>> kinds;
+    for (const auto& [kind, kb] : emptyKinds) kinds.emplace_back(kb, kind);
+    std::sort(kinds.rbegin(), kinds.rend());
+    for (const auto& [kb, kind] : kinds) std::printf("  %6.1f MB  %s\n", static_cast<double>(kb) / 1024.0, kind.c_str());
 
     ::kill(xvfb, SIGTERM);
     ::waitpid(xvfb, nullptr, 0);
