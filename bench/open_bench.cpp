@@ -19,6 +19,7 @@
 #include "platform/WriteFileBytes.h"
 #include "platform/gui/ModalUi.h"
 #include "settings/AppConfig.h"
+#include "textio/EditorTextLoading.h"
 #include "textio/EncodingConversion.h"
 #include "util/TextUtil.h"
 
@@ -313,6 +314,36 @@ int caseOpen(const std::string& path, const std::string& scratch) {
     return 0;
 }
 
+// The edit box alone: the file's bytes, already in memory, handed to the
+// first page's edit box in the pieces a load uses, on this thread, then shown
+// and painted. What no reading or decoding pipeline can go below: for a large
+// UTF-8 file it is most of the open (the edit box makes its whole buffer
+// present, then finds every line start as the text goes in).
+int caseIntake(const std::string& path, const std::string& scratch) {
+    OffscreenEditor editor(scratch);
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+    if (!readWhole(path, bytes, size)) return fail("cannot read " + path);
+    if (editor.window().documents().empty()) return fail("no first page");
+    QiYunHuoHuaBianJiKuang1& box = *editor.window().documents().front()->editor();
+    const PhasePeak peak;
+    const Clock::time_point t0 = Clock::now();
+    std::optional<QiYunHuoHuaBianJiKuang1::TextLoad> load(std::in_place, box);
+    if (!load->start(size)) return fail("no memory for the text");
+    const double allocated = millisSince(t0);
+    for (size_t at = 0; at < size; at += kEditorTextPieceSize)
+        if (!load->append(std::string_view(bytes.get() + at, std::min(kEditorTextPieceSize, size - at))))
+            return fail("no memory for the text");
+    box.setReadOnly(false);
+    if (!load->show()) return fail("the edit box did not take the text");
+    load.reset();
+    editor.window().repaint();
+    const double ms = millisSince(t0);
+    if (static_cast<size_t>(box.getTextLength()) != size) return fail("the edit box holds another length");
+    printResult(ms, peak.extraKb(), allocated, ms - allocated);
+    return 0;
+}
+
 // Saving: the file opened, one character typed and taken back (the text is
 // unchanged but the document is modified and the editor's gap has moved),
 // then the main window's save over the same file.
@@ -356,6 +387,7 @@ int runCase(int argc, char** argv) {
     QApplication app(qtArgc, argv);
     if (kind == "idle") return caseIdle(arg);
     if (kind == "open") return caseOpen(arg, scratch);
+    if (kind == "intake") return caseIntake(arg, scratch);
     if (kind == "save") return caseSave(arg, scratch);
     return fail("unknown case " + kind);
 }
@@ -483,8 +515,9 @@ struct Options {
 struct Kind {
     const char* tag;
     const char* label;
+    bool asIs;  // the edit box takes the file's bytes as they are
 };
-constexpr Kind kKinds[] = {{"utf8", "UTF-8 mixed"}, {"gbk", "GBK mixed"}, {"ascii", "ASCII"}};
+constexpr Kind kKinds[] = {{"utf8", "UTF-8 mixed", true}, {"gbk", "GBK mixed", false}, {"ascii", "ASCII", true}};
 
 int runParent(const Options& options) {
     const char* tmp = std::getenv("TMPDIR");
@@ -509,7 +542,8 @@ int runParent(const Options& options) {
     struct Row {
         std::string label;
         double fileMb = 0;
-        Outcome read, open, write, save;
+        Outcome read, open, intake, write, save;
+        bool asIs = false;
         bool identical = false;
     };
     std::vector<Row> rows;
@@ -525,10 +559,12 @@ int runParent(const Options& options) {
             const std::optional<uint64_t> before = fileDigest(path);
             row.read = runner.median({"read", path}, options.repetitions);
             row.open = runner.median({"open", path, dir + "/cfg"}, options.repetitions);
+            if (kind.asIs) row.intake = runner.median({"intake", path, dir + "/cfg"}, options.repetitions);
+            row.asIs = kind.asIs;
             row.write = runner.median({"write", path}, options.repetitions);
             row.save = runner.median({"save", path, dir + "/cfg"}, options.repetitions);
             row.identical = before && fileDigest(path) == before;
-            if (!row.read.ok || !row.open.ok || !row.write.ok || !row.save.ok || !row.identical) ++failures;
+            if (!row.read.ok || !row.open.ok || (row.asIs && !row.intake.ok) || !row.write.ok || !row.save.ok || !row.identical) ++failures;
             rows.push_back(row);
         }
     }
@@ -550,6 +586,19 @@ int runParent(const Options& options) {
                     r.read.ms, r.open.ms, ratio(r.open.ms, r.read.ms).c_str(), mb(r.read.peakKb), mb(r.open.peakKb),
                     ratio(static_cast<double>(r.open.peakKb), static_cast<double>(r.read.peakKb)).c_str(), net,
                     r.open.a, r.open.b);
+    }
+    std::printf("\nThe edit box alone: the bytes already in memory handed to it in pieces on one thread, shown and\n"
+                "painted (the floor of any open of a file that goes to it as it is); buffer = making its buffer\n"
+                "present, text = taking the pieces and showing them; open/box = the whole open against this)\n");
+    std::printf("%-22s %9s %9s %9s %9s %9s\n", "file", "open ms", "box ms", "buffer ms", "text ms", "open/box");
+    for (const Row& r : rows) {
+        if (!r.asIs) continue;
+        if (!r.open.ok || !r.intake.ok) {
+            std::printf("%-22s FAILED\n", r.label.c_str());
+            continue;
+        }
+        std::printf("%-22s %9.1f %9.1f %9.1f %9.1f %9s\n", r.label.c_str(), r.open.ms, r.intake.ms, r.intake.a,
+                    r.intake.b, ratio(r.open.ms, r.intake.ms).c_str());
     }
     std::printf("\nSaving: the main window's save of the opened file, against a plain write()+fsync() of the same bytes\n");
     std::printf("(peak as above; extra = memory the save step needed beyond what the process held, / file)\n");

@@ -5,10 +5,13 @@
 // memory is the process's resident high-water mark at that moment. The two
 // programs run interleaved, in alternating order, on the same files in the
 // same run, and the report gives the ratios of the medians. --program runs
-// another build of the editor than the one built with the benchmark.
+// another build of the editor than the one built with the benchmark;
+// --baseline adds a second build of the editor (an older one, say) to the
+// same interleaved runs, reported on a line of its own, so that a change is
+// judged by ratios measured side by side under the same load.
 //
 //   peer_bench [--repetitions N] [--cases utf8,ascii,gbk,...] [--big] [--keep]
-//              [--program PATH]
+//              [--program PATH] [--baseline PATH]
 //
 // Cases: utf8 (100 MB mixed Chinese), ascii (100 MB), gbk (the utf8 text in
 // GBK, about 82 MB), sjis, big5, euckr, cp1251 (about 100 MB of text in
@@ -31,13 +34,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -170,13 +176,57 @@ bool hasVisibleWindow(pid_t pid, const std::string& display) {
 struct RunResult {
     double ms = -1;   // start to idle
     long peakKb = -1;
+    std::map<std::string, long> residentKb;  // by kind of mapping, at idle
 };
+
+// The kind of memory a mapping of /proc/PID/smaps holds, by its name.
+std::string kindOfMapping(const std::string& name, const std::string& program) {
+    const std::string file = name.substr(name.rfind('/') + 1);
+    auto has = [&](const char* part) { return file.find(part) != std::string::npos; };
+    if (name.empty() || name == "[heap]" || name == "[stack]" || name.rfind("[anon", 0) == 0) return "heap and anonymous";
+    if (name.rfind("/memfd:xorg", 0) == 0 || name.rfind("/SYSV", 0) == 0) return "X shared memory (window image)";
+    if (name == program) return "the program's own code and data";
+    if (has("libQt6")) return "Qt libraries";
+    if (has("qscintilla")) return "QScintilla";
+    if (has("libicu")) return "ICU";
+    if (name.rfind("/usr/share/fonts", 0) == 0 || has("fontconfig") || has(".cache-") || has("freetype") ||
+        has("harfbuzz") || has("graphite"))
+        return "fonts (files, caches, FreeType, HarfBuzz)";
+    if (has("libc.so") || has("libstdc++") || has("libm.so") || has("ld-linux") || has("libgcc_s")) return "C and C++ runtime";
+    if (has("libX") || has("libxcb") || has("libxkb") || has("libICE") || has("libSM")) return "X client libraries";
+    if (name[0] == '[') return "kernel pages ([vdso], ...)";
+    return "other files and libraries";
+}
+
+// The process's resident memory by kind of mapping.
+std::map<std::string, long> residentByKind(pid_t pid, const std::string& program) {
+    std::map<std::string, long> kinds;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    std::string line, kind;
+    std::error_code ec;
+    const std::string programPath = fs::canonical(program, ec).string();
+    while (std::getline(in, line)) {
+        if (line.rfind("Rss:", 0) == 0) {
+            kinds[kind] += std::atol(line.c_str() + 4);
+            continue;
+        }
+        // A mapping's first line: address range, permissions, offset,
+        // device, inode and the name, if any.
+        if (line.empty() || !std::isxdigit(static_cast<unsigned char>(line[0])) || line.find('-') > 16) continue;
+        std::istringstream fields(line);
+        std::string range, perms, offset, device, inode, name;
+        fields >> range >> perms >> offset >> device >> inode;
+        std::getline(fields >> std::ws, name);
+        kind = kindOfMapping(name, programPath);
+    }
+    return kinds;
+}
 
 // Starts the program and waits until its window shows and it has used no
 // CPU time for `quietMs`. The time reported is that of the last CPU time
 // growth, so the quiet wait itself is not counted.
 RunResult timedOpen(const std::vector<std::string>& arguments, const std::vector<std::string>& env,
-                    const std::string& display, int timeoutSeconds) {
+                    const std::string& display, int timeoutSeconds, bool byKind = false) {
     constexpr double quietMs = 400;
     RunResult result;
     const auto started = Clock::now();
@@ -204,6 +254,7 @@ RunResult timedOpen(const std::vector<std::string>& arguments, const std::vector
         if (cpuNanoseconds(pid) != lastCpu) continue;
         result.ms = std::chrono::duration<double, std::milli>(lastGrowth - started).count();
         result.peakKb = statusKb(pid, "VmHWM:");
+        if (byKind) result.residentKb = residentByKind(pid, arguments[0]);
         break;
     }
     ::kill(pid, SIGKILL);
@@ -224,6 +275,7 @@ int main(int argc, char** argv) {
     bool big = false;
     bool keep = false;
     std::string program = YUNJIAN_BINARY;
+    std::string baseline;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--repetitions" && i + 1 < argc) {
@@ -232,12 +284,15 @@ int main(int argc, char** argv) {
             caseList = argv[++i];
         } else if (a == "--program" && i + 1 < argc) {
             program = argv[++i];
+        } else if (a == "--baseline" && i + 1 < argc) {
+            baseline = argv[++i];
         } else if (a == "--big") {
             big = true;
         } else if (a == "--keep") {
             keep = true;
         } else if (a.rfind("--benchmark_", 0) != 0) {
-            std::fprintf(stderr, "usage: %s [--repetitions N] [--cases utf8,ascii,gbk,...] [--big] [--keep] [--program PATH]\n",
+            std::fprintf(stderr, "usage: %s [--repetitions N] [--cases utf8,ascii,gbk,...] [--big] [--keep] [--program PATH]"
+                         " [--baseline PATH]\n",
                          argv[0]);
             return 2;
         }
@@ -250,13 +305,11 @@ int main(int argc, char** argv) {
     if (!mkdtemp(folderTemplate)) return fail("no temporary folder");
     const fs::path root = folderTemplate;
 
-    // An X display of our own, so that nothing else draws meanwhile.
-    int displayNumber = 90 + static_cast<int>(::getpid() % 50);
-    const std::string display = ":" + std::to_string(displayNumber);
-    const pid_t xvfb = spawn({"Xvfb", display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, environmentWith({}));
+    // An X display of our own, so that nothing else draws meanwhile, kept
+    // for the whole run.
+    std::string display;
+    const pid_t xvfb = startXvfb(display);
     if (xvfb < 0) return fail("cannot start Xvfb");
-    for (int i = 0; i < 200 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(displayNumber)); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
     // The inputs.
     const std::vector<Script> scripts = {
@@ -309,7 +362,7 @@ int main(int argc, char** argv) {
     }
 
     int runNumber = 0;
-    auto runYunjian = [&](const Case& c, int timeout) {
+    auto runEditor = [&](const std::string& binary, const Case& c, int timeout, bool byKind = false) {
         const fs::path config = root / ("config-" + std::to_string(runNumber));
         const fs::path runtime = root / ("runtime-" + std::to_string(runNumber));
         ++runNumber;
@@ -317,18 +370,24 @@ int main(int argc, char** argv) {
         ::chmod(runtime.c_str(), 0700);
         const auto env = environmentWith({"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime.string(),
                                           "YUNJIAN_ACP=" + std::to_string(c.codePage), "QT_QPA_PLATFORM=xcb"});
-        const RunResult r = timedOpen({program, "--config-dir", config.string(), c.file.string()}, env,
-                                      display, timeout);
+        const RunResult r = timedOpen({binary, "--config-dir", config.string(), c.file.string()}, env,
+                                      display, timeout, byKind);
         std::error_code ec;
         fs::remove_all(config, ec);
         fs::remove_all(runtime, ec);
         return r;
     };
+    auto runYunjian = [&](const Case& c, int timeout) { return runEditor(program, c, timeout); };
     auto runScite = [&](const Case& c, int timeout) {
         const fs::path home = root / ("scite-" + std::to_string(runNumber));
         ++runNumber;
         fs::create_directories(home);
-        const auto env = environmentWith({"DISPLAY=" + display, "SciTE_HOME=" + home.string()});
+        // SciTE leaves a named pipe, SciTE.<pid>.in, in the temporary folder
+        // when it is killed, and a later SciTE that gets the same process id
+        // gives up: each run has a temporary folder of its own.
+        const fs::path tmp = home / "tmp";
+        fs::create_directories(tmp);
+        const auto env = environmentWith({"DISPLAY=" + display, "SciTE_HOME=" + home.string(), "TMPDIR=" + tmp.string()});
         const RunResult r = timedOpen({"scite", c.file.string()}, env, display, timeout);
         std::error_code ec;
         fs::remove_all(home, ec);
@@ -339,10 +398,13 @@ int main(int argc, char** argv) {
     // the text.
     const fs::path empty = root / "empty.txt";
     std::ofstream(empty).flush();
-    std::vector<double> emptyPeaks;
+    std::vector<double> emptyPeaks, emptyTimes;
+    std::map<std::string, long> emptyKinds;
     for (int i = 0; i < 3; ++i) {
-        const RunResult r = runYunjian({"empty", empty, 936, 0, 0, true}, 60);
+        const RunResult r = runEditor(program, {"empty", empty, 936, 0, 0, true}, 60, true);
+        if (r.ms >= 0 && i == 0) emptyKinds = r.residentKb;
         if (r.ms >= 0) emptyPeaks.push_back(static_cast<double>(r.peakKb));
+        if (r.ms >= 0) emptyTimes.push_back(r.ms);
     }
     const double emptyPeakKb = median(emptyPeaks);
 
@@ -351,26 +413,34 @@ int main(int argc, char** argv) {
     bool allMet = true;
     for (const Case& c : cases) {
         const int timeout = c.bytes > (500ull << 20) ? 600 : 120;
-        std::vector<double> ours, theirs, ourPeaks, theirPeaks;
+        std::vector<double> ours, theirs, ourPeaks, theirPeaks, base, basePeaks;
         for (int rep = 0; rep < repetitions; ++rep) {
-            // Alternate which program goes first.
-            RunResult a, b;
+            // Alternate which program goes first; the baseline build, when
+            // there is one, runs between the two.
+            RunResult a, b, o;
             if (rep % 2 == 0) {
                 a = runYunjian(c, timeout);
+                if (!baseline.empty()) o = runEditor(baseline, c, timeout);
                 b = runScite(c, timeout);
             } else {
                 b = runScite(c, timeout);
+                if (!baseline.empty()) o = runEditor(baseline, c, timeout);
                 a = runYunjian(c, timeout);
             }
-            if (a.ms < 0 || b.ms < 0) {
-                std::fprintf(stderr, "peer_bench: a run of \"%s\" did not come to rest (yunjian %.0f, SciTE %.0f)\n",
-                             c.name.c_str(), a.ms, b.ms);
+            if (a.ms < 0 || b.ms < 0 || (!baseline.empty() && o.ms < 0)) {
+                std::fprintf(stderr, "peer_bench: a run of \"%s\" did not come to rest (yunjian %.0f, SciTE %.0f%s)\n",
+                             c.name.c_str(), a.ms, b.ms,
+                             baseline.empty() ? "" : (", baseline " + std::to_string(std::lround(o.ms))).c_str());
                 continue;
             }
             ours.push_back(a.ms);
             theirs.push_back(b.ms);
             ourPeaks.push_back(static_cast<double>(a.peakKb));
             theirPeaks.push_back(static_cast<double>(b.peakKb));
+            if (!baseline.empty()) {
+                base.push_back(o.ms);
+                basePeaks.push_back(static_cast<double>(o.peakKb));
+            }
         }
         if (ours.empty()) {
             allMet = false;
@@ -386,11 +456,21 @@ int main(int argc, char** argv) {
         const double memoryTarget = utf8 ? 1.3 : 1.6;
         const bool met = t / s <= timeTarget && peak / memoryBase <= memoryTarget;
         allMet = allMet && met;
+        if (!base.empty()) {
+            const double o = median(base), oPeak = median(basePeaks) * 1024.0;
+            std::printf("%-34s %10.0f %10.0f %7.2f %11.2f %11.2f\n", "  baseline build", o, s, o / s, oPeak / memoryBase,
+                        (oPeak - emptyPeakKb * 1024.0) / memoryBase);
+        }
         std::printf("  time target <= %.1fx SciTE, peak target <= %.1fx the %s%s; SciTE peak %.0f MB\n", timeTarget,
                     memoryTarget, utf8 ? "file" : "text's UTF-8 size", met ? "" : "  ABOVE TARGET",
                     median(theirPeaks) / 1024.0);
     }
-    std::printf("the editor with an empty file peaks at %.0f MB\n", emptyPeakKb / 1024.0);
+    std::printf("the editor with an empty file peaks at %.0f MB and is idle after %.0f ms; resident then:\n",
+                emptyPeakKb / 1024.0, median(emptyTimes));
+    std::vector<std::pair<long, std::string>> kinds;
+    for (const auto& [kind, kb] : emptyKinds) kinds.emplace_back(kb, kind);
+    std::sort(kinds.rbegin(), kinds.rend());
+    for (const auto& [kb, kind] : kinds) std::printf("  %6.1f MB  %s\n", static_cast<double>(kb) / 1024.0, kind.c_str());
 
     ::kill(xvfb, SIGTERM);
     ::waitpid(xvfb, nullptr, 0);

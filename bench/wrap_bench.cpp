@@ -47,6 +47,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -78,7 +79,16 @@ std::string run(const std::vector<std::string>& arguments, const std::vector<std
     return text.str();
 }
 
-bool alive(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
+// How each process that ended did, once alive() saw it end.
+std::map<pid_t, int> endings;
+
+bool alive(pid_t pid) {
+    if (endings.count(pid)) return false;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == 0) return true;
+    endings[pid] = status;
+    return false;
+}
 
 // Waits until the process has been idle (see the top of the file) for
 // 400 ms; returns the time of its last busy sample, or nothing when it
@@ -213,18 +223,25 @@ Timing measure(const Program& program, const std::string& binary, const Display&
     Timing timing;
     fs::create_directories(settings);
     const auto started = Clock::now();
-    const pid_t pid = spawn(program.command(binary, file, settings, wrapCase, middle), display.env(program.env(settings)));
+    const fs::path errors = settings.parent_path() / (settings.filename().string() + ".stderr");
+    const pid_t pid = spawn(program.command(binary, file, settings, wrapCase, middle), display.env(program.env(settings)),
+                            "/dev/null", errors.string());
     if (pid < 0) return timing;
     const std::optional<std::string> window = display.windowOf(pid, kTimeoutSeconds);
     const std::optional<Clock::time_point> idle =
         window ? lastBusyMoment(pid, started, kTimeoutSeconds) : std::nullopt;
     if (!idle) {
-        int status = 0;
-        const bool ended = ::waitpid(pid, &status, WNOHANG) == pid;
-        std::fprintf(stderr, "wrap_bench: %s %s\n", program.name.c_str(),
-                     !ended ? (window ? "stayed busy after it opened the file" : "showed no window")
-                            : WIFSIGNALED(status) ? ("ended by signal " + std::to_string(WTERMSIG(status))).c_str()
-                                                  : ("ended with status " + std::to_string(WEXITSTATUS(status))).c_str());
+        std::string why = window ? "stayed busy after it opened the file" : "showed no window";
+        if (!alive(pid)) {
+            const int status = endings[pid];
+            why = WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                      : "ended with status " + std::to_string(WEXITSTATUS(status));
+        }
+        std::ifstream in(errors);
+        std::stringstream said;
+        said << in.rdbuf();
+        std::fprintf(stderr, "wrap_bench: %s %s%s%s\n", program.name.c_str(), why.c_str(),
+                     said.str().empty() ? "" : "; it said: ", said.str().substr(0, 400).c_str());
     }
     if (idle) timing.openMs = millisBetween(started, *idle);
     if (idle && !wrapCase) {
@@ -248,10 +265,13 @@ Timing measure(const Program& program, const std::string& binary, const Display&
             }
         }
     }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    if (alive(pid)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
     std::error_code ec;
     fs::remove_all(settings, ec);
+    fs::remove(errors, ec);
     return timing;
 }
 
@@ -291,14 +311,12 @@ int main(int argc, char** argv) {
     if (!mkdtemp(folderTemplate)) return fail("no temporary folder");
     const fs::path root = folderTemplate;
 
-    // An X display of our own, so that nothing else draws meanwhile.
-    const int displayNumber = 150 + static_cast<int>(::getpid() % 50);
-    std::string displayName = std::to_string(displayNumber);
-    displayName.insert(0, 1, ':');
-    const pid_t xvfb = spawn({"Xvfb", displayName, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, environmentWith({}));
+    // An X display of our own, so that nothing else draws meanwhile. Xvfb
+    // picks a free display number itself and says which, once it accepts
+    // connections: a number chosen here could belong to another server.
+    std::string displayName;
+    const pid_t xvfb = startXvfb(displayName);
     if (xvfb < 0) return fail("cannot start Xvfb");
-    for (int i = 0; i < 200 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(displayNumber)); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const Display display(displayName, root / "xdotool.out");
 
     // The inputs.

@@ -258,10 +258,22 @@ private:
 
 std::string streamConverterFor(const std::u16string& name);
 
+// Decoded text is larger than its bytes (up to three times) and waits in the
+// hand-over queue of a loading on a thread of its own: it is made from
+// smaller pieces, which keeps the memory in flight small. Decoding costs the
+// same per byte in any piece size, while text that goes to the edit box as
+// it is keeps the larger pieces, each of which costs a hand-over.
+constexpr std::size_t kDecodedPieceSize = std::size_t(256) << 10;
+
 class Loading {
 public:
     Loading(Source& source, EditorTextSink& sink, EditorText& out, FileReadError& error, std::size_t pieceSize)
-        : source_(source), sink_(sink), out_(out), error_(error), pieceSize_(std::max<std::size_t>(pieceSize, 1)) {}
+        : source_(source),
+          sink_(sink),
+          out_(out),
+          error_(error),
+          pieceSize_(std::max<std::size_t>(pieceSize, 1)),
+          readSize_(pieceSize_) {}
 
     bool run(std::u16string_view requested);
 
@@ -279,7 +291,7 @@ private:
         started_ = true;
         return sink_.start(bytes) || outOfMemory();
     }
-    bool append(std::string_view bytes) { return bytes.empty() || sink_.append(bytes) || outOfMemory(); }
+    bool append(std::string_view bytes);
     bool outOfMemory() {
         memoryShort_ = true;
         return false;
@@ -316,6 +328,8 @@ private:
     EditorText& out_;
     FileReadError& error_;
     std::size_t pieceSize_;
+    // The size eachPiece reads in: pieceSize_, or less for decoded text.
+    std::size_t readSize_;
     std::unique_ptr<char[]> buffer_;
     std::size_t bufferCapacity_ = 0;
     // What the buffer holds: the bytes from bufferOffset_, and whether they
@@ -329,13 +343,27 @@ private:
     LineBreaks lineBreaks_;
 };
 
+// The bytes go to the sink. A piece that is the whole of what the buffer
+// holds goes as the buffer itself, which a sink on another thread keeps
+// instead of copying it; the buffer is then another one, read afresh.
+bool Loading::append(std::string_view bytes) {
+    if (bytes.empty()) return true;
+    if (!bufferValid_ || bytes.data() != buffer_.get() || bytes.size() != bufferSize_)
+        return sink_.append(bytes) || outOfMemory();
+    const char* const held = buffer_.get();
+    const bool appended = sink_.appendBuffer(buffer_, bufferSize_, bufferCapacity_);
+    if (buffer_.get() != held) bufferValid_ = false;
+    if (buffer_ == nullptr) buffer_.reset(new char[bufferCapacity_]);
+    return appended || outOfMemory();
+}
+
 template <class Take>
 bool Loading::eachPiece(std::uint64_t offset, Take take) {
     for (;;) {
         const bool held = bufferValid_ && offset >= bufferOffset_ &&
                           (offset < bufferOffset_ + bufferSize_ || (bufferLast_ && offset == bufferOffset_ + bufferSize_));
         if (!held) {
-            const std::size_t capacity = offset == 0 ? std::max<std::size_t>(pieceSize_, 4) : pieceSize_;
+            const std::size_t capacity = offset == 0 ? std::max<std::size_t>(readSize_, 4) : readSize_;
             std::size_t got = 0;
             const ReadFailure read = source_.read(offset, buffer_.get(), capacity, got, error_.error);
             if (read != ReadFailure::None) {
@@ -477,6 +505,7 @@ bool Loading::detectThenLoad(const std::u16string& fallback) {
 
 // The bytes are what the edit box holds.
 bool Loading::loadAsIs(const std::u16string& name, std::size_t from) {
+    readSize_ = pieceSize_;
     if (!start(sizeFrom(from))) return false;
     Utf8Scan scan(Utf8Scan::Length);
     bool sinkFailed = false;
@@ -511,6 +540,7 @@ std::string streamConverterFor(const std::u16string& name) {
 
 bool Loading::loadDecoded(const std::u16string& name, std::size_t from, bool asciiShortcut, Measured* measured) {
     lineBreaks_ = LineBreaks();
+    readSize_ = std::min(pieceSize_, kDecodedPieceSize);
     const std::u16string upper = asciiUpper(name);
     if (upper == u"UTF-16" || upper == u"UTF-16LE") return loadUtf16(name, from, false);
     if (upper == u"UTF-16BE") return loadUtf16(name, from, true);
@@ -651,10 +681,26 @@ bool loadHere(Source& source, std::u16string_view requested, EditorTextSink& sin
 // hands it to the real sink.
 class PipedSink final : public EditorTextSink {
 public:
-    bool start(std::size_t bytes) override { return push(Item{true, bytes, {}}); }
+    bool start(std::size_t bytes) override {
+        Item item;
+        item.start = true;
+        item.size = bytes;
+        return push(std::move(item));
+    }
     bool append(std::string_view bytes) override {
-        Item item{false, 0, takeBuffer()};
+        Item item;
+        item.bytes = takeString();
         item.bytes.assign(bytes);
+        return push(std::move(item));
+    }
+    // The loading's read buffer is kept as it is, and a spare one of the
+    // same size takes its place: the bytes are not copied on their way.
+    bool appendBuffer(std::unique_ptr<char[]>& buffer, std::size_t size, std::size_t capacity) override {
+        Item item;
+        item.block = std::move(buffer);
+        item.size = size;
+        item.capacity = capacity;
+        buffer = takeBlock(capacity);
         return push(std::move(item));
     }
     // The loading has ended: nothing more comes.
@@ -681,7 +727,9 @@ public:
             if (!failed) {
                 bool handed = false;
                 try {
-                    handed = item.start ? target.start(item.size) : target.append(item.bytes);
+                    handed = item.start   ? target.start(item.size)
+                             : item.block ? target.append(std::string_view(item.block.get(), item.size))
+                                          : target.append(item.bytes);
                 } catch (const std::bad_alloc&) {
                 } catch (const std::length_error&) {
                 }
@@ -692,15 +740,20 @@ public:
                     changed_.notify_all();
                 }
             }
-            if (!item.start) giveBuffer(std::move(item.bytes));
+            if (item.block)
+                giveBlock(std::move(item.block), item.capacity);
+            else if (!item.start)
+                giveString(std::move(item.bytes));
         }
     }
 
 private:
     struct Item {
         bool start = false;
-        std::size_t size = 0;
+        std::size_t size = 0;  // the text's size for start, the block's bytes
         std::string bytes;
+        std::unique_ptr<char[]> block;
+        std::size_t capacity = 0;  // the block's
     };
     static constexpr std::size_t kWaiting = 3;
     bool push(Item item) {
@@ -711,21 +764,39 @@ private:
         changed_.notify_all();
         return true;
     }
-    std::string takeBuffer() {
+    std::string takeString() {
         const std::lock_guard<std::mutex> lock(mutex_);
         if (spare_.empty()) return {};
         std::string buffer = std::move(spare_.back());
         spare_.pop_back();
         return buffer;
     }
-    void giveBuffer(std::string buffer) {
+    void giveString(std::string buffer) {
         const std::lock_guard<std::mutex> lock(mutex_);
         if (spare_.size() < kWaiting + 1) spare_.push_back(std::move(buffer));
+    }
+    // A spare block of `capacity` bytes; null when there is none.
+    std::unique_ptr<char[]> takeBlock(std::size_t capacity) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (spareBlocks_.empty() || spareCapacity_ != capacity) return nullptr;
+        std::unique_ptr<char[]> block = std::move(spareBlocks_.back());
+        spareBlocks_.pop_back();
+        return block;
+    }
+    void giveBlock(std::unique_ptr<char[]> block, std::size_t capacity) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (capacity != spareCapacity_) {
+            spareBlocks_.clear();
+            spareCapacity_ = capacity;
+        }
+        if (spareBlocks_.size() < kWaiting + 1) spareBlocks_.push_back(std::move(block));
     }
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Item> queue_;
     std::vector<std::string> spare_;
+    std::vector<std::unique_ptr<char[]>> spareBlocks_;
+    std::size_t spareCapacity_ = 0;
     bool closed_ = false;
     bool failed_ = false;
 };

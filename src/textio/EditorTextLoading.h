@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,14 @@ public:
     virtual bool start(std::size_t bytes) = 0;
     // Appends the next bytes. False when there is not enough memory.
     virtual bool append(std::string_view bytes) = 0;
+    // Appends the first `size` bytes of `buffer` (a block of `capacity`
+    // bytes), like append(), where the sink may keep the block instead of
+    // copying it: `buffer` then receives another block of `capacity` bytes
+    // for the next bytes, or null. This one copies and keeps nothing.
+    virtual bool appendBuffer(std::unique_ptr<char[]>& buffer, std::size_t size, std::size_t capacity) {
+        (void)capacity;
+        return append(std::string_view(buffer.get(), size));
+    }
 };
 
 // The size of the pieces a file is read in.
