@@ -10,14 +10,15 @@
 //
 // --quick runs the 10 MB files once. Flags of Google Benchmark, which the
 // common bench script may pass, are ignored.
+#include "BenchCase.h"
 #include "BenchInputs.h"
+#include "RefusingModalUi.h"
 
 #include "app/gui/ZhuChuangKouLei.h"
 #include "documents/gui/JiShiBenWenDang.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "platform/DisplayScale.h"
 #include "platform/WriteFileBytes.h"
-#include "platform/gui/ModalUi.h"
 #include "settings/AppConfig.h"
 #include "textio/EditorTextLoading.h"
 #include "textio/EncodingConversion.h"
@@ -29,10 +30,8 @@
 #include <QScreen>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,102 +44,16 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using namespace yunjian;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace yunjian::bench;
 
-double millisSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// ---- Measuring inside a case ----------------------------------------------
-
-// A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"), -1 when missing.
-long statusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n);
-    return -1;
-}
-
-// Sets the process's resident high-water mark back to its current size, so
-// that the mark read after a step is the peak of that step alone. False
-// where the kernel does not offer it.
-bool resetPeakResident() {
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-    out.flush();
-    return static_cast<bool>(out);
-}
-
-// What a phase needed beyond what the process held when it began, in kB;
-// -1 when the peak could not be reset.
-class PhasePeak {
-public:
-    PhasePeak() : before_(statusKb("VmRSS:")), valid_(resetPeakResident() && before_ >= 0) {}
-    long extraKb() const { return valid_ ? std::max(0L, statusKb("VmHWM:") - before_) : -1; }
-
-private:
-    long before_;
-    bool valid_;
-};
-
-// The one line a case prints for the parent: milliseconds, the extra memory
-// of the measured phase, and up to two further numbers for the breakdown.
-void printResult(double ms, long extraKb, double a = -1, double b = -1) {
-    std::printf("RESULT %.3f %ld %.3f %.3f\n", ms, extraKb, a, b);
-    std::fflush(stdout);
-}
-
-int fail(const std::string& why) {
-    std::fprintf(stderr, "open_bench case failed: %s\n", why.c_str());
-    return 1;
-}
-
-bool readWhole(const std::string& path, std::unique_ptr<char[]>& buffer, size_t& size) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return false;
-    }
-    size = static_cast<size_t>(st.st_size);
-    buffer.reset(new char[size + 1]);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(fd, buffer.get() + done, size - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<size_t>(got);
-    }
-    ::close(fd);
-    return done == size;
-}
-
-bool writeWhole(const std::string& path, const char* data, size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t put = ::write(fd, data + done, size - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) break;
-        done += static_cast<size_t>(put);
-    }
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced && done == size;
-}
+int fail(const std::string& why) { return bench::fail("open_bench", why); }
 
 // Baseline of opening: the file read into one buffer.
 int caseRead(const std::string& path) {
@@ -159,9 +72,9 @@ int caseWrite(const std::string& path) {
     size_t size = 0;
     if (!readWhole(path, buffer, size)) return fail("cannot read " + path);
     const std::string out = path + ".plain-write";
-    const PhasePeak peak;
+    const StepPeak peak;
     const Clock::time_point t0 = Clock::now();
-    if (!writeWhole(out, buffer.get(), size)) return fail("cannot write " + out);
+    if (!writeWhole(out, std::string_view(buffer.get(), size), true)) return fail("cannot write " + out);
     const double ms = millisSince(t0);
     printResult(ms, peak.extraKb());
     ::unlink(out.c_str());
@@ -180,9 +93,9 @@ int caseGenerate(const std::string& dir, const std::vector<int>& sizesMb) {
         if (!convertEncoding(gbk, source, target, 0, {}, &report) || report.substituted != 0)
             return fail("cannot make the GBK text");
         const std::string tag = std::to_string(mb);
-        if (!writeWhole(dir + "/utf8-" + tag + ".txt", mixed.data(), mixed.size()) ||
-            !writeWhole(dir + "/gbk-" + tag + ".txt", gbk.data(), gbk.size()) ||
-            !writeWhole(dir + "/ascii-" + tag + ".txt", bench::pureAscii(bytes).data(), bench::pureAscii(bytes).size()))
+        if (!writeWhole(dir + "/utf8-" + tag + ".txt", mixed, true) ||
+            !writeWhole(dir + "/gbk-" + tag + ".txt", gbk, true) ||
+            !writeWhole(dir + "/ascii-" + tag + ".txt", bench::pureAscii(bytes), true))
             return fail("cannot write the inputs into " + dir);
     }
     printResult(0, 0);
@@ -190,41 +103,6 @@ int caseGenerate(const std::string& dir, const std::vector<int>& sizesMb) {
 }
 
 // ---- The real main window, offscreen ---------------------------------------
-
-// Answers every modal request negatively and remembers that one was made:
-// a benchmark run that meets a dialog has gone wrong.
-class RefusingModalUi : public ModalUi {
-public:
-    MessageAnswer message(const MessageRequest& r) override {
-        note("message: " + r.text);
-        return r.buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
-    }
-    QStringList openFiles(const FileDialogRequest& r) override {
-        note("open dialog: " + r.title);
-        return {};
-    }
-    QString saveFile(const FileDialogRequest& r) override {
-        note("save dialog: " + r.title);
-        return {};
-    }
-    bool print(QWidget*, QPrinter&) override {
-        note(QStringLiteral("print dialog"));
-        return false;
-    }
-    QString chooseFolder(QWidget*, const QString& title, const QString&) override {
-        note("folder chooser: " + title);
-        return {};
-    }
-    void showText(const TextWindowRequest& r) override { note("text window: " + r.title); }
-
-    static inline bool asked = false;
-
-private:
-    static void note(const QString& what) {
-        asked = true;
-        std::fprintf(stderr, "unexpected %s\n", what.toUtf8().constData());
-    }
-};
 
 // Counts the paint events of one widget.
 class PaintCounter : public QObject {
@@ -304,7 +182,7 @@ int caseIdle(const std::string& scratch) {
 // Also reports the document's own read-and-decode and hand-over timings.
 int caseOpen(const std::string& path, const std::string& scratch) {
     OffscreenEditor editor(scratch);
-    const PhasePeak peak;
+    const StepPeak peak;
     const Clock::time_point t0 = Clock::now();
     JiShiBenWenDang* doc = editor.openAndPaint(path);
     const double ms = millisSince(t0);
@@ -326,7 +204,7 @@ int caseIntake(const std::string& path, const std::string& scratch) {
     if (!readWhole(path, bytes, size)) return fail("cannot read " + path);
     if (editor.window().documents().empty()) return fail("no first page");
     QiYunHuoHuaBianJiKuang1& box = *editor.window().documents().front()->editor();
-    const PhasePeak peak;
+    const StepPeak peak;
     const Clock::time_point t0 = Clock::now();
     std::optional<QiYunHuoHuaBianJiKuang1::TextLoad> load(std::in_place, box);
     if (!load->start(size)) return fail("no memory for the text");
@@ -357,7 +235,7 @@ int caseSave(const std::string& path, const std::string& scratch) {
     QCoreApplication::processEvents();
     if (doc->state() != JiShiBenWenDang::Modified) return fail("the edit did not modify the document");
 
-    const PhasePeak peak;
+    const StepPeak peak;
     const Clock::time_point t0 = Clock::now();
     const int saved = editor.window().saveDocument(*doc, false, false, {});
     const double ms = millisSince(t0);
@@ -394,64 +272,16 @@ int runCase(int argc, char** argv) {
 
 // ---- The parent: children, checks and the table ----------------------------
 
-struct Outcome {
-    bool ok = false;
-    double ms = 0;
-    long extraKb = -1;
-    double a = -1, b = -1;
-    long peakKb = 0;  // the child's whole-life peak resident size
-};
+using Outcome = ChildResult;
 
 class Runner {
 public:
     explicit Runner(std::string dir) : dir_(std::move(dir)) {}
 
     Outcome run(const std::vector<std::string>& args) {
-        Outcome out;
         std::vector<std::string> all = {"/proc/self/exe", "--case"};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& s : all) argv.push_back(s.data());
-        argv.push_back(nullptr);
-
-        int pipeFds[2];
-        if (::pipe2(pipeFds, O_CLOEXEC) != 0) return out;
-        const std::string log = dir_ + "/child.log";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeFds[1]);
-        std::string text;
-        if (spawned == 0) {
-            char chunk[4096];
-            ssize_t got;
-            while ((got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR))
-                if (got > 0) text.append(chunk, static_cast<size_t>(got));
-        }
-        ::close(pipeFds[0]);
-        if (spawned != 0) return out;
-
-        int status = 0;
-        struct rusage usage {};
-        while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-        }
-        const size_t at = text.find("RESULT ");
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && at != std::string::npos) {
-            std::istringstream in(text.substr(at + 7));
-            in >> out.ms >> out.extraKb >> out.a >> out.b;
-            out.ok = static_cast<bool>(in);
-            out.peakKb = usage.ru_maxrss;
-        }
-        if (!out.ok) {
-            std::ifstream errors(log);
-            std::fprintf(stderr, "case '%s' failed (status %d):\n%s\n", joined(args).c_str(), status,
-                         std::string(std::istreambuf_iterator<char>(errors), {}).c_str());
-        }
-        return out;
+        return runChild(all, dir_ + "/child.log", true);
     }
 
     // The median of each number over `repetitions` runs; failed when any run failed.
@@ -478,26 +308,8 @@ public:
     }
 
 private:
-    static std::string joined(const std::vector<std::string>& args) {
-        std::string s;
-        for (const std::string& a : args) s += (s.empty() ? "" : " ") + a;
-        return s;
-    }
     std::string dir_;
 };
-
-// FNV-1a over the file in chunks, so the parent stays small: its own peak
-// would otherwise count in every child's.
-std::optional<uint64_t> fileDigest(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    uint64_t h = 1469598103934665603ULL;
-    std::vector<char> chunk(1 << 20);
-    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
-        for (std::streamsize i = 0; i < in.gcount(); ++i) h = (h ^ static_cast<unsigned char>(chunk[i])) * 1099511628211ULL;
-    }
-    return h;
-}
 
 std::string ratio(double value, double base) {
     if (base <= 0) return "-";

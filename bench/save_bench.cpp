@@ -14,14 +14,16 @@
 // box's gap stands in the middle. The saved file must come out byte for
 // byte as it was. Flags of Google Benchmark, which the common bench script
 // may pass, are ignored.
+#include "BenchCase.h"
 #include "BenchInputs.h"
+#include "BenchProcess.h"
+#include "RefusingModalUi.h"
 
 #include "app/gui/ZhuChuangKouLei.h"
 #include "documents/gui/JiShiBenWenDang.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "platform/DisplayScale.h"
 #include "platform/WriteFileBytes.h"
-#include "platform/gui/ModalUi.h"
 #include "settings/AppConfig.h"
 #include "textio/EncodingConversion.h"
 #include "util/TextUtil.h"
@@ -31,10 +33,7 @@
 #include <QScreen>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,83 +46,16 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using namespace yunjian;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace yunjian::bench;
 
-double millisSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// ---- Inside a child -------------------------------------------------------
-
-// A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"), -1 when missing.
-long statusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n);
-    return -1;
-}
-
-// The resident peak of one step beyond what the process held before it,
-// in kB; -1 where the kernel cannot reset the peak.
-class StepPeak {
-public:
-    StepPeak() : before_(statusKb("VmRSS:")) {
-        std::ofstream out("/proc/self/clear_refs");
-        out << "5";
-        out.flush();
-        valid_ = static_cast<bool>(out) && before_ >= 0;
-    }
-    long extraKb() const { return valid_ ? std::max(0L, statusKb("VmHWM:") - before_) : -1; }
-
-private:
-    long before_;
-    bool valid_ = false;
-};
-
-void printResult(double ms, long extraKb) {
-    std::printf("RESULT %.3f %ld\n", ms, extraKb);
-    std::fflush(stdout);
-}
-
-int fail(const std::string& why) {
-    std::fprintf(stderr, "save_bench case failed: %s\n", why.c_str());
-    return 1;
-}
-
-bool readWhole(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    out.resize(static_cast<size_t>(in.tellg()));
-    in.seekg(0);
-    return static_cast<bool>(in.read(out.data(), static_cast<std::streamsize>(out.size())));
-}
-
-bool writeWhole(const std::string& path, std::string_view bytes, bool sync) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, std::min<size_t>(bytes.size() - done, 1 << 20));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) break;
-        done += static_cast<size_t>(put);
-    }
-    const bool synced = !sync || ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced && done == bytes.size();
-}
+int fail(const std::string& why) { return bench::fail("save_bench", why); }
 
 // The inputs: for each size in MB the mixed text as UTF-8, and for sizes up
 // to 100 MB the same text as GBK.
@@ -132,14 +64,14 @@ int caseGenerate(const std::string& dir, const std::vector<int>& sizesMb) {
         const size_t bytes = static_cast<size_t>(mb) << 20;
         const std::string& mixed = bench::mixedChineseUtf8(bytes);
         const std::string tag = std::to_string(mb);
-        if (!writeWhole(dir + "/utf8-" + tag + ".txt", mixed, false)) return fail("cannot write the inputs");
+        if (!writeWhole(dir + "/utf8-" + tag + ".txt", mixed, false, 1 << 20)) return fail("cannot write the inputs");
         if (mb > 100) continue;
         std::string gbk = mixed;
         std::u16string source = u"UTF-8", target = u"GBK";
         ConversionReport report;
         if (!convertEncoding(gbk, source, target, 0, {}, &report) || report.substituted != 0)
             return fail("cannot make the GBK text");
-        if (!writeWhole(dir + "/gbk-" + tag + ".txt", gbk, false)) return fail("cannot write the inputs");
+        if (!writeWhole(dir + "/gbk-" + tag + ".txt", gbk, false, 1 << 20)) return fail("cannot write the inputs");
     }
     printResult(0, 0);
     return 0;
@@ -148,50 +80,16 @@ int caseGenerate(const std::string& dir, const std::vector<int>& sizesMb) {
 // The plain write: the file's bytes written to a new file and flushed, the
 // way dd conv=fsync writes them, without reading them first.
 int caseWrite(const std::string& path) {
-    std::string bytes;
-    if (!readWhole(path, bytes)) return fail("cannot read " + path);
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+    if (!readWhole(path, bytes, size)) return fail("cannot read " + path);
     const std::string out = path + ".plain-write";
     const Clock::time_point t0 = Clock::now();
-    if (!writeWhole(out, bytes, true)) return fail("cannot write " + out);
+    if (!writeWhole(out, std::string_view(bytes.get(), size), true, 1 << 20)) return fail("cannot write " + out);
     printResult(millisSince(t0), 0);
     ::unlink(out.c_str());
     return 0;
 }
-
-// Answers every modal request negatively and remembers that one was made:
-// a benchmark save that asks anything has gone wrong.
-class RefusingModalUi : public ModalUi {
-public:
-    MessageAnswer message(const MessageRequest& r) override {
-        note("message: " + r.text);
-        return r.buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
-    }
-    QStringList openFiles(const FileDialogRequest& r) override {
-        note("open dialog: " + r.title);
-        return {};
-    }
-    QString saveFile(const FileDialogRequest& r) override {
-        note("save dialog: " + r.title);
-        return {};
-    }
-    bool print(QWidget*, QPrinter&) override {
-        note(QStringLiteral("print dialog"));
-        return false;
-    }
-    QString chooseFolder(QWidget*, const QString& title, const QString&) override {
-        note("folder chooser: " + title);
-        return {};
-    }
-    void showText(const TextWindowRequest& r) override { note("text window: " + r.title); }
-
-    static inline bool asked = false;
-
-private:
-    static void note(const QString& what) {
-        asked = true;
-        std::fprintf(stderr, "unexpected %s\n", what.toUtf8().constData());
-    }
-};
 
 std::u16string u16(const std::string& s) { return utf16FromUtf8(s); }
 
@@ -273,79 +171,6 @@ int runCase(int argc, char** argv) {
 
 // ---- The parent -------------------------------------------------------------
 
-struct Outcome {
-    bool ok = false;
-    double ms = 0;
-    long extraKb = -1;
-};
-
-// Runs a program to its end; the wall time from the spawn to the exit.
-// With `parse`, the child's "RESULT ms kb" line gives the numbers instead.
-Outcome runProcess(const std::vector<std::string>& args, const std::string& log, bool parse) {
-    Outcome out;
-    std::vector<std::string> all = args;
-    std::vector<char*> argv;
-    for (std::string& s : all) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return out;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const Clock::time_point t0 = Clock::now();
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    std::string text;
-    if (spawned == 0) {
-        char chunk[4096];
-        ssize_t got;
-        while ((got = ::read(fds[0], chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR))
-            if (got > 0) text.append(chunk, static_cast<size_t>(got));
-    }
-    ::close(fds[0]);
-    if (spawned != 0) return out;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    const double wall = millisSince(t0);
-    const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!parse) {
-        out.ok = exited;
-        out.ms = wall;
-    } else if (const size_t at = text.find("RESULT "); exited && at != std::string::npos) {
-        std::istringstream in(text.substr(at + 7));
-        in >> out.ms >> out.extraKb;
-        out.ok = static_cast<bool>(in);
-    }
-    if (!out.ok) {
-        std::ifstream errors(log);
-        std::fprintf(stderr, "'%s' failed (status %d):\n%s\n", args[0].c_str(), status,
-                     std::string(std::istreambuf_iterator<char>(errors), {}).c_str());
-    }
-    return out;
-}
-
-// FNV-1a over the file in chunks.
-std::optional<uint64_t> fileDigest(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    uint64_t h = 1469598103934665603ULL;
-    std::vector<char> chunk(1 << 20);
-    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
-        for (std::streamsize i = 0; i < in.gcount(); ++i)
-            h = (h ^ static_cast<unsigned char>(chunk[i])) * 1099511628211ULL;
-    }
-    return h;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 struct Options {
     std::vector<int> sizesMb = {100};
     int repetitions = 5;
@@ -366,7 +191,7 @@ int runParent(const Options& options) {
     for (int mb : options.sizesMb) generate.push_back(std::to_string(mb));
     std::printf("save_bench: generating inputs in %s ...\n", dir.c_str());
     std::fflush(stdout);
-    if (!runProcess(generate, log, true).ok) return 1;
+    if (!runChild(generate, log, true).ok) return 1;
 
     struct Row {
         std::string label;
@@ -398,19 +223,19 @@ int runParent(const Options& options) {
             if (row.failed) continue;
             const std::optional<uint64_t> before = fileDigest(row.path);
             const std::string ddOut = dir + "/dd-out";
-            Outcome dd, write, save;
+            ChildResult dd, write, save;
             // The order turns with each repetition: a large write runs
             // slower when it follows the freeing of a large file, as each
             // of the three leaves one behind.
             for (int turn = 0; turn < 3; ++turn) {
                 switch ((turn + rep) % 3) {
                 case 0:
-                    dd = runProcess({"dd", "if=" + row.path, "of=" + ddOut, "bs=1M", "conv=fsync", "status=none"},
+                    dd = runChild({"dd", "if=" + row.path, "of=" + ddOut, "bs=1M", "conv=fsync", "status=none"},
                                     log, false);
                     ::unlink(ddOut.c_str());
                     break;
-                case 1: write = runProcess({self, "--case", "write", row.path}, log, true); break;
-                default: save = runProcess({self, "--case", "save", row.path, dir + "/cfg"}, log, true); break;
+                case 1: write = runChild({self, "--case", "write", row.path}, log, true); break;
+                default: save = runChild({self, "--case", "save", row.path, dir + "/cfg"}, log, true); break;
                 }
             }
             if (!dd.ok || !write.ok || !save.ok) {

@@ -312,6 +312,9 @@ private:
 
     bool detectThenLoad(const std::u16string& fallback);
     bool loadAsIs(const std::u16string& name, std::size_t from);
+    // Hands the bytes from `from` on to the sink as they are, measuring them
+    // with `scan` and taking their line breaks.
+    bool appendAsIs(std::size_t from, Utf8Scan& scan);
     // The edit box's size of a text, measured by a pass that was made anyway.
     struct Measured {
         std::string converter;
@@ -491,15 +494,7 @@ bool Loading::detectThenLoad(const std::u16string& fallback) {
     }
     if (appending) return finished(name, 0, scan.utf16Length(), asciiUpper(name));
     if (!started && !start(sizeFrom(0))) return false;
-    if (!eachPiece(stoppedAt, [&](std::string_view piece) {
-            resume.feed(piece);
-            lineBreaks_.feed(piece);
-            return append(piece) || !(sinkFailed = true);
-        }) ||
-        sinkFailed) {
-        return false;
-    }
-    resume.finish();
+    if (!appendAsIs(stoppedAt, resume)) return false;
     return finished(name, 0, resume.utf16Length(), asciiUpper(name));
 }
 
@@ -508,6 +503,11 @@ bool Loading::loadAsIs(const std::u16string& name, std::size_t from) {
     readSize_ = pieceSize_;
     if (!start(sizeFrom(from))) return false;
     Utf8Scan scan(Utf8Scan::Length);
+    if (!appendAsIs(from, scan)) return false;
+    return finished(name, from, scan.utf16Length(), asciiUpper(name));
+}
+
+bool Loading::appendAsIs(std::size_t from, Utf8Scan& scan) {
     bool sinkFailed = false;
     if (!eachPiece(from, [&](std::string_view piece) {
             scan.feed(piece);
@@ -518,7 +518,7 @@ bool Loading::loadAsIs(const std::u16string& name, std::size_t from) {
         return false;
     }
     scan.finish();
-    return finished(name, from, scan.utf16Length(), asciiUpper(name));
+    return true;
 }
 
 // The converter that decodes a code page or charset as decodeText does,

@@ -36,6 +36,19 @@ struct TextToFind {
 // whole buffer into a larger one at the first search.
 constexpr unsigned long kSpareBytes = 64;
 
+// Runs calls into Scintilla that allocate for a whole text, where memory
+// running out is an answer (the text does not fit), not a failure of the
+// program. False when it ran out.
+template <typename Calls>
+bool withinMemory(Calls calls) {
+    try {
+        return calls();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return false;
+}
+
 // Entries of Scintilla's cache of measured runs in a box whose document keeps
 // styles: most characters are runs of their own, in one of three styles,
 // and Chinese text has thousands of different characters.
@@ -391,15 +404,12 @@ bool QiYunHuoHuaBianJiKuang1::keepStylesForFastLayout() {
 
     const long old = send(SCI_GETDOCPOINTER);
     long document = 0;
-    try {
-        document = send(SCI_CREATEDOCUMENT, static_cast<unsigned long>(length) + kSpareBytes,
-                        options & ~SC_DOCUMENTOPTION_STYLES_NONE);
-    } catch (const std::bad_alloc&) {
-        document = 0;
-    } catch (const std::length_error&) {
-        document = 0;
-    }
-    if (document == 0) return false;
+    if (!withinMemory([&] {
+            document = send(SCI_CREATEDOCUMENT, static_cast<unsigned long>(length) + kSpareBytes,
+                            options & ~SC_DOCUMENTOPTION_STYLES_NONE);
+            return document != 0;
+        }))
+        return false;
 
     // The old document lives on until its text is copied.
     send(SCI_ADDREFDOCUMENT, 0, old);
@@ -410,15 +420,10 @@ bool QiYunHuoHuaBianJiKuang1::keepStylesForFastLayout() {
     send(SCI_SETEOLMODE, static_cast<unsigned long>(eolMode));
     send(SCI_SETUNDOCOLLECTION, 0);
     send(SCI_SETSTATUS, SC_STATUS_OK);
-    bool stored = true;
-    try {
+    const bool stored = withinMemory([&] {
         sendBytes(SCI_APPENDTEXT, text.size(), text.data());
-        stored = send(SCI_GETSTATUS) == SC_STATUS_OK;
-    } catch (const std::bad_alloc&) {
-        stored = false;
-    } catch (const std::length_error&) {
-        stored = false;
-    }
+        return send(SCI_GETSTATUS) == SC_STATUS_OK;
+    });
     send(SCI_SETSTATUS, SC_STATUS_OK);
     if (!stored) send(SCI_SETDOCPOINTER, 0, old);
     send(SCI_RELEASEDOCUMENT, 0, old);
@@ -492,26 +497,20 @@ void QiYunHuoHuaBianJiKuang1::beginWholeText(size_t sizeHint) {
     send(SCI_SETMODEVENTMASK, 0);
     send(SCI_SETSTATUS, SC_STATUS_OK);
     send(SCI_BEGINUNDOACTION);
-    try {
+    wholeText_.stored = withinMemory([&] {
         send(SCI_CLEARALL);
         // The whole buffer at once: no growing in steps.
         send(SCI_ALLOCATE, static_cast<unsigned long>(sizeHint + kSpareBytes));
-        wholeText_.stored = send(SCI_GETSTATUS) == SC_STATUS_OK;
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
+        return send(SCI_GETSTATUS) == SC_STATUS_OK;
+    });
 }
 
 bool QiYunHuoHuaBianJiKuang1::appendToWholeText(std::string& piece) {
     if (!wholeText_.stored) return false;
-    try {
+    wholeText_.stored = withinMemory([&] {
         sendBytes(SCI_APPENDTEXT, piece.size(), piece.data());
-        wholeText_.stored = send(SCI_GETSTATUS) == SC_STATUS_OK;
-    } catch (const std::bad_alloc&) {
-        wholeText_.stored = false;
-    } catch (const std::length_error&) {
-        wholeText_.stored = false;
-    }
+        return send(SCI_GETSTATUS) == SC_STATUS_OK;
+    });
     std::string().swap(piece);
     return wholeText_.stored;
 }
@@ -542,18 +541,13 @@ bool QiYunHuoHuaBianJiKuang1::setTextForLoad(std::string_view utf8) {
     send(SCI_SETUNDOCOLLECTION, 0);
     send(SCI_CLEARALL);
     send(SCI_SETSTATUS, SC_STATUS_OK);
-    bool stored = true;
-    try {
+    const bool stored = withinMemory([&] {
         // The whole buffer at once: no growing in steps, and a text too
         // large for memory fails here, before anything is in the editor.
         send(SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + kSpareBytes));
         if (send(SCI_GETSTATUS) == SC_STATUS_OK) sendBytes(SCI_APPENDTEXT, utf8.size(), utf8.data());
-        stored = send(SCI_GETSTATUS) == SC_STATUS_OK;
-    } catch (const std::bad_alloc&) {
-        stored = false;
-    } catch (const std::length_error&) {
-        stored = false;
-    }
+        return send(SCI_GETSTATUS) == SC_STATUS_OK;
+    });
     if (!stored) {
         send(SCI_CLEARALL);
         send(SCI_SETSTATUS, SC_STATUS_OK);
@@ -607,14 +601,11 @@ bool QiYunHuoHuaBianJiKuang1::TextLoad::start(std::size_t bytes) {
     // the latter); the whole buffer at once, and a text too large for memory
     // fails here, before any of it is copied.
     const long options = box_.send(SCI_GETDOCUMENTOPTIONS);
-    try {
+    withinMemory([&] {
         loader_ = reinterpret_cast<Loader*>(
             box_.send(SCI_CREATELOADER, static_cast<unsigned long>(bytes + kSpareBytes), options));
-    } catch (const std::bad_alloc&) {
-        loader_ = nullptr;
-    } catch (const std::length_error&) {
-        loader_ = nullptr;
-    }
+        return loader_ != nullptr;
+    });
     failed_ = loader_ == nullptr;
     return !failed_;
 }
