@@ -11,7 +11,9 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include "BenchCase.h"
 #include "BenchInputs.h"
+#include "BenchProcess.h"
 #include "editor/gui/ChaZhaoTiHuanMianBanLei.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "find/Pcre2Regex.h"
@@ -24,8 +26,8 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <unistd.h>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -108,15 +110,6 @@ struct Editor {
 Editor* gEditor = nullptr;  // made and destroyed in main, inside the application's life
 Editor& editor() { return *gEditor; }
 
-long statusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, n, field) == 0) return std::stol(line.substr(n));
-    return 0;
-}
-
 // Peak memory of the last replace all beyond what the process held before
 // it, as a multiple of the document's size.
 double gPeakExtraRatio = 0;
@@ -131,16 +124,14 @@ void BM_PanelReplaceAll(benchmark::State& state) {
         state.PauseTiming();
         e.box.emptyUndoBuffer();
         e.load();
-        const long before = statusKiB("VmRSS:");
-        // Resets the process's peak resident size to the current one.
-        std::ofstream("/proc/self/clear_refs") << "5";
+        const bench::StepPeak step;
         state.ResumeTiming();
         e.panel.ReplaceAll();
         e.repaint();
         state.PauseTiming();
-        const long peak = statusKiB("VmHWM:");
-        gPeakExtraRatio = static_cast<double>(peak - before) * 1024.0 / static_cast<double>(document().size());
-        gPeakTotalRatio = static_cast<double>(peak) * 1024.0 / static_cast<double>(document().size());
+        const double size = static_cast<double>(document().size());
+        gPeakExtraRatio = static_cast<double>(step.extraKb()) * 1024.0 / size;
+        gPeakTotalRatio = static_cast<double>(bench::statusKb(::getpid(), "VmHWM:")) * 1024.0 / size;
         gReplaceCount = static_cast<size_t>(e.box.getTextLength()) - document().size();
         state.ResumeTiming();
     }
