@@ -1,12 +1,13 @@
 // The real message boxes and Qt's Chinese translation: each box is opened,
 // looked at from a zero-timer while it runs, and closed with one of its
-// buttons.
+// buttons, Escape, Enter or the title bar's close button.
 #include "app/gui/QtModalUi.h"
 
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace yunjian {
@@ -31,7 +33,8 @@ MessageAnswer answerBox(const MessageRequest& request, const QString& click, Ope
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
-        for (QAbstractButton* b : box->buttons()) seen.captions << b->text();
+        for (QAbstractButton* b : box->buttons())
+            if (b->isVisible()) seen.captions << b->text();
         seen.captions.sort();
         for (QAbstractButton* b : box->buttons()) {
             if (b->text() != click) continue;
@@ -80,6 +83,72 @@ TEST(QtModalUi, MessageBoxButtonsAreChineseAndGiveTheirAnswers) {
         EXPECT_EQ(seen.captions, expected);
         EXPECT_EQ(seen.clicked, c.click);
         EXPECT_EQ(answer, c.answer);
+    }
+}
+
+// Leaves the real box the way a user can without choosing a button.
+enum class Leave { Escape, CloseButton, Enter };
+
+MessageAnswer leaveBox(const MessageRequest& request, Leave how) {
+    QTimer::singleShot(0, [how] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        // Keys go where the user's keys go: the box's focused button first.
+        QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+        auto press = [target](int key) {
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(target, &down);
+            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+            QApplication::sendEvent(target, &up);
+        };
+        switch (how) {
+        case Leave::Escape: press(Qt::Key_Escape); break;
+        case Leave::Enter: press(Qt::Key_Return); break;
+        case Leave::CloseButton: box->close(); break;
+        }
+        // A box that did not close would hang the test: end it visibly.
+        if (box->isVisible()) {
+            ADD_FAILURE() << "the box stayed open";
+            box->done(-1);
+        }
+    });
+    QtModalUi ui;
+    return ui.message(request);
+}
+
+// Escape and the title bar's close button answer Cancel for every box with
+// a choice, also a Yes/No box (No would drop the user's work in a close
+// question); Enter presses the default button the asker named.
+TEST(QtModalUi, EscapeAndTheCloseButtonAnswerCancelAndEnterTheDefault) {
+    using A = MessageAnswer;
+    struct Case {
+        const char* name;
+        MessageButtons buttons;
+        std::optional<A> defaultAnswer;
+        A escape;  // Escape and the close button
+        A enter;
+    } cases[] = {
+        {"Ok", MessageButtons::Ok, {}, A::Ok, A::Ok},
+        {"OkCancel", MessageButtons::OkCancel, {}, A::Cancel, A::Ok},
+        {"OkCancel, default Cancel", MessageButtons::OkCancel, A::Cancel, A::Cancel, A::Cancel},
+        {"YesNo", MessageButtons::YesNo, {}, A::Cancel, A::Yes},
+        {"YesNo, default No", MessageButtons::YesNo, A::No, A::Cancel, A::No},
+        {"YesNoCancel", MessageButtons::YesNoCancel, {}, A::Cancel, A::Yes},
+        {"YesNoCancel, default No", MessageButtons::YesNoCancel, A::No, A::Cancel, A::No},
+        {"YesNoCancel, default Cancel", MessageButtons::YesNoCancel, A::Cancel, A::Cancel, A::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageRequest request;
+        request.text = QStringLiteral("即将关闭的文档【a.txt】已修改，是否保存？");
+        request.caption = QStringLiteral("关闭文档");
+        request.icon = MessageIcon::Question;
+        request.buttons = c.buttons;
+        request.defaultAnswer = c.defaultAnswer;
+        EXPECT_EQ(escapeAnswer(c.buttons), c.escape);
+        EXPECT_EQ(leaveBox(request, Leave::Escape), c.escape) << "Escape";
+        EXPECT_EQ(leaveBox(request, Leave::CloseButton), c.escape) << "close button";
+        EXPECT_EQ(leaveBox(request, Leave::Enter), c.enter) << "Enter";
     }
 }
 

@@ -96,12 +96,12 @@ TEST_F(SaveCommandsTest, EachEncodingChoiceWritesItsBytes) {
         EXPECT_EQ(w->menu().caption(cmd::EncodingAnsi), u"ANSI (gbk)");
         EXPECT_EQ(w->menu().caption(cmd::RereadAnsi), u"重新读入按 ANSI (gbk)");
 
-        // The choice only marks the document; the text, its tab caption and
-        // the file stay as they were until the save.
+        // The choice marks the document, on its tab as in the status bar;
+        // the text and the file stay as they were until the save.
         w->dispatchCommand(c.id);
         EXPECT_EQ(doc.state(), JiShiBenWenDang::Modified) << "even when the choice equals the current encoding";
         EXPECT_EQ(tickedEncodings(*w), std::vector<int>{c.id});
-        EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("enc.txt"));
+        EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("*enc.txt"));
         EXPECT_EQ(w->statusBar().columnText(1), QStringLiteral("已修改"));
         EXPECT_EQ(readAll(file), original);
 
@@ -109,6 +109,7 @@ TEST_F(SaveCommandsTest, EachEncodingChoiceWritesItsBytes) {
         flush(*w);
         EXPECT_BYTES_EQ(readAll(file), c.bytes);
         EXPECT_EQ(doc.state(), JiShiBenWenDang::Clean);
+        EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("enc.txt"));
         EXPECT_EQ(doc.encodingName(), c.nameAfterSave);
         EXPECT_EQ(tickedEncodings(*w), std::vector<int>{c.id}) << "the ANSI item stays ticked for GBK";
         EXPECT_TRUE(modal_.ui().messages.empty());
@@ -264,7 +265,9 @@ TEST_F(SaveCommandsTest, CharactersTheEncodingCannotHoldAreWrittenOnlyAfterAskin
         int state;
     };
     const Case cases[] = {
-        {"yes writes question marks", MessageAnswer::Yes, "a\nb?c\n?", u"GBK", JiShiBenWenDang::Clean},
+        // The file lacks what the edit box still holds: the tab stays
+        // modified, so no close lets the characters go unasked.
+        {"yes writes question marks", MessageAnswer::Yes, "a\nb?c\n?", u"GBK", JiShiBenWenDang::Modified},
         {"no writes UTF-8", MessageAnswer::No, original, u"UTF-8", JiShiBenWenDang::Clean},
         {"cancel writes nothing", MessageAnswer::Cancel, "old", u"ANSI", JiShiBenWenDang::Modified},
     };
@@ -294,12 +297,25 @@ TEST_F(SaveCommandsTest, CharactersTheEncodingCannotHoldAreWrittenOnlyAfterAskin
         const MessageRequest& m = ui.messages[0];
         EXPECT_EQ(m.caption, QStringLiteral("信息:"));
         EXPECT_EQ(m.buttons, MessageButtons::YesNoCancel);
+        EXPECT_EQ(m.defaultAnswer, MessageAnswer::Cancel) << "Enter writes nothing";
         EXPECT_TRUE(m.text.contains(QStringLiteral("2 个字符"))) << m.text.toStdString();
         EXPECT_TRUE(m.text.contains(QStringLiteral("GBK"))) << m.text.toStdString();
         EXPECT_TRUE(m.text.contains(QStringLiteral("第 2 行的“😀”（U+1F600）"))) << m.text.toStdString();
         EXPECT_BYTES_EQ(readAll(file), c.bytes);
         EXPECT_EQ(doc.encodingName(), c.encoding);
         EXPECT_EQ(doc.state(), c.state);
+        EXPECT_EQ(w->tabStrip().tabCaption(0),
+                  c.state == JiShiBenWenDang::Modified ? QStringLiteral("*emoji.txt") : QStringLiteral("emoji.txt"));
+        EXPECT_EQ(doc.editor()->getText(), u"a\nb😀c\n😀");
+        if (c.answer == MessageAnswer::Yes) {
+            // The edit box is at its save point, yet closing asks.
+            ui.messageAnswers = {MessageAnswer::Cancel};
+            w->dispatchCommand(cmd::Close);
+            ASSERT_EQ(ui.messages.size(), 2u);
+            EXPECT_EQ(ui.messages[1].caption, QStringLiteral("关闭文档"));
+            EXPECT_EQ(w->documents().size(), 1u);
+            EXPECT_EQ(doc.state(), JiShiBenWenDang::Modified);
+        }
         if (c.answer == MessageAnswer::No) {
             EXPECT_EQ(tickedEncodings(*w), std::vector<int>{cmd::EncodingUtf8});
             EXPECT_FALSE(doc.hasBom());
@@ -535,6 +551,7 @@ TEST_F(SaveCommandsTest, FileChangedOnDiskIsOverwrittenOnlyAfterAsking) {
     };
     const Case cases[] = {
         {"appended, kept", appended, true, MessageAnswer::No},
+        {"appended, kept by Escape or the close button", appended, true, MessageAnswer::Cancel},
         {"appended, overwritten", appended, true, MessageAnswer::Yes},
         {"replaced by a link to another file, kept", linkedAway, true, MessageAnswer::No},
         {"replaced by a link to another file, overwritten", linkedAway, true, MessageAnswer::Yes},
@@ -565,10 +582,11 @@ TEST_F(SaveCommandsTest, FileChangedOnDiskIsOverwrittenOnlyAfterAsking) {
             EXPECT_EQ(m.caption, QStringLiteral("信息:"));
             EXPECT_EQ(m.icon, MessageIcon::Warning);
             EXPECT_EQ(m.buttons, MessageButtons::YesNo);
+            EXPECT_EQ(m.defaultAnswer, MessageAnswer::No) << "Enter overwrites nothing";
         } else {
             EXPECT_TRUE(ui.messages.empty());
         }
-        if (c.answer == MessageAnswer::No) {
+        if (c.answer == MessageAnswer::No || c.answer == MessageAnswer::Cancel) {
             // Nothing written, nothing lost: the edits wait for another save.
             EXPECT_EQ(result, 2);
             EXPECT_EQ(doc.state(), JiShiBenWenDang::Modified);

@@ -714,16 +714,28 @@ TEST_F(MainWindowTest, ClosingAModifiedDocumentAsks) {
     EXPECT_EQ(ui.messages[0].text, prompt + cancelNote);
     EXPECT_EQ(ui.messages[0].caption, QStringLiteral("关闭文档"));
     EXPECT_EQ(ui.messages[0].buttons, MessageButtons::YesNoCancel);
+    EXPECT_EQ(ui.messages[0].defaultAnswer, MessageAnswer::Yes);
     ASSERT_EQ(w->documents().size(), 1u);
     EXPECT_EQ(w->currentDocument()->state(), JiShiBenWenDang::Modified);
     EXPECT_EQ(readAll(file), "abc");
 
-    // The close command asks Yes or No; No drops the edits.
-    ui.messageAnswers = {MessageAnswer::No};
+    // The close command asks Yes or No. Escape or the close button (Cancel)
+    // answers neither: the tab stays, edits and all.
+    ui.messageAnswers = {MessageAnswer::Cancel};
     w->dispatchCommand(cmd::Close);
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[1].text, prompt);
     EXPECT_EQ(ui.messages[1].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(ui.messages[1].defaultAnswer, MessageAnswer::Yes);
+    ASSERT_EQ(w->documents().size(), 1u);
+    EXPECT_EQ(editorOf(*w)->getText(), u"1abc");
+    EXPECT_EQ(caption(*w, 0), QStringLiteral("*a.txt"));
+    EXPECT_EQ(readAll(file), "abc");
+
+    // No drops the edits.
+    ui.messageAnswers = {MessageAnswer::No};
+    w->dispatchCommand(cmd::Close);
+    ASSERT_EQ(ui.messages.size(), 3u);
     ASSERT_EQ(w->documents().size(), 1u);
     EXPECT_EQ(caption(*w, 0), QStringLiteral("新页1"));
     EXPECT_EQ(readAll(file), "abc");

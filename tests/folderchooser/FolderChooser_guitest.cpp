@@ -256,7 +256,11 @@ TEST_F(FolderBrowserTest, OpensAtTheStartFolderAndAnswersOkAndCancel) {
         QString expected;
     };
     const Case cases[] = {
-        {"OK at the start folder", [](QiYunLiuLanWenJianGaLei& w) { press(w.okButton()); }, letters + u'/'},
+        // The tree opens at the start folder, but nothing is chosen until
+        // the user picks or types a folder.
+        {"OK at once", [](QiYunLiuLanWenJianGaLei& w) { press(w.okButton()); }, QString()},
+        {"Enter in the path box at once", [](QiYunLiuLanWenJianGaLei& w) { key(w.pathBox(), Qt::Key_Return); },
+         QString()},
         {"Cancel", [](QiYunLiuLanWenJianGaLei& w) { press(w.cancelButton()); }, QString()},
         {"closing the window", [](QiYunLiuLanWenJianGaLei& w) { w.close(); }, QString()},
         {"a typed file path, as typed",
@@ -288,13 +292,16 @@ TEST_F(FolderBrowserTest, OpensAtTheStartFolderAndAnswersOkAndCancel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QString shownAtStart;
+        std::u16string treeAtStart;
         const QString answer = choose(letters, [&](QiYunLiuLanWenJianGaLei& w) {
             EXPECT_EQ(w.windowTitle(), QStringLiteral("选择文件夹"));
             EXPECT_EQ(w.promptLabel()->text(), QStringLiteral("另存为全部文件到共同文件夹："));
             shownAtStart = w.pathBox()->text();
+            treeAtStart = w.tree()->currentPath();
             c.act(w);
         });
-        EXPECT_EQ(shownAtStart, letters + u'/');
+        EXPECT_EQ(shownAtStart, QString());
+        EXPECT_EQ(qStringFromU16(treeAtStart), letters + u'/');
         EXPECT_EQ(answer, c.expected);
     }
 }

@@ -10,6 +10,7 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPushButton>
 #include <QTranslator>
 
 #include <utility>
@@ -26,6 +27,16 @@ QMessageBox::Icon qtIcon(MessageIcon icon) {
     case MessageIcon::None: break;
     }
     return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton standardButton(MessageAnswer answer) {
+    switch (answer) {
+    case MessageAnswer::Ok: return QMessageBox::Ok;
+    case MessageAnswer::Cancel: return QMessageBox::Cancel;
+    case MessageAnswer::Yes: return QMessageBox::Yes;
+    case MessageAnswer::No: return QMessageBox::No;
+    }
+    return QMessageBox::NoButton;
 }
 
 QFileDialog* makeFileDialog(const FileDialogRequest& r) {
@@ -57,6 +68,20 @@ MessageAnswer QtModalUi::message(const MessageRequest& r) {
     };
     for (const auto& [button, caption] : captions)
         if (QAbstractButton* b = box.button(button)) b->setText(QString::fromUtf16(caption));
+    // Escape and the title bar's close button answer Cancel. Qt would take
+    // No for them in a Yes/No box, which can be the answer that drops the
+    // user's work; such a box gets a Cancel button that is never shown and
+    // that only those two press.
+    if (r.buttons == MessageButtons::YesNo) {
+        QPushButton* leave = box.addButton(QMessageBox::Cancel);
+        leave->hide();
+        box.setEscapeButton(leave);
+    } else if (QAbstractButton* cancel = box.button(QMessageBox::Cancel)) {
+        box.setEscapeButton(cancel);
+    }
+    if (r.defaultAnswer) {
+        if (QPushButton* b = box.button(standardButton(*r.defaultAnswer))) box.setDefaultButton(b);
+    }
     switch (box.exec()) {
     case QMessageBox::Yes: return MessageAnswer::Yes;
     case QMessageBox::No: return MessageAnswer::No;

@@ -168,13 +168,14 @@ std::vector<JiShiBenWenDang*> ZhuChuangKouLei::documents() const {
 }
 
 MessageAnswer ZhuChuangKouLei::message(const QString& text, const QString& caption, MessageIcon icon,
-                                       MessageButtons buttons, bool owned) {
+                                       MessageButtons buttons, bool owned, std::optional<MessageAnswer> defaultAnswer) {
     MessageRequest request;
     request.owner = owned ? this : nullptr;
     request.text = text;
     request.caption = caption;
     request.icon = icon;
     request.buttons = buttons;
+    request.defaultAnswer = defaultAnswer;
     return modalUi().message(request);
 }
 
@@ -228,7 +229,7 @@ JiShiBenWenDang& ZhuChuangKouLei::addDocument(const std::u16string& path) {
     auto doc = std::make_unique<JiShiBenWenDang>(path, *this, editorRect());
     JiShiBenWenDang* raw = doc.get();
     connect(raw, &JiShiBenWenDang::stateChanged, this, [this, raw] {
-        setTabCaption(raw->path(), raw->state());
+        setTabCaption(*raw);
         updateStatusBar(*raw, false);
     });
     connect(raw, &JiShiBenWenDang::caretMoved, this, [this, raw] { updateStatusBar(*raw, false); });
@@ -260,12 +261,18 @@ void ZhuChuangKouLei::showDocument(int index, bool selectTab) {
     emit documentDisplayed(index);
 }
 
-void ZhuChuangKouLei::setTabCaption(const std::u16string& path, int state) {
-    const int selected = tabStrip_->selectedIndex();
-    if (selected < 0 || selected >= tabStrip_->tabCount()) return;
-    std::u16string caption = fileNameOf(path);
-    if (state == JiShiBenWenDang::Modified) caption = u"*" + caption;
-    tabStrip_->setTab(selected, qStringForDisplay(caption));
+QString ZhuChuangKouLei::tabCaption(const JiShiBenWenDang& doc) {
+    std::u16string caption = fileNameOf(doc.path());
+    if (doc.state() == JiShiBenWenDang::Modified) caption = u"*" + caption;
+    return qStringForDisplay(caption);
+}
+
+void ZhuChuangKouLei::setTabCaption(const JiShiBenWenDang& doc) {
+    // The document's own tab, whichever is selected: a save in the
+    // background or a choice made from the tab menu changes it too.
+    const int index = indexOf(doc);
+    if (index < 0 || index >= tabStrip_->tabCount()) return;
+    tabStrip_->setTab(index, tabCaption(doc));
 }
 
 void ZhuChuangKouLei::updateStatusBar(JiShiBenWenDang& doc, bool timingsOnly) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,9 @@ public:
     JiShiBenWenDang* currentDocument() const;
     int openDocument(const std::u16string& path, bool noRelayout, bool reuseUntouched);
     void showDocument(int index, bool selectTab);
-    void setTabCaption(const std::u16string& path, int state);
+    // The document's tab shows its file name, after a "*" while it is Modified.
+    void setTabCaption(const JiShiBenWenDang& document);
+    static QString tabCaption(const JiShiBenWenDang& document);
     // Reads the document's file into its editor; false only when a re-read
     // was asked for a file that no longer exists.
     bool loadDocument(JiShiBenWenDang& document, const std::u16string& requestedEncoding, bool reload, bool quiet);
@@ -164,12 +167,15 @@ private:
     struct WrittenFile {
         EncodingChoice choice;  // as written: "ANSI" normalised
         FileIdentity identity;
+        // Characters the encoding cannot hold were written as "?": the file
+        // is not what the edit box holds.
+        bool substituted = false;
     };
     int writeDocument(const JiShiBenWenDang& document, const EncodingChoice& choice, WrittenFile& written);
     int indexOf(const JiShiBenWenDang& document) const;
     void openPendingHandOffs();
     MessageAnswer message(const QString& text, const QString& caption, MessageIcon icon, MessageButtons buttons,
-                          bool owned = true);
+                          bool owned = true, std::optional<MessageAnswer> defaultAnswer = std::nullopt);
 
     // The find panel and the line calculator (ZhuChuangKouLeiFind.cpp).
     ChaZhaoTiHuanMianBanLei& ensureFindPanel();

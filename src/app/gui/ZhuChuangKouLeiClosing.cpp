@@ -90,7 +90,8 @@ int ZhuChuangKouLei::saveDocument(JiShiBenWenDang& doc, bool saveAs, bool batch,
     if (fileChangedSince(nativePath(doc.path()), doc.fileIdentity())) {
         const MessageAnswer answer = message(QStringLiteral("该文件在打开后已被其他程序修改：") + qStringFromU16(doc.path()) +
                                                  QStringLiteral("\r\n\r\n是否覆盖保存？"),
-                                             QStringLiteral("信息:"), MessageIcon::Warning, MessageButtons::YesNo);
+                                             QStringLiteral("信息:"), MessageIcon::Warning, MessageButtons::YesNo,
+                                             true, MessageAnswer::No);
         if (answer != MessageAnswer::Yes) return 2;
     }
 
@@ -98,8 +99,10 @@ int ZhuChuangKouLei::saveDocument(JiShiBenWenDang& doc, bool saveAs, bool batch,
     const int result = writeDocument(doc, choice, written);
     if (result != 1) return result;
     const bool nowUtf8 = doc.encodingName() != written.choice.name && isUtf8Name(written.choice.name);
-    doc.markSaved(written.choice, written.identity);
-    if (index >= 0) tabStrip_->setTab(index, qStringForDisplay(fileNameOf(doc.path())), batch);
+    // Written with stand-ins, the document still holds what the file lacks:
+    // it stays modified, so no close lets those characters go unasked.
+    doc.markSaved(written.choice, written.identity, !written.substituted);
+    if (index >= 0) tabStrip_->setTab(index, tabCaption(doc), batch);
     if (nowUtf8 && &doc == currentDocument()) {
         refreshDocumentMenuChecks(doc);
         updateStatusBar(doc, false);
@@ -154,9 +157,12 @@ int ZhuChuangKouLei::writeDocument(const JiShiBenWenDang& doc, const EncodingCho
     if (encoded.unwritable() > 0) {
         // Characters the encoding cannot hold are never replaced without
         // the user's consent.
+        // Enter saves nothing; only a deliberate Yes writes the stand-ins.
         const MessageAnswer answer = message(unwritableMessage(encoded, doc.path()), QStringLiteral("信息:"),
-                                             MessageIcon::Warning, MessageButtons::YesNoCancel);
+                                             MessageIcon::Warning, MessageButtons::YesNoCancel, true,
+                                             MessageAnswer::Cancel);
         if (answer == MessageAnswer::Cancel) return 2;
+        out.substituted = answer == MessageAnswer::Yes;
         if (answer == MessageAnswer::No) {
             // UTF-8 holds every character; the document keeps that choice.
             hasBom = false;
@@ -198,9 +204,13 @@ int ZhuChuangKouLei::closeDocument(int index, bool batch, bool noRelayout, bool 
         if (withCancel) text += QStringLiteral("\r\n\r\n单击 [取消] 按钮的话关闭动作全部取消");
         QWidget* focus = QApplication::focusWidget();
         const MessageAnswer answer = message(text, QStringLiteral("关闭文档"), MessageIcon::Question,
-                                             withCancel ? MessageButtons::YesNoCancel : MessageButtons::YesNo);
+                                             withCancel ? MessageButtons::YesNoCancel : MessageButtons::YesNo,
+                                             true, MessageAnswer::Yes);
         if (focus) focus->setFocus();
-        if (answer == MessageAnswer::Cancel && withCancel) return -1;
+        // Escape or the close button leaves the question without an answer,
+        // even where Cancel is not offered: the document stays open, edits
+        // and all.
+        if (answer == MessageAnswer::Cancel) return -1;
         if (answer == MessageAnswer::Yes) {
             // A document whose save failed or was cancelled stays open: its
             // edits would otherwise be lost. A group close stops there.

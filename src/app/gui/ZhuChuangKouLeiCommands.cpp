@@ -146,7 +146,7 @@ bool ZhuChuangKouLei::loadDocument(JiShiBenWenDang& doc, const std::u16string& r
     if (doc.state() != JiShiBenWenDang::NotLoaded && reload && !exists) return false;
     if (doc.state() == JiShiBenWenDang::NotLoaded || reload) {
         if (!readIntoEditor(doc, requestedEncoding, exists, quiet)) return true;
-        if (reload) setTabCaption(doc.path(), doc.state());
+        if (reload) setTabCaption(doc);
     }
     if (!quiet) {
         // The editor reports counts and caret on its next update; take them

@@ -3,12 +3,28 @@
 #include "app/gui/ZhuChuangKouLei.h"
 #include "documents/gui/JiShiBenWenDang.h"
 #include "documents/gui/QiYunXuanZeGa2.h"
+#include "platform/FileSystem.h"
 #include "platform/gui/QtText.h"
 #include "textio/Paths.h"
 
 #include <set>
+#include <string>
 
 namespace yunjian {
+namespace {
+
+// True when a file other than the document's own is at `target`.
+bool holdsAnotherFile(const std::u16string& target, const std::u16string& documentPath) {
+    FileInfo info;
+    const std::string native = nativePath(target);
+    if (queryPath(native, info) != 0 || !info.exists || info.isFolder) return false;
+    FileIdentity there;
+    FileIdentity own;
+    if (queryIdentity(native, there) != 0 || queryIdentity(nativePath(documentPath), own) != 0) return true;
+    return !(own.known && there.known && own.device == there.device && own.inode == there.inode);
+}
+
+}  // namespace
 
 void ZhuChuangKouLei::saveAllAs() {
     const JiShiBenWenDang* current = currentDocument();
@@ -28,6 +44,16 @@ void ZhuChuangKouLei::saveAllAs() {
                         QStringLiteral("本次已有同名的文档保存到这里，没有覆盖它"),
                     QStringLiteral("信息:"), MessageIcon::Information, MessageButtons::Ok);
             continue;
+        }
+        if (holdsAnotherFile(target, doc->path())) {
+            // A file that is not this document's own is replaced only on a
+            // Yes. No, Escape and the close button skip
+            // this document and go on with the next.
+            const MessageAnswer answer =
+                message(QStringLiteral("目标文件夹中已有同名文件：") + qStringForDisplay(target) +
+                            QStringLiteral("\r\n\r\n是否替换？"),
+                        QStringLiteral("信息:"), MessageIcon::Question, MessageButtons::YesNo, true, MessageAnswer::No);
+            if (answer != MessageAnswer::Yes) continue;
         }
         const int result = saveDocument(*doc, true, true, folder);
         if (result == 2) break;

@@ -103,13 +103,8 @@ public:
     MessageAnswer message(const MessageRequest& request) override {
         std::fprintf(stderr, "%s %s\n", request.caption.toLocal8Bit().constData(),
                      request.text.toLocal8Bit().constData());
-        switch (request.buttons) {
-        case MessageButtons::Ok: return MessageAnswer::Ok;
-        case MessageButtons::YesNo: return MessageAnswer::No;
-        case MessageButtons::OkCancel:
-        case MessageButtons::YesNoCancel: return MessageAnswer::Cancel;
-        }
-        return MessageAnswer::Cancel;
+        // What Escape would answer: for a Yes/No question neither answer.
+        return escapeAnswer(request.buttons);
     }
     QStringList openFiles(const FileDialogRequest&) override { return {}; }
     QString saveFile(const FileDialogRequest&) override { return {}; }

@@ -72,7 +72,7 @@ void JiShiBenWenDang::markRead(const EditorText& text) {
     editor_->setLineBreakStyle(lineBreakStyle_);
     editor_->setReadOnly(false);
     state_ = Clean;
-    encodingChoicePending_ = false;
+    modifiedBeyondEdits_ = false;
     editor_->setSavePoint();
     editor_->emptyUndoBuffer();
 }
@@ -80,7 +80,7 @@ void JiShiBenWenDang::markRead(const EditorText& text) {
 void JiShiBenWenDang::markEmptyPageShown() {
     editor_->setReadOnly(false);
     state_ = Clean;
-    encodingChoicePending_ = false;
+    modifiedBeyondEdits_ = false;
     editor_->setSavePoint();
     editor_->emptyUndoBuffer();
 }
@@ -99,7 +99,8 @@ void JiShiBenWenDang::markForReread() { state_ = NotLoaded; }
 void JiShiBenWenDang::chooseEncoding(const EncodingChoice& choice) {
     encoding_ = choice;
     state_ = Modified;
-    encodingChoicePending_ = true;
+    modifiedBeyondEdits_ = true;
+    emit stateChanged();
 }
 
 void JiShiBenWenDang::chooseLineBreakStyle(LineBreakStyle style) {
@@ -111,10 +112,18 @@ void JiShiBenWenDang::chooseLineBreakStyle(LineBreakStyle style) {
     refreshStatus();
 }
 
-void JiShiBenWenDang::markSaved(const EncodingChoice& written, const FileIdentity& identity) {
+void JiShiBenWenDang::markSaved(const EncodingChoice& written, const FileIdentity& identity, bool textAsWritten) {
     encoding_ = written;
     fileIdentity_ = identity;
-    encodingChoicePending_ = false;
+    if (!textAsWritten) {
+        modifiedBeyondEdits_ = true;
+        if (state_ != Modified) {
+            state_ = Modified;
+            emit stateChanged();
+        }
+        return;
+    }
+    modifiedBeyondEdits_ = false;
     // A hidden edit box reports no save point; a shown one does, and its
     // notification makes the document clean and updates the tab.
     if (!editorVisible()) state_ = Clean;
@@ -136,7 +145,7 @@ void JiShiBenWenDang::refreshStatus() {
 // ---- The edit box's events -----------------------------------------------
 
 void JiShiBenWenDang::onSavePointReached() {
-    if (state_ != Modified || !editorVisible() || encodingChoicePending_) return;
+    if (state_ != Modified || !editorVisible() || modifiedBeyondEdits_) return;
     state_ = Clean;
     emit stateChanged();
 }

@@ -79,13 +79,17 @@ public:
     // The file is read again at the next display (it was opened again).
     void markForReread();
     // The user chose an encoding: Modified until the next save writes it.
+    // Reports stateChanged.
     void chooseEncoding(const EncodingChoice& choice);
     // The user chose a line-break style: the edit box converts every line
     // break, which leaves its save point and so modifies the document.
     void chooseLineBreakStyle(LineBreakStyle style);
     // The text was written to the file in `written`; `identity` is the file
-    // as written. The document is Clean once the edit box is at its save point.
-    void markSaved(const EncodingChoice& written, const FileIdentity& identity);
+    // as written. The document is Clean once the edit box is at its save
+    // point. `textAsWritten` false: the file does not hold the edit box's
+    // text (characters were written as stand-ins), and the document stays
+    // Modified until a save writes it whole.
+    void markSaved(const EncodingChoice& written, const FileIdentity& identity, bool textAsWritten = true);
     // The document now stands for another file (save as, an untouched page
     // that takes a file); what was known of the old file no longer holds.
     void moveTo(std::u16string path);
@@ -101,7 +105,8 @@ public:
                               std::function<LineCalculatorOptions()> options);
 
 signals:
-    // The state changed through the edit box's save point: the tab caption
+    // The state changed (through the edit box's save point, an encoding
+    // choice or a save that kept it modified): the tab caption
     // and the status bar show it.
     void stateChanged();
     // The caret moved: the status bar shows it.
@@ -140,10 +145,11 @@ private:
     bool cleanBeforeKey_ = false;
     bool controlCharRemoved_ = false;
     bool enterAtLineStart_ = false;
-    // An encoding was chosen and not yet saved. The edit box knows nothing of
-    // it, so returning to its save point (an undo) must not make the document
-    // clean and drop the choice.
-    bool encodingChoicePending_ = false;
+    // The document differs from its file in a way the edit box knows nothing
+    // of: an encoding chosen and not yet saved, or characters the last save
+    // wrote as stand-ins. Returning to the edit box's save point (an undo)
+    // must not make the document clean.
+    bool modifiedBeyondEdits_ = false;
     std::unique_ptr<QiYunHuoHuaBianJiKuang1> editor_;
     LineCalculatorKeys* lineCalculator_ = nullptr;  // a child of the edit box
 };

@@ -84,6 +84,8 @@ void QiYunLiuLanWenJianGaLei::createChildren() {
 
     connect(tree_, &QiYunMuLuShuKuang1::folderChosen, this,
             [this](int) {
+                // Opening at the start folder is no choice of the user's.
+                if (goingToStart_) return;
                 chosenPath_ = tree_->currentPath();
                 chosenShown_ = qStringForDisplay(chosenPath_);
                 pathBox_->setText(chosenShown_);
@@ -133,7 +135,11 @@ void QiYunLiuLanWenJianGaLei::showEvent(QShowEvent* event) {
     if (!startFolder_.empty()) {
         const std::u16string start = std::move(startFolder_);
         startFolder_.clear();
+        // The path box stays empty until the user picks or types a folder:
+        // OK right away must not choose a folder nobody looked at.
+        goingToStart_ = true;
         tree_->goToPath(start);
+        goingToStart_ = false;
     }
 }
 

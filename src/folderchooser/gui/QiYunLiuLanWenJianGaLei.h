@@ -59,6 +59,7 @@ private:
     QiYunAnNiu1* ok_ = nullptr;
     QiYunAnNiu1* cancel_ = nullptr;
     std::u16string startFolder_;
+    bool goingToStart_ = false;  // the tree is opening at startFolder_
     std::u16string chosenPath_;  // the tree's path last put into the path box
     QString chosenShown_;        // ... as the box shows it
     QString result_;

@@ -26,6 +26,10 @@ std::unique_ptr<ModalUi> setModalUi(std::unique_ptr<ModalUi> ui) {
     return previous;
 }
 
+MessageAnswer escapeAnswer(MessageButtons buttons) {
+    return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+}
+
 void showInformation(QWidget* owner, const QString& text, MessageIcon icon) {
     MessageRequest request;
     request.owner = owner;

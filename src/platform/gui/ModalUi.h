@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QPrinter;
 class QWidget;
@@ -19,13 +20,23 @@ enum class MessageIcon { None, Information, Warning, Error, Question };
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
 
+// A message box answers Cancel when the user leaves it with Escape or the
+// title bar's close button, whatever its buttons: a Yes/No question then
+// gets neither answer, and the asker does what leaves everything as it is.
+// A box with only an OK button answers OK.
 struct MessageRequest {
     QWidget* owner = nullptr;  // null: a box without owner window
     QString text;
     QString caption;
     MessageIcon icon = MessageIcon::Information;
     MessageButtons buttons = MessageButtons::Ok;
+    // The button Enter presses while no other button has the focus; it must
+    // be one of the box's buttons. None: the first of them (OK or Yes).
+    std::optional<MessageAnswer> defaultAnswer;
 };
+
+// What Escape and the close button answer for a box with these buttons.
+MessageAnswer escapeAnswer(MessageButtons buttons);
 
 struct FileDialogRequest {
     QWidget* owner = nullptr;
