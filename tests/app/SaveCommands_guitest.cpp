@@ -344,13 +344,15 @@ TEST_F(SaveCommandsTest, ReopeningWithAutoSaveKeepsTheEditsWhenTheSaveIsDeclined
     EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("*re.txt"));
     EXPECT_BYTES_EQ(readAll(file), "ab");
 
-    // Yes writes it and marks the document clean.
+    // Yes writes it with a stand-in; the document keeps the emoji the file
+    // lacks and stays modified.
     modal_.ui().messageAnswers = {MessageAnswer::Yes};
     w->openPathList({u16(file)});
     flush(*w);
     EXPECT_BYTES_EQ(readAll(file), "?ab");
-    EXPECT_EQ(doc.state(), JiShiBenWenDang::Clean);
-    EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("re.txt"));
+    EXPECT_EQ(editorOf(*w).getText(), u"\U0001F600ab");
+    EXPECT_EQ(doc.state(), JiShiBenWenDang::Modified);
+    EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("*re.txt"));
 }
 
 TEST_F(SaveCommandsTest, FirstUnwritableCharacterIsFoundPastLongRepresentableText) {

@@ -79,9 +79,8 @@ MessageAnswer QtModalUi::message(const MessageRequest& r) {
     } else if (QAbstractButton* cancel = box.button(QMessageBox::Cancel)) {
         box.setEscapeButton(cancel);
     }
-    if (r.defaultAnswer) {
-        if (QPushButton* b = box.button(standardButton(*r.defaultAnswer))) box.setDefaultButton(b);
-    }
+    if (r.defaultAnswer && box.button(standardButton(*r.defaultAnswer)))
+        box.setDefaultButton(standardButton(*r.defaultAnswer));
     switch (box.exec()) {
     case QMessageBox::Yes: return MessageAnswer::Yes;
     case QMessageBox::No: return MessageAnswer::No;

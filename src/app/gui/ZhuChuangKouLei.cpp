@@ -197,7 +197,7 @@ int ZhuChuangKouLei::openDocument(const std::u16string& path, bool noRelayout, b
                     // The next display reads the file again; the edits are dropped.
                     doc.markForReread();
                 }
-                tabStrip_->setTab(index, qStringForDisplay(fileNameOf(path)), noRelayout);
+                tabStrip_->setTab(index, tabCaption(doc), noRelayout);
             } else {
                 doc.markForReread();
             }
