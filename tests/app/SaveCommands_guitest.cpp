@@ -355,6 +355,37 @@ TEST_F(SaveCommandsTest, ReopeningWithAutoSaveKeepsTheEditsWhenTheSaveIsDeclined
     EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("*re.txt"));
 }
 
+// A tab in the background saved with stand-ins gets its "*" back; the status
+// bar goes on describing the tab on screen.
+TEST_F(SaveCommandsTest, BackgroundTabSavedWithStandInsStaysMarked) {
+    const fs::path shown = dir_.write("shown.txt", "on screen\r\n");
+    const fs::path behind = dir_.write("behind.txt", "ab");
+    auto w = start({u16(shown), u16(behind)});
+    w->showDocument(1, true);
+    flush(*w);
+    editorOf(*w).insertText(u"\U0001F600");
+    flush(*w);
+    w->showDocument(0, true);
+    flush(*w);
+    const QStringList statusBefore = {w->statusBar().columnText(1), w->statusBar().columnText(2),
+                                      w->statusBar().columnText(3)};
+
+    modal_.ui().messageAnswers = {MessageAnswer::Yes};
+    w->dispatchCommand(cmd::SaveAll);
+    flush(*w);
+    ASSERT_EQ(modal_.ui().messages.size(), 1u);
+    EXPECT_BYTES_EQ(readAll(behind), "?ab");
+    JiShiBenWenDang& doc = *w->documents()[1];
+    EXPECT_EQ(doc.state(), JiShiBenWenDang::Modified);
+    EXPECT_EQ(doc.editor()->getText(), u"\U0001F600ab");
+    EXPECT_EQ(w->tabStrip().tabCaption(1), QStringLiteral("*behind.txt"));
+    EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("shown.txt"));
+    EXPECT_EQ(w->currentIndex(), 0);
+    const QStringList statusAfter = {w->statusBar().columnText(1), w->statusBar().columnText(2),
+                                     w->statusBar().columnText(3)};
+    EXPECT_EQ(statusAfter, statusBefore);
+}
+
 TEST_F(SaveCommandsTest, FirstUnwritableCharacterIsFoundPastLongRepresentableText) {
     // Chinese in windows-1252, after more text than one encoding block.
     std::string text(5000, 'x');

@@ -230,7 +230,8 @@ JiShiBenWenDang& ZhuChuangKouLei::addDocument(const std::u16string& path) {
     JiShiBenWenDang* raw = doc.get();
     connect(raw, &JiShiBenWenDang::stateChanged, this, [this, raw] {
         setTabCaption(*raw);
-        updateStatusBar(*raw, false);
+        // A document saved in the background does not take over the status bar.
+        if (raw->editorVisible()) updateStatusBar(*raw, false);
     });
     connect(raw, &JiShiBenWenDang::caretMoved, this, [this, raw] { updateStatusBar(*raw, false); });
     connect(raw, &JiShiBenWenDang::commandKeyReleased, this,
