@@ -156,8 +156,8 @@ int ZhuChuangKouLei::writeDocument(const JiShiBenWenDang& doc, const EncodingCho
     bool hasBom = choice.hasBom;
     if (encoded.unwritable() > 0) {
         // Characters the encoding cannot hold are never replaced without
-        // the user's consent.
-        // Enter saves nothing; only a deliberate Yes writes the stand-ins.
+        // the user's consent: Enter, like Escape, saves nothing, and only a
+        // deliberate Yes writes the stand-ins.
         const MessageAnswer answer = message(unwritableMessage(encoded, doc.path()), QStringLiteral("信息:"),
                                              MessageIcon::Warning, MessageButtons::YesNoCancel, true,
                                              MessageAnswer::Cancel);

@@ -47,8 +47,8 @@ void ZhuChuangKouLei::saveAllAs() {
         }
         if (holdsAnotherFile(target, doc->path())) {
             // A file that is not this document's own is replaced only on a
-            // Yes. No, Escape and the close button skip
-            // this document and go on with the next.
+            // Yes. No, Enter, Escape and the close button skip this document
+            // and go on with the next.
             const MessageAnswer answer =
                 message(QStringLiteral("目标文件夹中已有同名文件：") + qStringForDisplay(target) +
                             QStringLiteral("\r\n\r\n是否替换？"),
