@@ -11,7 +11,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPlainTextEdit>
 
 #include <optional>
@@ -463,6 +465,27 @@ TEST_F(FindPanelTest, FindNextBeforeThePanelWasShownOpensIt) {
         key(&editor, Qt::Key_F3);
         EXPECT_EQ(selection(editor), std::make_pair(0L, 3L));
         EXPECT_FALSE(panel.isVisible());
+    }
+}
+
+TEST_F(FindPanelTest, TheBoxesKeepTheirLightColoursOnADarkDesktop) {
+    struct DarkDesktop {
+        QPalette before = QApplication::palette();
+        // A dark window colour gives black bases and white text.
+        DarkDesktop() { QApplication::setPalette(QPalette(QColor(60, 60, 60), QColor(32, 32, 32))); }
+        ~DarkDesktop() { QApplication::setPalette(before); }
+    } dark;
+    ASSERT_EQ(QApplication::palette().color(QPalette::Base), QColor(Qt::black));
+    auto w = openText("abc");
+    Panel& panel = openPanel(*w);
+    panel.setFindText(u"a");
+    panel.setReplacementText(u"b");
+    for (QPlainTextEdit* box : {panel.findBox(), panel.replaceBox()}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->moveCursor(QTextCursor::End);
+        const QImage shown = box->viewport()->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(shown.width() - 3, shown.height() - 3), QColor(Qt::white)) << "a white box";
+        EXPECT_EQ(box->palette().color(QPalette::Text), QColor(Qt::black));
     }
 }
 
