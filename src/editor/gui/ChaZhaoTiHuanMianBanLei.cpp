@@ -199,11 +199,11 @@ void ChaZhaoTiHuanMianBanLei::createControls() {
         box->setObjectName(QStringLiteral("control%1").arg(id));
         box->setFont(fontFromDescription(QString::fromUtf8(kTextBoxFont)));
         box->setGeometry(designRect(x, y, w, h));
-        // The hint is really the box's text (loading the saved text replaces
-        // it), and its tooltip.
         // The panel's own light colours, whatever the desktop's palette: a
         // dark theme would otherwise put black boxes on the light green.
         box->setPalette(textBoxPalette());
+        // The hint is really the box's text (loading the saved text replaces
+        // it), and its tooltip.
         box->setPlainText(qStringFromU16(hint));
         box->setToolTip(qStringFromU16(hint));
         box->windowKeys = [this](int vk, int mods) { return passKeyToWindow(vk, mods); };

@@ -2,9 +2,9 @@
 // shows help texts in: a title, a prompt line, the text in a read-only
 // rich-edit box on light grey, and one "关闭" button. showAndWait returns
 // only once the window has been closed, by the button, by Esc or by the
-// window frame; meanwhile the owner stays usable, and can be closed (which
-// ends the program and with it the window). Files dropped on its text area are listed in it, one a
-// line (the program installs what a drop becomes: see setFileDropHandler).
+// window frame; meanwhile its owner stays usable and can be closed. Files
+// dropped on its text area are listed in it, one a line (the program
+// installs what a drop becomes: see setFileDropHandler).
 #pragma once
 
 #include <QDialog>
