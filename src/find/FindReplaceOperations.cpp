@@ -121,7 +121,8 @@ SearchReport FindReplaceOperations::FindInDirection(SearchTarget& target, std::u
     // Whole word wins when both are set.
     const bool regex = options.regex && !options.wholeWord;
     if (regex && options.asciiWordClass) RewriteWordClass(needle);
-    TextSearch search(utf8FromUtf16(needle, Utf8Form::Editor), {options.matchCase, options.wholeWord, regex});
+    const std::string pattern = utf8FromUtf16(needle, Utf8Form::Editor);
+    TextSearch search(pattern, {options.matchCase, options.wholeWord, regex});
 
     const auto at = static_cast<std::size_t>(start);
     SearchHit hit = upward ? search.backward(text, at) : search.forward(text, at);
@@ -146,7 +147,7 @@ SearchReport FindReplaceOperations::FindInDirection(SearchTarget& target, std::u
     SearchReport report;
     report.found = hit.found();
     report.quiet = quiet;
-    report.error = error;
+    report.error = inCharacters(error, pattern);
     return report;
 }
 

@@ -24,7 +24,8 @@ struct FindReplaceOptions {
 
 // What a search did: found and selected a match, or not; whether the user
 // is to be told about a failure (replacing searches quietly); the engine's
-// failure when one stopped the search.
+// failure when one stopped the search, a compile error's offset counted in
+// characters of the pattern.
 struct SearchReport {
     bool found = false;
     bool quiet = false;

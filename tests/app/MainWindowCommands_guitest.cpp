@@ -14,15 +14,19 @@
 #include "textio/Paths.h"
 #include "settings/AppConfig.h"
 #include "app/MainWindowTestSupport.h"
+#include "app/gui/QtModalUi.h"
+#include "widgets/gui/QiYunShuRuKuangLei.h"
 #include "support/PopupMenus.h"
 #include "support/ScriptedModalUi.h"
 #include "support/TestSupport.h"
 #include "util/TextUtil.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -313,6 +317,46 @@ TEST_F(MainWindowCommandsTest, NotesAndCalculatorHelpOpenTextWindows) {
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(windows[0].title, QStringLiteral("疑点说明"));
     EXPECT_FALSE(windows[1].text.isEmpty());
+}
+
+// The real text window: Esc closes it, and the main window can be closed
+// while it is open.
+TEST_F(MainWindowCommandsTest, TheNotesWindowClosesOnEscAndHoldsNoWindow) {
+    auto w = start({});
+    std::unique_ptr<ModalUi> scripted = setModalUi(std::make_unique<QtModalUi>());
+    struct Seen {
+        bool shown = false;
+        bool modal = true;
+        bool mainWindowClosed = false;
+        bool closedByEsc = false;
+    } seen;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QiYunShuRuKuangLei* notes = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<QiYunShuRuKuangLei*>(top); t && t->isVisible()) notes = t;
+        if (!notes && clock.elapsed() < 5000) return;
+        poll.stop();
+        if (!notes) return;
+        seen.shown = true;
+        seen.modal = notes->isModal() || QApplication::activeModalWidget() != nullptr;
+        EXPECT_EQ(notes->windowTitle(), QStringLiteral("疑点说明"));
+        seen.mainWindowClosed = w->close();
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+        QApplication::sendEvent(notes->focusWidget(), &esc);
+        seen.closedByEsc = !notes->isVisible();
+        if (notes->isVisible()) notes->reject();
+    });
+    poll.start(1);
+    w->dispatchCommand(cmd::Notes);
+    setModalUi(std::move(scripted));
+    EXPECT_TRUE(seen.shown);
+    EXPECT_FALSE(seen.modal);
+    EXPECT_TRUE(seen.mainWindowClosed);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(seen.closedByEsc);
 }
 
 TEST_F(MainWindowCommandsTest, AssociationOptionIsAppliedAfterItsToggle) {

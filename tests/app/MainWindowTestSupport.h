@@ -42,6 +42,23 @@ inline void key(QWidget* target, int qtKey, Qt::KeyboardModifiers mods = Qt::NoM
     QApplication::sendEvent(target, &release);
 }
 
+// A key as the keyboard delivers it: the press to the widget with the focus,
+// the release to whichever has the focus once the press has been handled.
+inline void keyAtFocus(int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, qtKey, mods, text);
+    if (QWidget* target = QApplication::focusWidget()) QApplication::sendEvent(target, &press);
+    QApplication::processEvents();
+    QKeyEvent release(QEvent::KeyRelease, qtKey, mods, text);
+    if (QWidget* target = QApplication::focusWidget()) QApplication::sendEvent(target, &release);
+}
+
+// A release alone, as when the key's press closed a dialog over the widget.
+inline void releaseOnly(QWidget* target, int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                        const QString& text = {}) {
+    QKeyEvent release(QEvent::KeyRelease, qtKey, mods, text);
+    QApplication::sendEvent(target, &release);
+}
+
 // A shortcut whose modifiers are let go before its key, as quick hands do.
 inline void keyModifiersUpFirst(QWidget* target, int qtKey, Qt::KeyboardModifiers mods) {
     QKeyEvent press(QEvent::KeyPress, qtKey, mods);

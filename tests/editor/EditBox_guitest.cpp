@@ -107,6 +107,134 @@ TEST_F(EditBoxTest, ProgramShortcutsAreNotScintillaCommands) {
     EXPECT_EQ(u"a\r\nb", box.getText()) << "a control character typed leaves the text alone";
 }
 
+TEST_F(EditBoxTest, ChordsTypeNothingAndScintillasOtherKeysAreUnbound) {
+    // Each chord on "one two", CR LF, "three" with the caret before "two"
+    // and "CLIP" on the clipboard: the text, the caret, the clipboard, the
+    // zoom, overtype and the selection mode all stay as they were.
+    struct Row {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;  // as the platform delivers it with the key
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const Row rows[] = {
+        {"Ctrl+=", Qt::Key_Equal, ctrl, "="},
+        {"Ctrl+-", Qt::Key_Minus, ctrl, "-"},
+        {"Ctrl+0", Qt::Key_0, ctrl, "0"},
+        {"Ctrl+1", Qt::Key_1, ctrl, "1"},
+        {"Ctrl+;", Qt::Key_Semicolon, ctrl, ";"},
+        {"Ctrl+,", Qt::Key_Comma, ctrl, ","},
+        {"Ctrl+.", Qt::Key_Period, ctrl, "."},
+        {"Ctrl+'", Qt::Key_Apostrophe, ctrl, "'"},
+        {"Ctrl+Shift+1", Qt::Key_Exclam, ctrlShift, "!"},
+        {"Ctrl+Space", Qt::Key_Space, ctrl, " "},
+        {"Alt+x", Qt::Key_X, Qt::AltModifier, "x"},
+        {"Alt+Shift+x", Qt::Key_X, Qt::AltModifier | Qt::ShiftModifier, "X"},
+        {"Ctrl+L cuts no line", Qt::Key_L, ctrl, "\x0c"},
+        {"Ctrl+Shift+L deletes no line", Qt::Key_L, ctrlShift, "\x0c"},
+        {"Ctrl+Shift+T copies no line", Qt::Key_T, ctrlShift, "\x14"},
+        {"Ctrl+D duplicates nothing", Qt::Key_D, ctrl, "\x04"},
+        {"Ctrl+T swaps no lines", Qt::Key_T, ctrl, "\x14"},
+        {"Ctrl+U changes no case", Qt::Key_U, ctrl, "\x15"},
+        {"Ctrl+Shift+U changes no case", Qt::Key_U, ctrlShift, "\x15"},
+        {"Ctrl+keypad + does not zoom", Qt::Key_Plus, ctrl | Qt::KeypadModifier, "+"},
+        {"Ctrl+keypad - does not zoom", Qt::Key_Minus, ctrl | Qt::KeypadModifier, "-"},
+        {"Ctrl+[ does not move by paragraph", Qt::Key_BracketLeft, ctrl, "\x1b"},
+        {"Ctrl+/ does not move by word part", Qt::Key_Slash, ctrl, "\x1f"},
+        {"Alt+Backspace undoes nothing", Qt::Key_Backspace, Qt::AltModifier, "\x08"},
+        {"Ctrl+Shift+Backspace deletes nothing", Qt::Key_Backspace, ctrlShift, "\x08"},
+        {"Ctrl+Shift+Delete deletes nothing", Qt::Key_Delete, ctrlShift, "\x7f"},
+        {"Alt+Shift+Down starts no column selection", Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier, ""},
+        {"Insert turns on no overtype", Qt::Key_Insert, Qt::NoModifier, ""},
+        {"Shift+Tab removes no indentation", Qt::Key_Backtab, Qt::ShiftModifier, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        box.setText(u"    one two\r\nthree");
+        box.selectRange(8, 8);
+        QApplication::clipboard()->setText(QStringLiteral("CLIP"));
+        typeKey(r.key, r.mods, r.text);
+        EXPECT_EQ(u"    one two\r\nthree", box.getText());
+        EXPECT_EQ(8, box.selectionStart());
+        EXPECT_EQ(8, box.selectionEnd());
+        EXPECT_EQ(QStringLiteral("CLIP"), QApplication::clipboard()->text());
+        EXPECT_EQ(0, sci(Sci::SCI_GETZOOM));
+        EXPECT_EQ(0, sci(Sci::SCI_GETOVERTYPE));
+        EXPECT_EQ(Sci::SC_SEL_STREAM, sci(Sci::SCI_GETSELECTIONMODE));
+        // Plain typing after it still inserts, and never over the next character.
+        typeKey(Qt::Key_X, Qt::NoModifier, "x");
+        EXPECT_EQ(u"    one xtwo\r\nthree", box.getText());
+    }
+}
+
+TEST_F(EditBoxTest, PlainEditingKeysStillAct) {
+    // Each key on "one two" with the caret before "two" and "CLIP" on the
+    // clipboard.
+    struct Row {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        std::u16string expected;
+        long selectionStart;
+        long selectionEnd;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Row rows[] = {
+        {"Left", Qt::Key_Left, Qt::NoModifier, "", u"one two", 3, 3},
+        {"Shift+Right selects", Qt::Key_Right, shift, "", u"one two", 4, 5},
+        {"Ctrl+Right goes by word", Qt::Key_Right, ctrl, "", u"one two", 7, 7},
+        {"Ctrl+Shift+Left selects a word", Qt::Key_Left, ctrl | shift, "", u"one two", 0, 4},
+        {"Home", Qt::Key_Home, Qt::NoModifier, "", u"one two", 0, 0},
+        {"Shift+End selects to the line end", Qt::Key_End, shift, "", u"one two", 4, 7},
+        {"Ctrl+End", Qt::Key_End, ctrl, "", u"one two", 7, 7},
+        {"Ctrl+A", Qt::Key_A, ctrl, "\x01", u"one two", 0, 7},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, "\x08", u"onetwo", 3, 3},
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, "\x7f", u"one wo", 4, 4},
+        {"Ctrl+Backspace deletes the word before", Qt::Key_Backspace, ctrl, "\x08", u"two", 0, 0},
+        {"Ctrl+Delete deletes the word after", Qt::Key_Delete, ctrl, "\x7f", u"one ", 4, 4},
+        {"Ctrl+V pastes", Qt::Key_V, ctrl, "\x16", u"one CLIPtwo", 8, 8},
+        {"Shift+Insert pastes", Qt::Key_Insert, shift, "", u"one CLIPtwo", 8, 8},
+        {"Enter", Qt::Key_Return, Qt::NoModifier, "\r", u"one \r\ntwo", 6, 6},
+        {"Shift+Enter", Qt::Key_Return, shift, "\r", u"one \r\ntwo", 6, 6},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, "\t", u"one \ttwo", 5, 5},
+        {"a shifted letter", Qt::Key_T, shift, "T", u"one Ttwo", 5, 5},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        box.setText(u"one two");
+        box.selectRange(4, 4);
+        QApplication::clipboard()->setText(QStringLiteral("CLIP"));
+        typeKey(r.key, r.mods, r.text);
+        EXPECT_EQ(r.expected, box.getText());
+        EXPECT_EQ(r.selectionStart, box.selectionStart());
+        EXPECT_EQ(r.selectionEnd, box.selectionEnd());
+    }
+
+    // The clipboard keys and undo and redo, one after the other.
+    box.setTextForLoad("one two");
+    box.selectRange(4, 7);
+    typeKey(Qt::Key_C, ctrl, "\x03");
+    EXPECT_EQ(QStringLiteral("two"), QApplication::clipboard()->text());
+    typeKey(Qt::Key_X, ctrl, "\x18");
+    EXPECT_EQ(u"one ", box.getText());
+    typeKey(Qt::Key_Z, ctrl, "\x1a");
+    EXPECT_EQ(u"one two", box.getText());
+    typeKey(Qt::Key_Y, ctrl, "\x19");
+    EXPECT_EQ(u"one ", box.getText());
+    typeKey(Qt::Key_Z, ctrl, "\x1a");
+    box.selectRange(0, 3);
+    typeKey(Qt::Key_Insert, ctrl, "");
+    EXPECT_EQ(QStringLiteral("one"), QApplication::clipboard()->text());
+    box.selectRange(4, 7);
+    typeKey(Qt::Key_Delete, shift, "\x7f");
+    EXPECT_EQ(u"one ", box.getText());
+    EXPECT_EQ(QStringLiteral("two"), QApplication::clipboard()->text());
+}
+
 TEST_F(EditBoxTest, MarginGrowsWithLineCount) {
     struct Case {
         int lines;
@@ -607,16 +735,22 @@ TEST_F(EditBoxTest, KeyEventsCarryVirtualKeysAndModifiers) {
     EXPECT_EQ(expected, pressed);
     EXPECT_EQ(expected, released) << "auto-repeat releases are not reported";
 
+    QKeyEvent handledPress(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, "\x13");
+    QApplication::sendEvent(&box, &handledPress);
     QKeyEvent handledRelease(QEvent::KeyRelease, Qt::Key_S, Qt::ControlModifier, "\x13");
     handledRelease.ignore();
     QApplication::sendEvent(&box, &handledRelease);
     EXPECT_TRUE(handledRelease.isAccepted());
+    QKeyEvent unhandledPress(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q");
+    QApplication::sendEvent(&box, &unhandledPress);
     QKeyEvent unhandledRelease(QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier, "q");
     QApplication::sendEvent(&box, &unhandledRelease);
     EXPECT_FALSE(unhandledRelease.isAccepted());
 
-    // Ctrl let go before the letter: the release still counts as Ctrl+S;
-    // a later release of the same key alone is a plain key again.
+    // Ctrl let go before the letter: the release still counts as Ctrl+S.
+    // A release whose press the box did not see (it went to a dialog that
+    // closed on it, or to a widget that moved the focus here) is not
+    // reported, nor the release of a key held while the focus left.
     released.clear();
     QKeyEvent ctrlDown(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
     QApplication::sendEvent(&box, &ctrlDown);
@@ -628,9 +762,14 @@ TEST_F(EditBoxTest, KeyEventsCarryVirtualKeysAndModifiers) {
     QApplication::sendEvent(&box, &upAfterCtrl);
     QKeyEvent strayUp(QEvent::KeyRelease, Qt::Key_S, Qt::NoModifier, "s");
     QApplication::sendEvent(&box, &strayUp);
-    ASSERT_EQ(3u, released.size());
-    EXPECT_EQ((std::pair<int, int>{0x53, 0x2000}), released[1]);
-    EXPECT_EQ((std::pair<int, int>{0x53, 0}), released[2]);
+    QKeyEvent f3Down(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+    QApplication::sendEvent(&box, &f3Down);
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(&box, &focusOut);
+    QKeyEvent f3Up(QEvent::KeyRelease, Qt::Key_F3, Qt::NoModifier);
+    QApplication::sendEvent(&box, &f3Up);
+    const std::vector<std::pair<int, int>> reported = {{0x53, 0x2000}};
+    EXPECT_EQ(reported, released);
 }
 
 TEST_F(EditBoxTest, RightButtonIsReportedAfterTheCaretMoved) {

@@ -11,7 +11,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPlainTextEdit>
 
 #include <optional>
@@ -25,7 +27,9 @@ namespace fs = std::filesystem;
 using Panel = ChaZhaoTiHuanMianBanLei;
 using test::flush;
 using test::key;
+using test::keyAtFocus;
 using test::keyModifiersUpFirst;
+using test::releaseOnly;
 using test::typeText;
 using test::u16;
 
@@ -209,8 +213,10 @@ TEST_F(FindPanelTest, FindNextAndPrevious) {
         {"multi-line text against CR line ends", "x\ra\rb\r", u"a\r\nb", {}, false, 0, 0, F3, {2, 5}, {}},
         {"Ctrl+Enter in the find box", "xyz xyz", u"yz", {}, true, 3, 3, CtrlEnterInFindBox, {5, 7}, {}},
         {"Ctrl let go before Enter", "xyz xyz", u"yz", {}, true, 3, 3, CtrlUpBeforeEnterInFindBox, {5, 7}, {}},
-        {"a pattern that does not compile finds nothing", "(ab", u"(ab", {Panel::RegexFindBox}, false, 0, 0, F3,
-         none, QStringLiteral("找不到：(ab")},
+        {"a pattern that does not compile says why", "(ab", u"(ab", {Panel::RegexFindBox}, false, 0, 0, F3,
+         none, QStringLiteral("查找失败：缺少右括号（第 3 个字符之后）")},
+        {"its place counted in characters", "中文(ab", u"中文(ab", {Panel::RegexFindBox}, false, 0, 0, F4, none,
+         QStringLiteral("查找失败：缺少右括号（第 5 个字符之后）")},
         {"an empty match is selected empty", "ab", u"x*", {Panel::RegexFindBox}, true, 1, 1, F3, {1, 1}, {}},
     };
     for (const Row& r : rows) {
@@ -284,6 +290,7 @@ TEST_F(FindPanelTest, KeysInTheBoxes) {
     EXPECT_EQ(panel.findText(), u"xyz");
     EXPECT_EQ(panel.replacementText(), u"R");
     // Plain Enter breaks the line; the shortcuts of the window work in the box.
+    panel.findBox()->moveCursor(QTextCursor::End);
     key(panel.findBox(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     EXPECT_EQ(panel.findText(), u"xyz\r\n");
     key(panel.findBox(), Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\x08"));
@@ -301,6 +308,185 @@ TEST_F(FindPanelTest, KeysInTheBoxes) {
     EXPECT_FALSE(panel.isVisible());
     EXPECT_EQ(QApplication::focusWidget(), &editor);
     EXPECT_EQ(storedInFile(u"编辑框查找内容"), u"");
+}
+
+TEST_F(FindPanelTest, CommandKeysActOnceWhereverTheFocusIs) {
+    enum Focus { Editor, FindBox, ReplaceBox, NextButton };
+    struct Row {
+        const char* what;
+        Focus from;
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        size_t newPages;
+        bool panelVisible;
+        Focus focusAfter;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Row rows[] = {
+        {"Ctrl+N in the find box", FindBox, Qt::Key_N, ctrl, "\x0e", 1, true, Editor},
+        {"Ctrl+N in the replace box", ReplaceBox, Qt::Key_N, ctrl, "\x0e", 1, true, Editor},
+        {"Ctrl+N on a panel button", NextButton, Qt::Key_N, ctrl, "\x0e", 1, true, Editor},
+        {"Ctrl+Shift+N in the find box", FindBox, Qt::Key_N, ctrl | Qt::ShiftModifier, "\x0e", 10, true, Editor},
+        {"Ctrl+N in the editor", Editor, Qt::Key_N, ctrl, "\x0e", 1, true, Editor},
+        {"Ctrl+G in the find box hides the panel", FindBox, Qt::Key_G, ctrl, "\x07", 0, false, Editor},
+        {"Esc in the replace box hides the panel", ReplaceBox, Qt::Key_Escape, Qt::NoModifier, "\x1b", 0, false,
+         Editor},
+        {"Ctrl+H in the find box goes to the replace box", FindBox, Qt::Key_H, ctrl, "\x08", 0, true, ReplaceBox},
+        {"Ctrl+F in the replace box goes to the find box", ReplaceBox, Qt::Key_F, ctrl, "\x06", 0, true, FindBox},
+        {"Ctrl+H in the editor", Editor, Qt::Key_H, ctrl, "\x08", 0, true, ReplaceBox},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto w = openText("abc abc");
+        Panel& panel = openPanel(*w);
+        panel.setFindText(u"typed");
+        panel.setReplacementText(u"with");
+        QiYunHuoHuaBianJiKuang1& editor = editorOf(*w);
+        editor.selectRange(4, 7);
+        QWidget* const widgets[] = {&editor, panel.findBox(), panel.replaceBox(),
+                                    panel.button(Panel::FindNextButton)};
+        widgets[r.from]->setFocus();
+        flush(*w);
+        ASSERT_EQ(QApplication::focusWidget(), widgets[r.from]);
+        const size_t before = w->documents().size();
+
+        keyAtFocus(r.key, r.mods, r.text);
+        flush(*w);
+
+        EXPECT_EQ(w->documents().size(), before + r.newPages);
+        EXPECT_EQ(panel.isVisible(), r.panelVisible);
+        QWidget* const expectedFocus = r.focusAfter == Editor ? static_cast<QWidget*>(&editorOf(*w))
+                                                              : widgets[r.focusAfter];
+        EXPECT_EQ(QApplication::focusWidget(), expectedFocus);
+        if (r.from != Editor)
+            EXPECT_EQ(panel.findText(), u"typed") << "keys within the panel keep the text being typed";
+        EXPECT_EQ(panel.replacementText(), u"with");
+        EXPECT_EQ(editor.getText(), u"abc abc");
+        EXPECT_TRUE(modal_.ui().messages.empty());
+    }
+}
+
+// The release of a key whose press went to a dialog, closing it (Esc or
+// Enter on "找不到"), reaches the window the dialog leaves: it runs nothing.
+TEST_F(FindPanelTest, AReleaseWithoutItsPressRunsNothing) {
+    auto w = openText("xyz xyz");
+    QiYunHuoHuaBianJiKuang1& editor = editorOf(*w);
+    Panel& panel = openPanel(*w);
+    panel.setFindText(u"yz");
+    setCaret(editor, 0);
+
+    releaseOnly(&editor, Qt::Key_Escape);
+    EXPECT_TRUE(panel.isVisible()) << "Esc";
+    releaseOnly(&editor, Qt::Key_F3);
+    releaseOnly(panel.findBox(), Qt::Key_Return, Qt::ControlModifier, QStringLiteral("\r"));
+    EXPECT_EQ(selection(editor), std::make_pair(0L, 0L)) << "F3 and Ctrl+Enter searched nothing";
+    releaseOnly(&editor, Qt::Key_N, Qt::ControlModifier, QStringLiteral("\x0e"));
+    EXPECT_EQ(w->documents().size(), 1u) << "Ctrl+N";
+    EXPECT_TRUE(modal_.ui().messages.empty());
+
+    // Pressed and released in place, the same keys act.
+    key(panel.findBox(), Qt::Key_Return, Qt::ControlModifier, QStringLiteral("\r"));
+    EXPECT_EQ(selection(editor), std::make_pair(1L, 3L));
+    key(&editor, Qt::Key_F3);
+    EXPECT_EQ(selection(editor), std::make_pair(5L, 7L));
+}
+
+// With no document open nothing in the window holds the focus; the window
+// takes the command keys itself.
+TEST_F(FindPanelTest, CommandKeysWorkWithNoDocumentOpen) {
+    auto w = start({u16(dir_.path())});
+    ASSERT_TRUE(w->documents().empty());
+    w->activateWindow();
+    w->setFocus();
+    flush(*w);
+    key(w.get(), Qt::Key_N, Qt::ControlModifier, QStringLiteral("\x0e"));
+    flush(*w);
+    EXPECT_EQ(w->documents().size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), &editorOf(*w));
+}
+
+// F3 and F4 before the panel was ever shown would search for a text nobody
+// can see: the hint, or what the last run left in the box. They open the
+// panel as Ctrl+F does.
+TEST_F(FindPanelTest, FindNextBeforeThePanelWasShownOpensIt) {
+    enum How { F3, F4, ShiftF4, MenuFindNext, MenuFindPrevious };
+    const struct {
+        const char* what;
+        How how;
+        bool lastRunsText;  // else a first start, with the hint in the box
+        bool selection;     // the editor's selection is "abc"
+    } rows[] = {
+        {"F3 on a first start", F3, false, false},
+        {"F4 with the last run's text", F4, true, false},
+        {"Shift+F4 with a selection", ShiftF4, false, true},
+        {"查找下一个 from the menu", MenuFindNext, true, true},
+        {"查找上一个 from the menu", MenuFindPrevious, false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove(fs::path(configFile_));
+        appConfig().Open(configFile_);
+        if (r.lastRunsText) {
+            auto before = openText("abc");
+            Panel& panel = openPanel(*before);
+            panel.setFindText(u"abc");
+            panel.ClosePanel();
+        }
+        modal_.ui().messages.clear();
+        auto w = openText("abc abc");
+        QiYunHuoHuaBianJiKuang1& editor = editorOf(*w);
+        if (r.selection) editor.selectRange(4, 7);
+        else setCaret(editor, 1);
+        const auto selectedBefore = selection(editor);
+        switch (r.how) {
+        case F3: key(&editor, Qt::Key_F3); break;
+        case F4: key(&editor, Qt::Key_F4); break;
+        case ShiftF4: key(&editor, Qt::Key_F4, Qt::ShiftModifier); break;
+        case MenuFindNext: w->dispatchCommand(cmd::FindNext); break;
+        case MenuFindPrevious: w->dispatchCommand(cmd::FindPrevious); break;
+        }
+        flush(*w);
+        ASSERT_NE(w->findPanel(), nullptr);
+        Panel& panel = *w->findPanel();
+        EXPECT_TRUE(panel.isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), panel.findBox());
+        const std::u16string expected = r.selection ? u"abc" : r.lastRunsText ? u"abc" : u16FromQString(kFindHint);
+        EXPECT_EQ(panel.findText(), expected);
+        EXPECT_EQ(panel.findBox()->textCursor().selectedText(), qStringFromU16(expected));
+        EXPECT_EQ(selection(editor), selectedBefore) << "nothing was searched";
+        EXPECT_TRUE(modal_.ui().messages.empty());
+
+        // Now that the text can be seen, F3 searches, also once the panel is hidden again.
+        panel.setFindText(u"abc");
+        key(&editor, Qt::Key_G, Qt::ControlModifier);
+        ASSERT_FALSE(panel.isVisible());
+        setCaret(editor, 1);
+        key(&editor, Qt::Key_F3);
+        EXPECT_EQ(selection(editor), std::make_pair(0L, 3L));
+        EXPECT_FALSE(panel.isVisible());
+    }
+}
+
+TEST_F(FindPanelTest, TheBoxesKeepTheirLightColoursOnADarkDesktop) {
+    struct DarkDesktop {
+        QPalette before = QApplication::palette();
+        // A dark window colour gives black bases and white text.
+        DarkDesktop() { QApplication::setPalette(QPalette(QColor(60, 60, 60), QColor(32, 32, 32))); }
+        ~DarkDesktop() { QApplication::setPalette(before); }
+    } dark;
+    ASSERT_EQ(QApplication::palette().color(QPalette::Base), QColor(Qt::black));
+    auto w = openText("abc");
+    Panel& panel = openPanel(*w);
+    panel.setFindText(u"a");
+    panel.setReplacementText(u"b");
+    for (QPlainTextEdit* box : {panel.findBox(), panel.replaceBox()}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->moveCursor(QTextCursor::End);
+        const QImage shown = box->viewport()->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(shown.width() - 3, shown.height() - 3), QColor(Qt::white)) << "a white box";
+        EXPECT_EQ(box->palette().color(QPalette::Text), QColor(Qt::black));
+    }
 }
 
 TEST_F(FindPanelTest, ReplaceOnceStepsThroughTheMatches) {
@@ -472,11 +658,27 @@ TEST_F(FindPanelTest, RegularExpressionFindNeverCrashesOnALongLine) {
     QiYunHuoHuaBianJiKuang1& editor = editorOf(*w);
     Panel& panel = openPanel(*w);
     setOption(panel, Panel::RegexFindBox, true);
-    for (const char16_t* pattern : {u"(a|b)*c", u"(.|\\n)*x", u"((a|b)*)*c", u"[", u"(?<=a+)b"}) {
+    // The search stops at the engine's bounds, and says so rather than
+    // "找不到"; which bound it meets first is the engine's affair.
+    for (const char16_t* pattern : {u"(a|b)*c", u"(.|\\n)*x", u"((a|b)*)*c"}) {
+        SCOPED_TRACE(qStringFromU16(pattern).toStdString());
         modal_.ui().messages.clear();
         panel.setFindText(pattern);
         key(&editor, Qt::Key_F3);
-        EXPECT_EQ(messageTexts(), std::vector<QString>{QStringLiteral("找不到：") + qStringFromU16(pattern)});
+        const std::vector<QString> texts = messageTexts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("查找失败：")) && texts[0].contains(QStringLiteral("超过上限")))
+            << texts[0].toStdString();
+    }
+    const std::pair<const char16_t*, QString> compileErrors[] = {
+        {u"[", QStringLiteral("查找失败：字符类缺少结尾的 ]（第 1 个字符之后）")},
+        {u"(?<=a+)b", QStringLiteral("查找失败：向后断言的长度不固定（表达式开头）")},
+    };
+    for (const auto& [pattern, message] : compileErrors) {
+        modal_.ui().messages.clear();
+        panel.setFindText(pattern);
+        key(&editor, Qt::Key_F3);
+        EXPECT_EQ(messageTexts(), std::vector<QString>{message});
     }
     panel.setFindText(u"[ab]+$");
     key(&editor, Qt::Key_F3);

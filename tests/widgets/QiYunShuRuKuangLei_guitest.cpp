@@ -17,9 +17,15 @@
 namespace yunjian {
 namespace {
 
-// Runs act on the information window once it is shown modally. Should act
-// leave it open, the window is closed anyway so the test ends, and the
-// result says so.
+// The information window on the screen, if one is.
+QiYunShuRuKuangLei* shownWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<QiYunShuRuKuangLei*>(w); window && window->isVisible()) return window;
+    return nullptr;
+}
+
+// Runs act on the information window once it is shown. Should act leave it
+// open, the window is closed anyway so the test ends, and the result says so.
 struct WhileShown {
     bool seen = false;
     bool leftOpen = false;
@@ -29,7 +35,7 @@ struct WhileShown {
         auto* clock = new QElapsedTimer;
         clock->start();
         QObject::connect(timer, &QTimer::timeout, [this, timer, clock, act = std::move(act)] {
-            auto* window = qobject_cast<QiYunShuRuKuangLei*>(QApplication::activeModalWidget());
+            QiYunShuRuKuangLei* window = shownWindow();
             if (!window && clock->elapsed() < 5000) return;
             timer->stop();
             timer->deleteLater();
@@ -57,7 +63,7 @@ void leftPress(QWidget* w) {
     QApplication::sendEvent(w, &release);
 }
 
-TEST(InformationWindow, ShowsItsTextsModallyUntilClosedWithTheButton) {
+TEST(InformationWindow, ShowsItsTextsUntilClosedWithTheButtonLeavingTheOwnerFree) {
     QWidget owner;
     owner.show();
     QiYunShuRuKuangLei window(&owner);
@@ -67,24 +73,28 @@ TEST(InformationWindow, ShowsItsTextsModallyUntilClosedWithTheButton) {
 
     WhileShown shown;
     QString prompt, text, caption;
-    bool readOnly = false, modal = false, openWhileRunning = false;
+    bool readOnly = false, modal = true, openWhileRunning = false, ownerClosed = false;
     QColor background;
     shown.arm([&](QiYunShuRuKuangLei* w) {
         openWhileRunning = w->isVisible();
-        modal = w->isModal() && w->parentWidget() == &owner;
+        modal = w->isModal() || QApplication::activeModalWidget() != nullptr;
+        EXPECT_EQ(w->parentWidget(), &owner);
         prompt = w->promptLabel()->text();
         text = w->textBox()->toPlainText();
         readOnly = w->textBox()->isReadOnly();
         background = w->textBox()->palette().color(QPalette::Base);
         caption = w->closeButton()->caption();
+        // The owner is not held: it can be closed while the text is shown.
+        ownerClosed = owner.close();
         leftPress(w->closeButton());
     });
-    window.showModal();
+    window.showAndWait();
 
     ASSERT_TRUE(shown.seen);
     EXPECT_FALSE(shown.leftOpen) << "the button closes the window";
     EXPECT_TRUE(openWhileRunning);
-    EXPECT_TRUE(modal);
+    EXPECT_FALSE(modal);
+    EXPECT_TRUE(ownerClosed);
     EXPECT_EQ(QStringLiteral("疑点说明"), window.windowTitle());
     EXPECT_EQ(QStringLiteral("信息："), prompt) << "an empty prompt shows the default";
     EXPECT_EQ(QStringLiteral("第一行\n第二行"), text);
@@ -99,9 +109,14 @@ TEST(InformationWindow, OtherWaysOfClosingAlsoEndTheLoop) {
         const char* name;
         std::function<void(QiYunShuRuKuangLei*)> close;
     } cases[] = {
-        {"Esc", [](QiYunShuRuKuangLei* w) {
+        {"Esc in the text", [](QiYunShuRuKuangLei* w) {
              QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
              QApplication::sendEvent(w->textBox(), &esc);
+         }},
+        {"Esc on the button, which has the focus when the window opens", [](QiYunShuRuKuangLei* w) {
+             ASSERT_EQ(w->focusWidget(), w->closeButton());
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+             QApplication::sendEvent(w->focusWidget(), &esc);
          }},
         {"Enter on the button", [](QiYunShuRuKuangLei* w) {
              QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -115,7 +130,7 @@ TEST(InformationWindow, OtherWaysOfClosingAlsoEndTheLoop) {
         window.setText(QStringLiteral("x"));
         WhileShown shown;
         shown.arm(c.close);
-        window.showModal();
+        window.showAndWait();
         EXPECT_TRUE(shown.seen);
         EXPECT_FALSE(shown.leftOpen);
     }

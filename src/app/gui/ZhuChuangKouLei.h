@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/gui/ModalUi.h"
+#include "platform/gui/VirtualKeys.h"
 #include "app/StatusColumns.h"
 #include "instances/HandOffMessage.h"
 #include "platform/FileSystem.h"
@@ -126,6 +127,10 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Keys that reach the window itself, with nothing in it focused (no
+    // document open): its command keys act when they are released.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -204,6 +209,7 @@ private:
     QMetaObject::Connection pendingHandOffsWatch_;
     bool closing_ = false;
     ChaZhaoTiHuanMianBanLei* findPanel_ = nullptr;  // a child window, made on first use
+    ShortcutRelease windowKeys_;  // keys pressed with the window itself focused
     std::unique_ptr<QiYunShuZhiBiaoDaShiYunSuanLei> calculator_;
 };
 

@@ -23,7 +23,9 @@
 #include "util/TextUtil.h"
 #include "widgets/gui/FontFromDescription.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QPrinter>
 #include <QTextDocument>
@@ -268,6 +270,35 @@ bool ZhuChuangKouLei::handleCommandKey(int virtualKey, int modifiers) {
     if (key.focusEditor)
         if (JiShiBenWenDang* doc = currentDocument()) doc->editor()->setFocus();
     return key.handled;
+}
+
+namespace {
+
+// Whether a key event at the window is the window's own: nothing inside it
+// has the focus. Keys a child let through arrive here too, and are that
+// child's to act on.
+bool windowHasTheKeys(const QWidget* window) {
+    const QWidget* focused = QApplication::focusWidget();
+    return focused == nullptr || focused == window;
+}
+
+}  // namespace
+
+void ZhuChuangKouLei::keyPressEvent(QKeyEvent* event) {
+    if (windowHasTheKeys(this)) windowKeys_.pressed(*event);
+    QWidget::keyPressEvent(event);
+}
+
+void ZhuChuangKouLei::keyReleaseEvent(QKeyEvent* event) {
+    if (!event->isAutoRepeat() && windowHasTheKeys(this)) {
+        bool pressedHere = false;
+        const VirtualKeyEvent key = windowKeys_.released(*event, &pressedHere);
+        if (pressedHere && handleCommandKey(key.virtualKey, key.modifiers)) {
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyReleaseEvent(event);
 }
 
 void ZhuChuangKouLei::dispatchCommand(int id) {

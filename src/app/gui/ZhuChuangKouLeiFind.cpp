@@ -40,6 +40,13 @@ bool ZhuChuangKouLei::findPanelKey(int virtualKey, int modifiers) {
     // their own editing keys (Ctrl+C, Ctrl+V, Ctrl+Z, ...) among them.
     const KeyCommand key = commandForKey(virtualKey, modifiers, findPanelVisible());
     if (key.command == 0) return false;
+    if (key.command == cmd::Find || key.command == cmd::Replace) {
+        // Within the panel these keys only go from box to box: the text
+        // typed into the find box stays, rather than giving way to the
+        // editor's selection.
+        findPanel_->focusBox(key.command == cmd::Replace);
+        return true;
+    }
     dispatchCommand(key.command);
     if (key.focusEditor)
         if (JiShiBenWenDang* doc = currentDocument()) doc->editor()->setFocus();
@@ -64,8 +71,17 @@ void ZhuChuangKouLei::runFindCommand(int commandId) {
         layoutMainWindow();
         return;
     }
-    case cmd::FindNext: ensureFindPanel().FindInDirection(false, false); return;
-    case cmd::FindPrevious: ensureFindPanel().FindInDirection(true, false); return;
+    case cmd::FindNext:
+    case cmd::FindPrevious:
+        // Before the panel was ever shown, its find box holds a text nobody
+        // has seen (the hint, or the last run's); the panel opens as for
+        // Ctrl+F instead, for the user to say what to find.
+        if (!findPanel_) {
+            runFindCommand(cmd::Find);
+            return;
+        }
+        findPanel_->FindInDirection(commandId == cmd::FindPrevious, false);
+        return;
     default: return;
     }
 }

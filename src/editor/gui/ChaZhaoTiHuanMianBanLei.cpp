@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -52,14 +53,19 @@ protected:
     void keyPressEvent(QKeyEvent* event) override {
         shortcutRelease_.pressed(*event);
         const VirtualKeyEvent key = virtualKeyFromEvent(*event);
-        // Ctrl+F and Ctrl+H type nothing here, and Ctrl+Enter inserts no
-        // line break: Ctrl+Enter in the find box is the search key.
-        if (key.modifiers == kModifierCtrl &&
-            (key.virtualKey == 'F' || key.virtualKey == 'H' || key.virtualKey == kVkEnter)) {
+        // Ctrl+Enter inserts no line break: in the find box it is the
+        // search key, and it acts when it is released.
+        if (key.modifiers == kModifierCtrl && key.virtualKey == kVkEnter) {
             event->accept();
             return;
         }
+        // The window's command keys act here, once, when they go down.
         if (windowKeys && windowKeys(key.virtualKey, key.modifiers)) {
+            event->accept();
+            return;
+        }
+        // Ctrl+F and Ctrl+H never type anything here.
+        if (key.modifiers == kModifierCtrl && (key.virtualKey == 'F' || key.virtualKey == 'H')) {
             event->accept();
             return;
         }
@@ -68,18 +74,22 @@ protected:
 
     void keyReleaseEvent(QKeyEvent* event) override {
         if (!event->isAutoRepeat()) {
-            const VirtualKeyEvent key = shortcutRelease_.released(*event);
-            if (key.modifiers == kModifierCtrl && (key.virtualKey == 'F' || key.virtualKey == 'H')) {
-                event->accept();
-                return;
-            }
+            bool pressedHere = false;
+            const VirtualKeyEvent key = shortcutRelease_.released(*event, &pressedHere);
             if (key.modifiers == kModifierCtrl && key.virtualKey == kVkEnter) {
                 event->accept();
-                if (ctrlEnterReleased) ctrlEnterReleased();
+                // Only a Ctrl+Enter typed here searches: not the release of
+                // one that closed a message box over the panel.
+                if (pressedHere && ctrlEnterReleased) ctrlEnterReleased();
                 return;
             }
         }
         QPlainTextEdit::keyReleaseEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override {
+        shortcutRelease_.forget();
+        QPlainTextEdit::focusOutEvent(event);
     }
 
 private:
@@ -111,6 +121,23 @@ QString forBox(std::u16string_view text) {
         }
     }
     return qStringFromU16(shown);
+}
+
+// White boxes with black text on the panel's green, selections in the
+// usual blue.
+QPalette textBoxPalette() {
+    const QColor panel = QiYunAnNiu1::toQColor(kPanelColour);
+    QPalette palette(QColor(240, 240, 240), panel);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Base, Qt::white);
+        palette.setColor(group, QPalette::Text, Qt::black);
+        palette.setColor(group, QPalette::WindowText, Qt::black);
+        palette.setColor(group, QPalette::Highlight, QColor(0, 120, 215));
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Base, panel);
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+    return palette;
 }
 
 QRect designRect(int x, int y, int w, int h) {
@@ -172,6 +199,9 @@ void ChaZhaoTiHuanMianBanLei::createControls() {
         box->setObjectName(QStringLiteral("control%1").arg(id));
         box->setFont(fontFromDescription(QString::fromUtf8(kTextBoxFont)));
         box->setGeometry(designRect(x, y, w, h));
+        // The panel's own light colours, whatever the desktop's palette: a
+        // dark theme would otherwise put black boxes on the light green.
+        box->setPalette(textBoxPalette());
         // The hint is really the box's text (loading the saved text replaces
         // it), and its tooltip.
         box->setPlainText(qStringFromU16(hint));
@@ -323,6 +353,10 @@ void ChaZhaoTiHuanMianBanLei::takeSelectionAndFocus(bool replaceBox) {
         const std::u16string selected = editor->selectedTextOrEmpty();
         if (!selected.empty()) setFindText(selected);
     }
+    focusBox(replaceBox);
+}
+
+void ChaZhaoTiHuanMianBanLei::focusBox(bool replaceBox) {
     QPlainTextEdit* box = replaceBox ? replaceBox_ : findBox_;
     box->setFocus();
     box->selectAll();
@@ -344,6 +378,12 @@ void ChaZhaoTiHuanMianBanLei::message(const QString& text) {
 }
 
 void ChaZhaoTiHuanMianBanLei::tellSearchReport(const SearchReport& report, bool upward) {
+    // A pattern that does not compile, or a search that reached a bound,
+    // is said as such, so that it is not taken for "nothing matches".
+    if (!report.found && report.error.failed()) {
+        message(QStringLiteral("查找失败：") + qStringFromU16(regexFailureText(report.error)));
+        return;
+    }
     if (!report.tellNotFound()) return;
     QString text = QStringLiteral("找不到：") + qStringFromU16(findText());
     if (upward) text = QStringLiteral("向上") + text;

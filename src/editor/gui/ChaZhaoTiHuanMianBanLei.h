@@ -82,6 +82,8 @@ public:
     // the text to find; the find or the replace box gets the focus with its
     // text selected.
     void takeSelectionAndFocus(bool replaceBox);
+    // The find or the replace box gets the focus with its text selected.
+    void focusBox(bool replaceBox);
 
     // The boxes' texts with CR LF line breaks, as the user typed them.
     std::u16string findText() const;

@@ -76,11 +76,68 @@ constexpr int kStyleDefault = 32;
 constexpr const char* kFontFace = "微软雅黑";
 constexpr int kFontPoints = 11;
 
-// Scintilla key codes: the key in the low word, its modifiers (2 Ctrl,
-// 3 Ctrl+Shift) in the high word. These keys belong to the program's own
-// shortcuts (save, save as, new page, ten new pages, find, replace, panel).
-constexpr unsigned long kProgramKeys[] = {0x20053, 0x30053, 0x2004E, 0x3004E,
-                                          0x20046, 0x20048, 0x20047};
+// The keys Scintilla acts on by itself: moving the caret and extending the
+// selection, deleting, breaking the line, the clipboard, undo and redo, and
+// select all, as in any plain text box. Everything else Scintilla would bind
+// by default (cutting, duplicating or swapping lines, changing case, zoom,
+// overtype, rectangular selection, ...) is left unbound: the program names
+// none of it, and the keys of its own commands (Ctrl+S, Ctrl+N, Ctrl+F, ...)
+// must reach the command-key table instead.
+struct EditingKey {
+    int key;        // SCK_* or the upper-case letter
+    int modifiers;  // SCMOD_*
+    int command;    // the SCI_* message the key runs
+};
+constexpr int kNorm = Sci::SCMOD_NORM;
+constexpr int kShift = Sci::SCMOD_SHIFT;
+constexpr int kCtrl = Sci::SCMOD_CTRL;
+constexpr int kCtrlShift = Sci::SCMOD_CTRL | Sci::SCMOD_SHIFT;
+constexpr EditingKey kEditingKeys[] = {
+    {Sci::SCK_DOWN, kNorm, Sci::SCI_LINEDOWN},
+    {Sci::SCK_DOWN, kShift, Sci::SCI_LINEDOWNEXTEND},
+    {Sci::SCK_UP, kNorm, Sci::SCI_LINEUP},
+    {Sci::SCK_UP, kShift, Sci::SCI_LINEUPEXTEND},
+    {Sci::SCK_LEFT, kNorm, Sci::SCI_CHARLEFT},
+    {Sci::SCK_LEFT, kShift, Sci::SCI_CHARLEFTEXTEND},
+    {Sci::SCK_LEFT, kCtrl, Sci::SCI_WORDLEFT},
+    {Sci::SCK_LEFT, kCtrlShift, Sci::SCI_WORDLEFTEXTEND},
+    {Sci::SCK_RIGHT, kNorm, Sci::SCI_CHARRIGHT},
+    {Sci::SCK_RIGHT, kShift, Sci::SCI_CHARRIGHTEXTEND},
+    {Sci::SCK_RIGHT, kCtrl, Sci::SCI_WORDRIGHT},
+    {Sci::SCK_RIGHT, kCtrlShift, Sci::SCI_WORDRIGHTEXTEND},
+    {Sci::SCK_HOME, kNorm, Sci::SCI_VCHOME},
+    {Sci::SCK_HOME, kShift, Sci::SCI_VCHOMEEXTEND},
+    {Sci::SCK_HOME, kCtrl, Sci::SCI_DOCUMENTSTART},
+    {Sci::SCK_HOME, kCtrlShift, Sci::SCI_DOCUMENTSTARTEXTEND},
+    {Sci::SCK_END, kNorm, Sci::SCI_LINEEND},
+    {Sci::SCK_END, kShift, Sci::SCI_LINEENDEXTEND},
+    {Sci::SCK_END, kCtrl, Sci::SCI_DOCUMENTEND},
+    {Sci::SCK_END, kCtrlShift, Sci::SCI_DOCUMENTENDEXTEND},
+    {Sci::SCK_PRIOR, kNorm, Sci::SCI_PAGEUP},
+    {Sci::SCK_PRIOR, kShift, Sci::SCI_PAGEUPEXTEND},
+    {Sci::SCK_NEXT, kNorm, Sci::SCI_PAGEDOWN},
+    {Sci::SCK_NEXT, kShift, Sci::SCI_PAGEDOWNEXTEND},
+    {Sci::SCK_BACK, kNorm, Sci::SCI_DELETEBACK},
+    {Sci::SCK_BACK, kShift, Sci::SCI_DELETEBACK},
+    {Sci::SCK_BACK, kCtrl, Sci::SCI_DELWORDLEFT},
+    {Sci::SCK_DELETE, kNorm, Sci::SCI_CLEAR},
+    {Sci::SCK_DELETE, kCtrl, Sci::SCI_DELWORDRIGHT},
+    {Sci::SCK_DELETE, kShift, Sci::SCI_CUT},
+    {Sci::SCK_INSERT, kShift, Sci::SCI_PASTE},
+    {Sci::SCK_INSERT, kCtrl, Sci::SCI_COPY},
+    {Sci::SCK_RETURN, kNorm, Sci::SCI_NEWLINE},
+    {Sci::SCK_RETURN, kShift, Sci::SCI_NEWLINE},
+    // Ctrl+Enter breaks the line like Enter does; Scintilla's Qt binding
+    // would otherwise drop it, since it types no printable character.
+    {Sci::SCK_RETURN, kCtrl, Sci::SCI_NEWLINE},
+    {Sci::SCK_TAB, kNorm, Sci::SCI_TAB},
+    {'Z', kCtrl, Sci::SCI_UNDO},
+    {'Y', kCtrl, Sci::SCI_REDO},
+    {'X', kCtrl, Sci::SCI_CUT},
+    {'C', kCtrl, Sci::SCI_COPY},
+    {'V', kCtrl, Sci::SCI_PASTE},
+    {'A', kCtrl, Sci::SCI_SELECTALL},
+};
 
 constexpr int kPerformedFlags = Sci::SC_PERFORMED_USER | Sci::SC_PERFORMED_UNDO |
                                 Sci::SC_PERFORMED_REDO | Sci::SC_MULTISTEPUNDOREDO |
@@ -200,10 +257,10 @@ void QiYunHuoHuaBianJiKuang1::applyInitialSettings() {
     // would otherwise take the host's LF).
     send(SCI_SETEOLMODE, SC_EOL_CRLF);
 
-    for (unsigned long key : kProgramKeys) send(SCI_CLEARCMDKEY, key);
-    // Ctrl+Enter breaks the line like Enter does; Scintilla's Qt binding
-    // would otherwise drop it, since it types no printable character.
-    send(SCI_ASSIGNCMDKEY, SCK_RETURN | (SCMOD_CTRL << 16), SCI_NEWLINE);
+    send(SCI_CLEARALLCMDKEYS);
+    for (const EditingKey& k : kEditingKeys)
+        send(SCI_ASSIGNCMDKEY, static_cast<unsigned long>(k.key) | (static_cast<unsigned long>(k.modifiers) << 16),
+             k.command);
 
     // The margin fits the empty document before the first update arrives.
     onUpdateUi(SC_UPDATE_CONTENT);
@@ -867,18 +924,23 @@ void QiYunHuoHuaBianJiKuang1::keyPressEvent(QKeyEvent* event) {
     shortcutRelease_.pressed(*event);
     emit keyPressed(key.virtualKey, key.modifiers);
 
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    // A chord with Ctrl or Alt (or the logo key) is a command or nothing:
+    // Scintilla runs it when it is one of the editing keys, and otherwise
+    // the character it carries ("=" for Ctrl+=) must not be typed.
+    const bool chord = (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+
     // What Scintilla is about to insert for this key, as far as it is known:
     // a line break for Enter, a tab for Tab, or the printable text typed.
     std::string expected;
     bool known = false;
-    const Qt::KeyboardModifiers mods = event->modifiers();
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         expected = utf8FromUtf16(lineBreakOf(lineBreakStyle()));
         known = true;
-    } else if (event->key() == Qt::Key_Tab && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+    } else if (event->key() == Qt::Key_Tab && !chord) {
         expected = "\t";
         known = true;
-    } else {
+    } else if (!chord) {
         const QString text = event->text();
         if (!text.isEmpty() && text.at(0).isPrint()) {
             expected = text.toStdString();
@@ -886,23 +948,47 @@ void QiYunHuoHuaBianJiKuang1::keyPressEvent(QKeyEvent* event) {
         }
     }
     PendingInsertion scope(this, expected, known);
-    QsciScintillaBase::keyPressEvent(event);
+    if (!chord || event->text().isEmpty()) {
+        QsciScintillaBase::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent withoutText(event->type(), event->key(), mods, event->nativeScanCode(), event->nativeVirtualKey(),
+                          event->nativeModifiers(), QString(), event->isAutoRepeat(), event->count(),
+                          event->device());
+    QsciScintillaBase::keyPressEvent(&withoutText);
+    // Taken either way: a chord that is not an editing key does nothing here
+    // and goes no further (its command, if any, runs when it is released).
+    event->accept();
 }
 
 void QiYunHuoHuaBianJiKuang1::keyReleaseEvent(QKeyEvent* event) {
     // Auto-repeat delivers a release with every repeated press; only the
-    // physical release counts, so a held shortcut acts once.
+    // physical release counts, so a held shortcut acts once. A key whose
+    // press went elsewhere is not this box's either: the focus came here
+    // while it was down (a dialog closed on it, or its command moved the
+    // focus), and whatever it does has been done already.
     if (event->isAutoRepeat()) {
         QsciScintillaBase::keyReleaseEvent(event);
         return;
     }
-    const VirtualKeyEvent key = shortcutRelease_.released(*event);
+    bool pressedHere = false;
+    const VirtualKeyEvent key = shortcutRelease_.released(*event, &pressedHere);
+    if (!pressedHere) {
+        QsciScintillaBase::keyReleaseEvent(event);
+        return;
+    }
     bool handled = false;
     emit keyReleased(key.virtualKey, key.modifiers, &handled);
     if (handled)
         event->accept();
     else
         QsciScintillaBase::keyReleaseEvent(event);
+}
+
+void QiYunHuoHuaBianJiKuang1::focusOutEvent(QFocusEvent* event) {
+    // The keys held now come up wherever the focus went.
+    shortcutRelease_.forget();
+    QsciScintillaBase::focusOutEvent(event);
 }
 
 void QiYunHuoHuaBianJiKuang1::inputMethodEvent(QInputMethodEvent* event) {

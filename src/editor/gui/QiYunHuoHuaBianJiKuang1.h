@@ -200,8 +200,9 @@ signals:
     void insertCheck(long position, long length, const std::string& utf8);
     // Key events with Windows virtual-key codes and the modifier flags
     // 0x2000 Ctrl, 0x4000 Alt, 0x8000 Shift. keyPressed comes before Scintilla
-    // sees the key; keyReleased is raised once per physical release, and a
-    // handler sets *handled when it consumed the key.
+    // sees the key; keyReleased is raised once per physical release of a key
+    // whose press came to this box, and a handler sets *handled when it
+    // consumed the key.
     void keyPressed(int virtualKey, int modifiers);
     void keyReleased(int virtualKey, int modifiers, bool* handled);
     // Right button pressed, after the caret moved there and before the
@@ -211,6 +212,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

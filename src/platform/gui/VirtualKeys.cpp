@@ -156,18 +156,29 @@ VirtualKeyEvent virtualKeyFromEvent(const QKeyEvent& event) {
 void ShortcutRelease::pressed(const QKeyEvent& event) {
     if (event.isAutoRepeat()) return;
     const VirtualKeyEvent key = virtualKeyFromEvent(event);
-    if (key.virtualKey >= 0x10 && key.virtualKey <= 0x12) return;  // Shift, Ctrl, Alt alone
-    key_ = key.virtualKey;
-    modifiers_ = key.modifiers;
+    if (key.virtualKey == 0 || (key.virtualKey >= 0x10 && key.virtualKey <= 0x12)) return;  // Shift, Ctrl, Alt alone
+    for (Held& h : held_) {
+        if (h.key == key.virtualKey) {
+            h.modifiers = key.modifiers;
+            return;
+        }
+    }
+    held_.push_back({key.virtualKey, key.modifiers});
 }
 
-VirtualKeyEvent ShortcutRelease::released(const QKeyEvent& event) {
+VirtualKeyEvent ShortcutRelease::released(const QKeyEvent& event, bool* pressedHere) {
     VirtualKeyEvent key = virtualKeyFromEvent(event);
-    if (key.virtualKey != 0 && key.virtualKey == key_ && !event.isAutoRepeat()) {
-        key.modifiers |= modifiers_;
-        key_ = 0;
-        modifiers_ = 0;
+    bool seen = false;
+    if (key.virtualKey != 0 && !event.isAutoRepeat()) {
+        for (auto it = held_.begin(); it != held_.end(); ++it) {
+            if (it->key != key.virtualKey) continue;
+            key.modifiers |= it->modifiers;
+            held_.erase(it);
+            seen = true;
+            break;
+        }
     }
+    if (pressedHere) *pressedHere = seen;
     return key;
 }
 

@@ -7,6 +7,8 @@
 
 #include <Qt>
 
+#include <vector>
+
 class QKeyEvent;
 
 namespace yunjian {
@@ -26,18 +28,27 @@ int modifierFlagsFromQt(Qt::KeyboardModifiers modifiers);
 VirtualKeyEvent virtualKeyFromEvent(const QKeyEvent& event);
 
 // Commands act when their key goes up, and people often let go of Ctrl a
-// moment before the letter. This remembers the modifiers held when the last
-// key other than Shift, Ctrl and Alt went down, and adds them to that key's
-// release.
+// moment before the letter. This remembers, for each key other than Shift,
+// Ctrl and Alt that went down here, the modifiers held then, and adds them
+// to that key's release. A release whose press went elsewhere (to a dialog
+// that closed on it, to a widget that moved the focus here on it) is told
+// apart, so that it runs nothing a second time.
 class ShortcutRelease {
 public:
     void pressed(const QKeyEvent& event);
-    // The release as the key's command sees it.
-    VirtualKeyEvent released(const QKeyEvent& event);
+    // The release as the key's command sees it. *pressedHere tells whether
+    // its press came here.
+    VirtualKeyEvent released(const QKeyEvent& event, bool* pressedHere = nullptr);
+    // The widget lost the focus: the releases of the keys held now go
+    // elsewhere.
+    void forget() { held_.clear(); }
 
 private:
-    int key_ = 0;
-    int modifiers_ = 0;
+    struct Held {
+        int key;
+        int modifiers;
+    };
+    std::vector<Held> held_;
 };
 
 }  // namespace yunjian

@@ -7,6 +7,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
@@ -19,6 +20,7 @@ namespace yunjian {
 namespace {
 
 constexpr int kVkEnter = 0x0D;
+constexpr int kVkEscape = 0x1B;
 constexpr int kVkSpace = 0x20;
 
 QiYunShuRuKuangLei::FileDropHandler& fileDropHandler() {
@@ -60,8 +62,11 @@ QiYunShuRuKuangLei::QiYunShuRuKuangLei(QWidget* owner)
     close_->setFixedSize(scaledRound(90), scaledRound(30));
     close_->setFocusPolicy(Qt::StrongFocus);
     connect(close_, &QiYunAnNiu1::clicked, this, &QDialog::accept);
+    // The button, which has the focus, takes every key: Esc closes the
+    // window from it as from anywhere else in it.
     connect(close_, &QiYunAnNiu1::keyPressed, this, [this](int virtualKey, int) {
         if (virtualKey == kVkEnter || virtualKey == kVkSpace) accept();
+        else if (virtualKey == kVkEscape) reject();
     });
 
     const int margin = scaledRound(10);
@@ -91,9 +96,17 @@ void QiYunShuRuKuangLei::setText(const QString& text) { text_->setPlainText(text
 
 QString QiYunShuRuKuangLei::text() const { return text_->toPlainText(); }
 
-void QiYunShuRuKuangLei::showModal() {
-    setWindowModality(Qt::ApplicationModal);
-    exec();
+void QiYunShuRuKuangLei::showAndWait() {
+    // Not modal: a text to read must not hold the main window, which the
+    // user may go on working in or close. Quitting the program ends the
+    // loop too.
+    setWindowModality(Qt::NonModal);
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    raise();
+    activateWindow();
+    loop.exec();
 }
 
 void QiYunShuRuKuangLei::setFileDropHandler(FileDropHandler handler) { fileDropHandler() = std::move(handler); }
@@ -134,7 +147,7 @@ void QiYunShuRuKuangLei::showText(QWidget* owner, const QString& title, const QS
     window.setWindowTitle(title);
     window.setPrompt(prompt);
     window.setText(text);
-    window.showModal();
+    window.showAndWait();
 }
 
 }  // namespace yunjian

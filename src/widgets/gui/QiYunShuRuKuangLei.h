@@ -1,9 +1,10 @@
 // 栖云输入框类 (input box window): the read-only text viewer the program
 // shows help texts in: a title, a prompt line, the text in a read-only
-// rich-edit box on light grey, and one "关闭" button. It is modal: showModal
-// returns only once the window has been closed, by the button, by Esc or by
-// the window frame. Files dropped on its text area are listed in it, one a
-// line (the program installs what a drop becomes: see setFileDropHandler).
+// rich-edit box on light grey, and one "关闭" button. showAndWait returns
+// only once the window has been closed, by the button, by Esc or by the
+// window frame; meanwhile its owner stays usable and can be closed. Files
+// dropped on its text area are listed in it, one a line (the program
+// installs what a drop becomes: see setFileDropHandler).
 #pragma once
 
 #include <QDialog>
@@ -36,15 +37,15 @@ public:
     void setText(const QString& text);
     QString text() const;
 
-    // Shows the window modal to the whole program and returns when it has
-    // been closed; events go on being processed meanwhile.
-    void showModal();
+    // Shows the window, not modal, and returns when it has been closed;
+    // events go on being processed meanwhile.
+    void showAndWait();
 
     QLabel* promptLabel() const { return prompt_; }
     QiYunChaoJiBianJiKuang1* textBox() const { return text_; }
     QiYunAnNiu1* closeButton() const { return close_; }
 
-    // Title, prompt and text in one call, shown modally.
+    // Title, prompt and text in one call, shown until closed.
     static void showText(QWidget* owner, const QString& title, const QString& prompt, const QString& text);
 
     // What a drop of files on the text area becomes: given the dropped
