@@ -18,6 +18,9 @@
 #include "textio/SaveEncoding.h"
 #include "textio/TextFileReading.h"
 
+#include <algorithm>
+#include <cstdint>
+
 using namespace yunjian;
 using namespace yunjian::fuzz;
 
@@ -90,6 +93,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               piecewise.utf16Length == loaded.utf16Length && piecewise.lineBreakStyle == loaded.lineBreakStyle &&
               piecewise.rawBytesEncoding == loaded.rawBytesEncoding,
           "loading in pieces decided otherwise");
+    // The lines as the edit box counts them: a line ends after LF, after
+    // CR LF and after a CR without LF, its line break counted in it.
+    std::uint64_t lines = 1;
+    std::uint64_t longest = 0;
+    std::uint64_t current = 0;
+    for (std::size_t i = 0; i < loaded.utf8.size(); ++i) {
+        ++current;
+        const char c = loaded.utf8[i];
+        if (c == '\n' || (c == '\r' && (i + 1 == loaded.utf8.size() || loaded.utf8[i + 1] != '\n'))) {
+            longest = std::max(longest, current);
+            current = 0;
+            ++lines;
+        }
+    }
+    longest = std::max(longest, current);
+    check(loaded.lineCount == lines && piecewise.lineCount == lines, "the recorded line count is not the text's");
+    check(loaded.longestLineBytes == longest && piecewise.longestLineBytes == longest,
+          "the recorded longest line is not the text's");
+    check(loaded.editorBytes == loaded.utf8.size() && piecewise.editorBytes == loaded.utf8.size(),
+          "the recorded size is not the edit box's");
 
     // `--detect` decides the same bytes the same way.
     std::string decoded(bytes);

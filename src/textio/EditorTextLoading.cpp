@@ -150,6 +150,87 @@ private:
     bool lastCr_ = false;
 };
 
+// The lines of text that arrives in pieces, as the edit box counts them: a
+// line ends after an LF, after a CR LF, or after a CR that no LF follows;
+// its length includes its line break.
+class LineLengths {
+public:
+    void feed(std::string_view text) {
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        if (p == end) return;
+        total_ += text.size();
+        if (pendingCr_) {
+            // The CR that ended the last piece: with an LF here it ends the
+            // line one byte later.
+            pendingCr_ = false;
+            if (*p == '\n') {
+                ++current_;
+                ++p;
+            }
+            closeLine();
+        }
+        const auto next = [end](const char* from, char c) {
+            const void* found = from < end ? std::memchr(from, c, static_cast<std::size_t>(end - from)) : nullptr;
+            return found ? static_cast<const char*>(found) : end;
+        };
+        const char* lf = next(p, '\n');
+        const char* cr = next(p, '\r');
+        for (;;) {
+            const char* brk = std::min(lf, cr);
+            if (brk == end) {
+                current_ += static_cast<std::uint64_t>(end - p);
+                return;
+            }
+            current_ += static_cast<std::uint64_t>(brk - p) + 1;
+            if (*brk == '\r') {
+                if (brk + 1 == end) {
+                    pendingCr_ = true;
+                    return;
+                }
+                if (brk[1] == '\n') {
+                    ++current_;
+                    ++brk;
+                    lf = next(brk + 1, '\n');
+                }
+                cr = next(brk + 1, '\r');
+            } else {
+                lf = next(brk + 1, '\n');
+            }
+            closeLine();
+            p = brk + 1;
+        }
+    }
+    // The longest line so far, the one still open included.
+    std::uint64_t longest() const { return std::max(longest_, current_); }
+    // The lines so far, the one still open included (counted from 1); a
+    // CR at the end has ended its line, and an empty one follows.
+    std::uint64_t lines() const { return closed_ + (pendingCr_ ? 2 : 1); }
+    std::uint64_t bytes() const { return total_; }
+    // The line that is longer than `limit` (counted from 1), or 0.
+    std::uint64_t lineLongerThan(std::uint64_t limit) const {
+        if (current_ > limit) return closed_ + 1;
+        return longest_ > limit ? longestLine_ : 0;
+    }
+
+private:
+    void closeLine() {
+        if (current_ > longest_) {
+            longest_ = current_;
+            longestLine_ = closed_ + 1;
+        }
+        ++closed_;
+        current_ = 0;
+    }
+
+    std::uint64_t total_ = 0;
+    std::uint64_t current_ = 0;
+    std::uint64_t longest_ = 0;
+    std::uint64_t longestLine_ = 0;
+    std::uint64_t closed_ = 0;
+    bool pendingCr_ = false;
+};
+
 // UTF-16 bytes in pieces to the edit box's form, as utf16TextFromBytes and
 // utf8FromUtf16 make it of the whole: an unpaired surrogate and an odd last
 // byte are raw bytes.
@@ -267,12 +348,14 @@ constexpr std::size_t kDecodedPieceSize = std::size_t(256) << 10;
 
 class Loading {
 public:
-    Loading(Source& source, EditorTextSink& sink, EditorText& out, FileReadError& error, std::size_t pieceSize)
+    Loading(Source& source, EditorTextSink& sink, EditorText& out, FileReadError& error,
+            const EditorTextLoadOptions& options)
         : source_(source),
           sink_(sink),
           out_(out),
           error_(error),
-          pieceSize_(std::max<std::size_t>(pieceSize, 1)),
+          options_(options),
+          pieceSize_(std::max<std::size_t>(options.pieceSize, 1)),
           readSize_(pieceSize_) {}
 
     bool run(std::u16string_view requested);
@@ -289,6 +372,9 @@ private:
     }
     bool start(std::size_t bytes) {
         started_ = true;
+        lines_ = LineLengths();
+        // Memory is asked for before the sink allocates the text's room.
+        if (options_.availableMemory && bytes > options_.availableMemory()) return outOfMemory();
         return sink_.start(bytes) || outOfMemory();
     }
     bool append(std::string_view bytes);
@@ -297,11 +383,22 @@ private:
         return false;
     }
     bool fail() {
-        if (memoryShort_) error_ = FileReadError{ReadFailure::TooLarge, ENOMEM, {}};
+        if (longLine_ > 0) {
+            error_ = FileReadError{ReadFailure::TooLarge, EFBIG, {}};
+            error_.longLine = longLine_;
+            error_.maxLineBytes = options_.maxLineBytes;
+            error_.fileBytes = source_.sizeHint();
+        } else if (memoryShort_) {
+            error_ = FileReadError{ReadFailure::TooLarge, ENOMEM, {}};
+            error_.fileBytes = source_.sizeHint();
+        }
         return false;
     }
     bool finished(const std::u16string& name, std::size_t bom, std::size_t units, std::u16string rawBytesEncoding) {
         if (!started_ && !start(0)) return false;
+        out_.lineCount = lines_.lines();
+        out_.longestLineBytes = lines_.longest();
+        out_.editorBytes = lines_.bytes();
         out_.encodingName = name;
         out_.hasBom = bom != 0;
         out_.lineBreakStyle = lineBreaks_.style();
@@ -330,6 +427,7 @@ private:
     EditorTextSink& sink_;
     EditorText& out_;
     FileReadError& error_;
+    const EditorTextLoadOptions& options_;
     std::size_t pieceSize_;
     // The size eachPiece reads in: pieceSize_, or less for decoded text.
     std::size_t readSize_;
@@ -344,6 +442,9 @@ private:
     bool memoryShort_ = false;
     bool started_ = false;
     LineBreaks lineBreaks_;
+    LineLengths lines_;
+    // The first line found longer than the edit box takes, or 0.
+    std::uint64_t longLine_ = 0;
 };
 
 // The bytes go to the sink. A piece that is the whole of what the buffer
@@ -351,6 +452,13 @@ private:
 // instead of copying it; the buffer is then another one, read afresh.
 bool Loading::append(std::string_view bytes) {
     if (bytes.empty()) return true;
+    // A line too long for the edit box ends the reading before its bytes go
+    // to the sink.
+    lines_.feed(bytes);
+    if (options_.maxLineBytes != UINT64_MAX) {
+        longLine_ = lines_.lineLongerThan(options_.maxLineBytes);
+        if (longLine_ > 0) return false;
+    }
     if (!bufferValid_ || bytes.data() != buffer_.get() || bytes.size() != bufferSize_)
         return sink_.append(bytes) || outOfMemory();
     const char* const held = buffer_.get();
@@ -640,6 +748,9 @@ bool Loading::loadUtf16(const std::u16string& name, std::size_t from, bool bigEn
 
 // Charsets that do not read their lines on their own are decoded whole.
 bool Loading::loadWhole(const std::u16string& name, std::size_t from) {
+    // The bytes and their text are held whole here, which a file larger
+    // than the memory left must not attempt.
+    if (options_.availableMemory && sizeFrom(from) > options_.availableMemory()) return outOfMemory();
     std::string bytes;
     bytes.reserve(sizeFrom(from));
     if (!eachPiece(from, [&](std::string_view piece) {
@@ -663,10 +774,10 @@ bool Loading::loadWhole(const std::u16string& name, std::size_t from) {
 }
 
 bool loadHere(Source& source, std::u16string_view requested, EditorTextSink& sink, EditorText& out,
-              FileReadError& error, std::size_t pieceSize) {
+              FileReadError& error, const EditorTextLoadOptions& options) {
     bool loaded = false;
     try {
-        Loading loading(source, sink, out, error, pieceSize);
+        Loading loading(source, sink, out, error, options);
         loaded = loading.run(requested);
     } catch (const std::bad_alloc&) {
         error = FileReadError{ReadFailure::TooLarge, ENOMEM, {}};
@@ -812,7 +923,7 @@ bool load(Source& source, std::u16string_view requested, EditorTextSink& sink, E
         try {
             pipe.emplace();
             reader = std::thread([&] {
-                loaded = loadHere(source, requested, *pipe, out, error, options.pieceSize);
+                loaded = loadHere(source, requested, *pipe, out, error, options);
                 pipe->close();
             });
         } catch (const std::system_error&) {
@@ -821,7 +932,7 @@ bool load(Source& source, std::u16string_view requested, EditorTextSink& sink, E
         }
     }
     if (!reader.joinable()) {
-        loaded = loadHere(source, requested, sink, out, error, options.pieceSize);
+        loaded = loadHere(source, requested, sink, out, error, options);
     } else {
         const bool handed = pipe->drain(sink);
         reader.join();
@@ -830,6 +941,7 @@ bool load(Source& source, std::u16string_view requested, EditorTextSink& sink, E
             error = FileReadError{ReadFailure::TooLarge, ENOMEM, {}};
         }
     }
+    if (!loaded && error.failure == ReadFailure::TooLarge && error.fileBytes == 0) error.fileBytes = source.sizeHint();
     if (!loaded) out = EditorText{};
     return loaded;
 }

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,11 @@ struct EditorText {
     // (see ConversionReport::rawBytesEncoding).
     std::u16string rawBytesEncoding;
     FileIdentity identity;        // the file as it was when it was read
+    // The lines as the edit box counts them (CR, LF and CR LF end a line),
+    // and the bytes of the longest one with its line break.
+    std::uint64_t lineCount = 1;
+    std::uint64_t longestLineBytes = 0;
+    std::uint64_t editorBytes = 0;  // the size of the edit box's text
 };
 
 // Where the edit box's text goes while it is made, piece by piece, so that
@@ -66,6 +72,15 @@ struct EditorTextLoadOptions {
     // Bytes in memory only: the size they are said to have before they are
     // read, as a file that grows or shrinks while it is read would say it.
     std::optional<std::uint64_t> claimedSize;
+    // The longest line, with its line break, that the text may hold: the
+    // reading stops at the first longer one and fails as too large for the
+    // edit box (FileReadError::longLine).
+    std::uint64_t maxLineBytes = UINT64_MAX;
+    // The memory that can still be had, asked before the text is started:
+    // a text announced larger fails as too large for the memory before
+    // anything of its size is allocated. Null: not asked. Called on the
+    // thread that reads.
+    std::function<std::uint64_t()> availableMemory;
 };
 
 // Reads the file at `path` and hands the edit box's text to `sink` as it is

@@ -1,36 +1,37 @@
 #include "textio/FileDetection.h"
 
-#include "platform/FileFailureText.h"
+#include "textio/EditorTextLoading.h"
 #include "textio/EncodingNames.h"
-#include "textio/LineBreakStyle.h"
-#include "textio/TextFileReading.h"
 #include "util/TextUtil.h"
 
 namespace yunjian {
+namespace {
+
+// The loader's text is not kept: only its decisions are wanted.
+class DiscardingSink final : public EditorTextSink {
+public:
+    bool start(std::size_t) override { return true; }
+    bool append(std::string_view) override { return true; }
+};
+
+}  // namespace
 
 bool detectFile(const std::string& path, FileDetection& out, std::string& error) {
-    std::string bytes;
-    int readError = 0;
-    const ReadFailure read = readWholeFile(path, bytes, &readError);
-    if (read != ReadFailure::None) {
-        error = utf8FromUtf16(readFailureText(read, readError));
-        return false;
-    }
-    // Exactly the loader's decision: detection with no requested encoding
-    // and no fallback.
-    std::u16string name;
-    bool hasBom = false;
-    ConversionReport report;
-    if (!decodeFileBytes(bytes, name, hasBom, {}, &report)) {
-        error = utf8FromUtf16(noConverterText(report.charset));
+    // Exactly the loader's decision (detection with no requested encoding
+    // and no fallback), made as the loader makes it: the file is read in
+    // pieces and its text dropped piece by piece, so the memory used does
+    // not grow with the file.
+    DiscardingSink sink;
+    EditorText text;
+    FileReadError failure;
+    if (!loadFileForEditor(utf16FromUtf8(path, Utf8Form::Bytes), {}, sink, text, failure)) {
+        error = utf8FromUtf16(fileReadErrorText(failure));
         return false;
     }
     // A detected mark is always the whole mark of the detected encoding.
-    out.bomLength = static_cast<int>(byteOrderMark(name, hasBom).size());
-    out.encodingName = std::move(name);
-    // Decoded bytes are whole UTF-16 units in storage aligned for them.
-    out.lineBreakStyle = detectLineBreakStyle(
-        std::u16string_view(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2));
+    out.bomLength = static_cast<int>(byteOrderMark(text.encodingName, text.hasBom).size());
+    out.encodingName = std::move(text.encodingName);
+    out.lineBreakStyle = text.lineBreakStyle;
     return true;
 }
 

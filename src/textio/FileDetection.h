@@ -15,8 +15,8 @@ struct FileDetection {
     LineBreakStyle lineBreakStyle = LineBreakStyle::Win;
 };
 
-// Reads and decodes the file as loading does; false with the reason when it
-// cannot be read.
+// Reads and decodes the file as loading does, in pieces, keeping none of
+// its text; false with the reason when it cannot be read.
 bool detectFile(const std::string& path, FileDetection& out, std::string& error);
 
 }  // namespace yunjian

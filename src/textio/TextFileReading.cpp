@@ -6,6 +6,9 @@
 #include "textio/EncodingNames.h"
 #include "util/TextUtil.h"
 
+#include <cstdio>
+#include <string>
+
 namespace yunjian {
 
 FileBytes readFileBytes(const std::u16string& path) {
@@ -14,7 +17,35 @@ FileBytes readFileBytes(const std::u16string& path) {
     return result;
 }
 
+namespace {
+
+// "5368709120 字节，约 5.0 GB": the exact count, and a rounded one for large sizes.
+std::u16string byteCountText(std::uint64_t bytes) {
+    std::string text = std::to_string(bytes) + " 字节";
+    const char* units[] = {"KB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes);
+    int unit = -1;
+    while (value >= 1024.0 && unit < 3) {
+        value /= 1024.0;
+        ++unit;
+    }
+    if (unit >= 1) {
+        char rounded[32];
+        std::snprintf(rounded, sizeof rounded, "%.1f %s", value, units[unit]);
+        text += std::string("，约 ") + rounded;
+    }
+    return utf16FromUtf8(text);
+}
+
+}  // namespace
+
 std::u16string fileReadErrorText(const FileReadError& error) {
+    if (error.failure == ReadFailure::TooLarge && error.longLine > 0) {
+        return u"第 " + utf16FromUtf8(std::to_string(error.longLine)) + u" 行太长（超过 " +
+               byteCountText(error.maxLineBytes) + u"），编辑框显示不了这么长的行";
+    }
+    if (error.failure == ReadFailure::TooLarge && error.fileBytes > 0)
+        return readFailureText(error.failure, error.error) + u"（文件 " + byteCountText(error.fileBytes) + u"）";
     if (error.failure != ReadFailure::None) return readFailureText(error.failure, error.error);
     return noConverterText(error.encodingWithoutConverter);
 }

@@ -6,6 +6,7 @@
 #include "platform/WholeFileReader.h"
 #include "textio/EncodingConversion.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,12 +24,20 @@ struct FileBytes {
 // missing, unreadable or too large file is not ok() and says why.
 FileBytes readFileBytes(const std::u16string& path);
 
-// Why a file's text could not be had: the file could not be read, or its
-// bytes are in an encoding that has no converter.
+// Why a file's text could not be had: the file could not be read, its text
+// does not fit (the memory, or a line longer than the edit box can lay
+// out), or its bytes are in an encoding that has no converter.
 struct FileReadError {
     ReadFailure failure = ReadFailure::None;
     int error = 0;
     std::u16string encodingWithoutConverter;
+    // With TooLarge: the file's size, named in the reason when known.
+    std::uint64_t fileBytes = 0;
+    // With TooLarge: the line (counted from 1) that is longer than
+    // `maxLineBytes`, the longest line the edit box takes; 0 when the
+    // memory, not a line, was short.
+    std::uint64_t longLine = 0;
+    std::uint64_t maxLineBytes = 0;
 };
 
 // The Chinese reason shown after "读取失败：".

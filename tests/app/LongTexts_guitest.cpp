@@ -5,6 +5,12 @@
 #include "app/MainWindowTestSupport.h"
 #include "editor/RunStyles.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace yunjian::test {
 namespace {
 
@@ -51,6 +57,72 @@ TEST_F(LongTextsTest, LargeWrappedFilesAndLongLinesOpenIntoStyledDocuments) {
         flush(*w);
         EXPECT_EQ("Q" + c.bytes, readAll(path));
     }
+}
+
+// The address space this process uses now.
+std::uint64_t addressSpaceInUse() {
+    std::ifstream in("/proc/self/statm");
+    std::uint64_t pages = 0;
+    in >> pages;
+    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Limits this process's address space while it lives.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(std::uint64_t bytes) {
+        ok_ = ::getrlimit(RLIMIT_AS, &saved_) == 0;
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ok_ = ok_ && ::setrlimit(RLIMIT_AS, &limit) == 0;
+    }
+    ~AddressSpaceLimit() {
+        if (ok_) ::setrlimit(RLIMIT_AS, &saved_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit saved_{};
+    bool ok_ = false;
+};
+
+// A file whose one line fits in memory as text but not as the layout that
+// drawing it needs (several bytes per byte of the line): its tab stays
+// unread, empty and read-only, shown in place of the previous tab's text,
+// with the reason once; the other tab keeps its unsaved edit.
+TEST_F(LongTextsTest, AFileWhoseLineCannotBeLaidOutInTheMemoryLeftStaysUnread) {
+    const auto small = dir_.write("small.txt", "keep me\r\n");
+    const auto line = dir_.write("line.txt", "one line");
+    std::filesystem::resize_file(line, std::uintmax_t(64) << 20);
+    auto w = start({u16(small), u16(line)});
+    JiShiBenWenDang& first = *w->documents()[0];
+    JiShiBenWenDang& big = *w->documents()[1];
+    typeText(first.editor(), "Q");
+    flush(*w);
+    ASSERT_EQ(first.state(), JiShiBenWenDang::Modified);
+    {
+        // Room for the text (64 MiB) and a reading thread, not for the
+        // line's layout (about 384 MiB).
+        AddressSpaceLimit limit(addressSpaceInUse() + (std::uint64_t(320) << 20));
+        ASSERT_TRUE(limit.ok());
+        w->showDocument(1, true);
+        flush(*w);
+    }
+    ASSERT_EQ(modal_.ui().messages.size(), 1u);
+    EXPECT_EQ(modal_.ui().messages[0].text.toStdString(),
+              "读取失败：" + line.string() + "\n文件太大，内存不足（文件 67108864 字节，约 64.0 MB）");
+    EXPECT_EQ(w->currentDocument(), &big);
+    EXPECT_EQ(big.state(), JiShiBenWenDang::NotLoaded);
+    EXPECT_TRUE(big.editor()->readOnly());
+    EXPECT_EQ(big.editor()->getTextLength(), 0);
+    EXPECT_TRUE(big.editor()->isVisible());
+    EXPECT_FALSE(first.editor()->isVisible());
+
+    w->showDocument(0, true);
+    flush(*w);
+    EXPECT_EQ(first.state(), JiShiBenWenDang::Modified);
+    EXPECT_EQ(std::string(first.editor()->utf8View()), "Qkeep me\r\n");
+    EXPECT_EQ(readAll(line).size(), std::size_t(64) << 20);
 }
 
 }  // namespace

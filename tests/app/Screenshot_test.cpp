@@ -144,6 +144,38 @@ TEST(Screenshot, AFileTooLargeForMemoryLeavesItsTabUnread) {
     }
 }
 
+// A text that fits in memory with a line whose layout does not: drawing any
+// of the line lays all of it out, several bytes per byte, so the file is
+// refused before it is shown, with the reason, instead of memory running
+// out while the window paints (which left the tab showing another tab's
+// text and said only that some operation had failed). One line of zeros
+// read as UTF-16 (128 MiB in the edit box) and one of ASCII (160 MiB),
+// under an address space that holds the text but not its layout.
+TEST(Screenshot, ALineTooLongToLayOutInTheMemoryLeftLeavesItsTabUnread) {
+    SKIP_WITHOUT_WINDOW();
+    if (std::system("prlimit --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is not installed";
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    const fs::path zeros = dir.write("zeros.bin", "");
+    fs::resize_file(zeros, std::uintmax_t(256) << 20);
+    const fs::path ascii = dir.write("line.txt", "one line");
+    fs::resize_file(ascii, std::uintmax_t(160) << 20);
+    const std::string small = dir.write("small.txt", "x\r\n").string();
+    for (const fs::path& big : {zeros, ascii}) {
+        SCOPED_TRACE(big.filename().string());
+        const std::string out = (dir.path() / "shot.png").string();
+        const std::string err = (dir.path() / "err.txt").string();
+        ASSERT_EQ(runScreenshot((dir.path() / "config").string(), out, {big.string(), small},
+                                "prlimit --as=" + std::to_string(std::uint64_t(900) << 20) + " ", err),
+                  0)
+            << readAll(err);
+        EXPECT_EQ(readAll(out).substr(0, 8), hexBytes("89 50 4E 47 0D 0A 1A 0A"));
+        const std::string said = readAll(err);
+        EXPECT_NE(said.find("读取失败：" + big.string() + "\n文件太大，内存不足（文件 "), std::string::npos) << said;
+        EXPECT_EQ(said.find("刚才的操作没有完成"), std::string::npos) << said;
+    }
+}
+
 // Relative names mean the files in the folder the program was started in,
 // and names that are not UTF-8 keep their bytes: both reach the recent list
 // as the absolute paths of those very files. Paths that do not open are

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace yunjian {
 namespace {
@@ -28,10 +29,12 @@ std::string quoted(const std::string& text) {
     return result + "'";
 }
 
-RunResult runDetect(int codePage, const std::vector<std::string>& files, const test::TempDir& dir) {
+// `runner` goes in front of the program (to limit its memory).
+RunResult runDetect(int codePage, const std::vector<std::string>& files, const test::TempDir& dir,
+                    const std::string& runner = {}) {
     // A run that hangs ends as a failure (status 124), not as a stuck test.
-    std::string command =
-        "YUNJIAN_ACP=" + std::to_string(codePage) + " timeout 60 " + quoted(YUNJIAN_BINARY) + " --detect";
+    std::string command = "YUNJIAN_ACP=" + std::to_string(codePage) + " timeout 60 " + runner +
+                          quoted(YUNJIAN_BINARY) + " --detect";
     for (const std::string& file : files) command += " " + quoted(file);
     const std::string errFile = dir.file("stderr.txt").string();
     command += " 2>" + quoted(errFile);
@@ -142,6 +145,19 @@ TEST(DetectCommand, NamesThatAreNotUtf8) {
     const RunResult run = runDetect(936, {latin1}, dir);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, latin1 + "\tgbk\t0\tUnix(\\n)\n");
+}
+
+// The file is read in pieces and its text not kept: a file far larger than
+// the address space the program may use is detected all the same, as the
+// window would read it (ASCII with a CR LF, then zeros: the system charset).
+TEST(DetectCommand, MemoryDoesNotGrowWithTheFile) {
+    if (std::system("prlimit --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is not installed";
+    test::TempDir dir;
+    const std::string path = dir.write("large.txt", "ab\r\n").string();
+    ASSERT_EQ(::truncate(path.c_str(), off_t(512) << 20), 0);
+    const RunResult run = runDetect(936, {path}, dir, "prlimit --as=" + std::to_string(256u << 20) + " ");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, path + "\tgbk\t0\tWin(\\r\\n)\n");
 }
 
 }  // namespace

@@ -12,7 +12,11 @@
 #include "textio/Utf8Scan.h"
 #include "util/TextUtil.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <random>
+#include <utility>
 
 namespace yunjian {
 namespace {
@@ -257,7 +261,8 @@ TEST(EditorTextPieces, NoMemoryForTheTextFailsTheLoad) {
                 if (overlap) options.overlapFrom = 0;
                 EXPECT_FALSE(loadBytesForEditor(*bytes, {}, sink, text, error, options));
                 EXPECT_EQ(error.failure, ReadFailure::TooLarge);
-                EXPECT_EQ(fileReadErrorText(error), u"文件太大，内存不足");
+                EXPECT_EQ(utf8FromUtf16(fileReadErrorText(error)),
+                          "文件太大，内存不足（文件 " + std::to_string(bytes->size()) + " 字节）");
                 EXPECT_TRUE(text.encodingName.empty());
                 EXPECT_EQ(sink.calls, failing);
             }
@@ -453,6 +458,164 @@ TEST(EditorTextPieces, ScanInPiecesAgreesWithTheWholeBufferRules) {
         EXPECT_EQ(scan.utf16Length(), utf16LengthOfUtf8(bytes, Utf8Form::Editor));
         EXPECT_EQ(length.utf16Length(), utf16LengthOfUtf8(bytes, Utf8Form::Editor));
     }
+}
+
+// The lines of a whole text as the edit box counts them, one byte at a time:
+// a line ends after LF, after CR LF, and after a CR without an LF.
+struct CountedLines {
+    std::uint64_t count = 1;
+    std::uint64_t longest = 0;
+};
+CountedLines countLines(std::string_view text) {
+    CountedLines lines;
+    std::uint64_t current = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        ++current;
+        const bool ends = text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+        if (!ends) continue;
+        lines.longest = std::max(lines.longest, current);
+        ++lines.count;
+        current = 0;
+    }
+    lines.longest = std::max(lines.longest, current);
+    return lines;
+}
+
+// The count of lines and the longest line come out of the pieces as the
+// edit box counts them in the whole text, wherever a CR LF is cut, for text
+// that goes as it is and for decoded text.
+TEST(EditorTextPieces, LinesAndTheLongestLineAreCountedAsTheEditBoxCountsThem) {
+    test::ScopedCodePage page(936);
+    std::mt19937 random(5);
+    const std::string alphabet[] = {"a", "\r", "\n", "\r\n", "\xE4\xB8\xAD"};
+    for (int round = 0; round < 300; ++round) {
+        std::string utf8;
+        for (int i = static_cast<int>(random() % 20); i > 0; --i) utf8 += alphabet[random() % std::size(alphabet)];
+        const std::u16string text = utf16FromUtf8(utf8);
+        std::string utf16le;
+        for (char16_t unit : text) {
+            utf16le += static_cast<char>(unit & 0xFF);
+            utf16le += static_cast<char>(unit >> 8);
+        }
+        const CountedLines expected = countLines(utf8);
+        for (const auto& [bytes, requested] : {std::pair<std::string, std::u16string>(utf8, u"UTF-8"),
+                                               std::pair<std::string, std::u16string>(utf16le, u"UTF-16LE")}) {
+            for (std::size_t pieceSize : {std::size_t(1), std::size_t(2), std::size_t(3), kEditorTextPieceSize}) {
+                SCOPED_TRACE(test::hexOf(bytes) + " in pieces of " + std::to_string(pieceSize));
+                RecordingSink sink;
+                EditorText loaded;
+                FileReadError error;
+                ASSERT_TRUE(loadBytesForEditor(bytes, requested, sink, loaded, error, inPieces(pieceSize)));
+                EXPECT_EQ(loaded.lineCount, expected.count);
+                EXPECT_EQ(loaded.longestLineBytes, expected.longest);
+                EXPECT_EQ(loaded.editorBytes, utf8.size());
+            }
+        }
+    }
+}
+
+// A line longer than the edit box can show stops the reading before that
+// line's bytes reach the edit box, and the reason names the line and the
+// limit; a line exactly as long as the limit (its line break counted) is
+// taken. The check runs on a reading thread too.
+TEST(EditorTextPieces, ALineLongerThanTheEditBoxTakesFailsTheLoad) {
+    test::ScopedCodePage page(936);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string requested;
+        std::uint64_t longLine;  // 0: loads
+    } cases[] = {
+        {"lines within the limit", "012345678\r\n01234567\r\n\n0123456789\r", u"", 0},
+        {"the second line too long", "abc\n0123456789\r\nx", u"", 2},
+        {"one line without a break", std::string(100000, 'x'), u"", 1},
+        {"a CR LF cut between pieces", std::string(9, 'y') + "\r" + "\n" + std::string(12, 'z'), u"", 2},
+        {"UTF-16 zeros", std::string(2000, '\0'), u"", 1},
+        {"gbk text", "\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\r\n", u"gbk", 1},
+    };
+    for (const Case& c : cases) {
+        for (const bool overlap : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (overlap ? " on a reading thread" : ""));
+            RecordingSink sink;
+            EditorText text;
+            FileReadError error;
+            EditorTextLoadOptions options = inPieces(10);
+            options.maxLineBytes = 11;
+            if (overlap) options.overlapFrom = 0;
+            const bool loaded = loadBytesForEditor(c.bytes, c.requested, sink, text, error, options);
+            EXPECT_EQ(loaded, c.longLine == 0);
+            if (loaded) {
+                EXPECT_LE(text.longestLineBytes, 11u);
+                continue;
+            }
+            EXPECT_EQ(error.failure, ReadFailure::TooLarge);
+            EXPECT_EQ(error.longLine, c.longLine);
+            EXPECT_EQ(error.fileBytes, c.bytes.size());
+            EXPECT_EQ(utf8FromUtf16(fileReadErrorText(error)),
+                      "第 " + std::to_string(c.longLine) + " 行太长（超过 11 字节），编辑框显示不了这么长的行");
+            // Nothing of the line beyond the limit and the piece it ends in.
+            EXPECT_LT(sink.text.size(), 40u);
+        }
+    }
+}
+
+// With too little memory left for the text, the load fails before the edit
+// box is asked to make room for it, and the reason names the file's size.
+TEST(EditorTextPieces, TooLittleMemoryForTheTextFailsBeforeTheEditBoxAllocates) {
+    test::ScopedCodePage page(936);
+    const std::string utf8 = std::string(5000, 'a') + "\xE4\xB8\xAD";
+    std::string utf16 = "\xFF\xFE";
+    for (int i = 0; i < 3000; ++i) utf16 += std::string("a\0", 2);
+    std::string gbk;
+    for (int i = 0; i < 3000; ++i) gbk += "\xD6\xD0";
+    for (const std::string* bytes : {&utf8, static_cast<const std::string*>(&utf16), static_cast<const std::string*>(&gbk)}) {
+        for (const bool overlap : {false, true}) {
+            SCOPED_TRACE(test::hexOf(bytes->substr(0, 4)) + (overlap ? " on a reading thread" : ""));
+            RecordingSink sink;
+            EditorText text;
+            FileReadError error;
+            EditorTextLoadOptions options = inPieces(1000);
+            options.availableMemory = [] { return std::uint64_t(1000); };
+            if (overlap) options.overlapFrom = 0;
+            EXPECT_FALSE(loadBytesForEditor(*bytes, {}, sink, text, error, options));
+            EXPECT_EQ(sink.starts, 0);
+            EXPECT_EQ(error.failure, ReadFailure::TooLarge);
+            EXPECT_EQ(error.fileBytes, bytes->size());
+            EXPECT_EQ(utf8FromUtf16(fileReadErrorText(error)),
+                      "文件太大，内存不足（文件 " + std::to_string(bytes->size()) + " 字节）");
+        }
+    }
+    // Enough memory: the same text loads.
+    RecordingSink sink;
+    EditorText text;
+    FileReadError error;
+    EditorTextLoadOptions options = inPieces(1000);
+    options.availableMemory = [] { return std::uint64_t(1) << 20; };
+    EXPECT_TRUE(loadBytesForEditor(utf8, {}, sink, text, error, options));
+    EXPECT_EQ(sink.text, utf8);
+}
+
+// Sizes in the reason: the exact count, and a rounded one from a megabyte on.
+TEST(EditorTextHelpers, TheReasonNamesTheFileSize) {
+    struct Case {
+        std::uint64_t bytes;
+        const char* text;
+    } cases[] = {
+        {1023, "文件太大，内存不足（文件 1023 字节）"},
+        {5000, "文件太大，内存不足（文件 5000 字节）"},
+        {std::uint64_t(5) << 30, "文件太大，内存不足（文件 5368709120 字节，约 5.0 GB）"},
+        {std::uint64_t(2360) << 20, "文件太大，内存不足（文件 2474639360 字节，约 2.3 GB）"},
+    };
+    for (const Case& c : cases) {
+        FileReadError error{ReadFailure::TooLarge, ENOMEM, {}};
+        error.fileBytes = c.bytes;
+        EXPECT_EQ(utf8FromUtf16(fileReadErrorText(error)), c.text);
+    }
+    FileReadError line{ReadFailure::TooLarge, EFBIG, {}};
+    line.longLine = 1;
+    line.maxLineBytes = 2147483645;
+    EXPECT_EQ(utf8FromUtf16(fileReadErrorText(line)),
+              "第 1 行太长（超过 2147483645 字节，约 2.0 GB），编辑框显示不了这么长的行");
 }
 
 TEST(EditorTextHelpers, Utf8ValidityAndLineBreaksAgreeWithTheTextRules) {

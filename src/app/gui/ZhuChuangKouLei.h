@@ -30,6 +30,7 @@ class ChaZhaoTiHuanMianBanLei;
 class JiShiBenWenDang;
 class QiYunShuZhiBiaoDaShiYunSuanLei;
 class QiYunXuanZeGa2;
+struct FileReadError;
 struct LineCalculatorOptions;
 class StatusColumnsBar;
 class YouJiBiaoQianCaiChanLei;
@@ -148,6 +149,9 @@ private:
     // not be read: a document read before keeps its text and state, one never
     // read stays NotLoaded behind an empty read-only editor.
     bool readIntoEditor(JiShiBenWenDang& document, const std::u16string& requestedEncoding, bool exists, bool quiet);
+    // Reads the file and shows its text; false with why in `failure`.
+    bool readFileIntoEditor(JiShiBenWenDang& document, const std::u16string& requestedEncoding, bool quiet,
+                            FileReadError& failure);
     // Leaves the document unread, its editor empty and read-only, and says why.
     void leaveUnread(JiShiBenWenDang& document, const std::string& reason, bool quiet);
     void toggleOption(int id);

@@ -13,6 +13,8 @@
 #include "editor/QiYunShuZhiBiaoDaShiYunSuanLei.h"
 #include "editor/gui/LineCalculatorKeys.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
+#include "platform/AvailableMemory.h"
+#include "platform/FileSystem.h"
 #include "platform/gui/QtText.h"
 #include "settings/FontDescription.h"
 #include "textio/EditorTextLoading.h"
@@ -34,7 +36,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <new>
 #include <optional>
+#include <stdexcept>
 
 namespace yunjian {
 namespace {
@@ -79,32 +83,59 @@ void ZhuChuangKouLei::leaveUnread(JiShiBenWenDang& doc, const std::string& reaso
 
 bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string& requestedEncoding, bool exists,
                                      bool quiet) {
-    QiYunHuoHuaBianJiKuang1& editor = *doc.editor();
     if (!exists) {
         doc.markEmptyPageShown();
         return true;
     }
+    FileReadError failure;
+    bool read = false;
+    try {
+        read = readFileIntoEditor(doc, requestedEncoding, quiet, failure);
+    } catch (const std::bad_alloc&) {
+        failure = FileReadError{ReadFailure::TooLarge, ENOMEM, {}};
+    } catch (const std::length_error&) {
+        failure = FileReadError{ReadFailure::TooLarge, ENOMEM, {}};
+    }
+    if (read) return true;
+    if (failure.failure == ReadFailure::TooLarge && failure.fileBytes == 0) {
+        FileInfo info;
+        if (queryPath(nativePath(doc.path()), info) == 0 && info.exists) failure.fileBytes = info.size;
+    }
+    const std::string reason = utf8FromUtf16(fileReadErrorText(failure));
+    if (doc.state() != JiShiBenWenDang::NotLoaded) {
+        // A re-read that cannot read the file (or finds no memory for its
+        // text) has nothing to put in place of the editor's text: the
+        // text, its edits and the state stay as they were.
+        if (!quiet) showLoadFailure(doc.path(), reason);
+        return false;
+    }
+    leaveUnread(doc, reason, quiet);
+    return false;
+}
+
+bool ZhuChuangKouLei::readFileIntoEditor(JiShiBenWenDang& doc, const std::u16string& requestedEncoding, bool quiet,
+                                         FileReadError& failure) {
+    QiYunHuoHuaBianJiKuang1& editor = *doc.editor();
     // The text goes into a document of the edit box's own while the file is
     // read, and takes the place of the shown one only when it is complete.
     const auto t0 = std::chrono::steady_clock::now();
     EditorText text;
-    FileReadError readError;
     std::optional<QiYunHuoHuaBianJiKuang1::TextLoad> load(std::in_place, editor);
     // A large file is read and decoded on a thread of its own while the
-    // edit box takes the text made so far.
+    // edit box takes the text made so far. What the edit box cannot show
+    // (a line longer than it lays out, a text larger than the memory left)
+    // stops the reading before it is allocated.
     EditorTextLoadOptions options;
     options.overlapFrom = kOverlapFrom;
-    if (!loadFileForEditor(doc.path(), requestedEncoding, *load, text, readError, options)) {
-        load.reset();
-        const std::string reason = utf8FromUtf16(fileReadErrorText(readError));
-        if (doc.state() != JiShiBenWenDang::NotLoaded) {
-            // A re-read that cannot read the file (or finds no memory for its
-            // text) has nothing to put in place of the editor's text: the
-            // text, its edits and the state stay as they were.
-            if (!quiet) showLoadFailure(doc.path(), reason);
-            return false;
-        }
-        leaveUnread(doc, reason, quiet);
+    options.maxLineBytes = QiYunHuoHuaBianJiKuang1::kMaxLineBytes;
+    options.availableMemory = [] { return availableMemory(); };
+    if (!loadFileForEditor(doc.path(), requestedEncoding, *load, text, failure, options)) return false;
+    // Drawing any part of a line lays all of it out: memory that must be
+    // there before the text is shown, since running out while drawing
+    // leaves no way back.
+    if (QiYunHuoHuaBianJiKuang1::layoutMemory(text.longestLineBytes) > availableMemory()) {
+        failure = FileReadError{ReadFailure::TooLarge, ENOMEM, {}};
+        failure.fileBytes = text.identity.size;
         return false;
     }
     // Unread while its text changes, so the edit box's save point says
@@ -127,7 +158,7 @@ bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string&
         // The edit box could not take the text; like a file that could not
         // be read, the document stays unread.
         load.reset();
-        leaveUnread(doc, utf8FromUtf16(fileReadErrorText({ReadFailure::TooLarge, ENOMEM, {}})), quiet);
+        failure = FileReadError{ReadFailure::TooLarge, ENOMEM, {}};
         return false;
     }
     load.reset();

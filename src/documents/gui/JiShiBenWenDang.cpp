@@ -64,7 +64,8 @@ void JiShiBenWenDang::markRead(const EditorText& text) {
     // Before the text is first drawn: a large wrapped text, or one with a
     // very long line, goes into a document that keeps styles, so that its
     // lines are laid out quickly.
-    editor_->keepStylesForFastLayout();
+    // The copy leaves room for laying the longest line out.
+    editor_->keepStylesForFastLayout(QiYunHuoHuaBianJiKuang1::layoutMemory(text.longestLineBytes));
     encoding_ = {text.encodingName, text.hasBom};
     rawBytesEncoding_ = text.rawBytesEncoding;
     lineBreakStyle_ = text.lineBreakStyle;

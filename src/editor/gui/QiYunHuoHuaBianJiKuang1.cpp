@@ -2,6 +2,7 @@
 
 #include "editor/gui/GlyphPairs.h"
 #include "editor/gui/HuoHuaBianJiKuangYouJianCaiChanLei.h"
+#include "platform/AvailableMemory.h"
 #include "platform/DisplayScale.h"
 #include "platform/gui/VirtualKeys.h"
 #include "util/TextUtil.h"
@@ -440,13 +441,19 @@ void QiYunHuoHuaBianJiKuang1::restyleEdit(long position, long inserted, long del
     send(SCI_STARTSTYLING, static_cast<unsigned long>(styledTo));
 }
 
-bool QiYunHuoHuaBianJiKuang1::keepStylesForFastLayout() {
+bool QiYunHuoHuaBianJiKuang1::keepStylesForFastLayout(std::uint64_t reserve) {
     const long options = send(SCI_GETDOCUMENTOPTIONS);
     if ((options & SC_DOCUMENTOPTION_STYLES_NONE) == 0) return false;
     if (send(SCI_CANUNDO) || send(SCI_CANREDO)) return false;
     const long length = getTextLength();
     if (length < static_cast<long>(kRunStylesBytes)) return false;
     if (wrapMode() == WrapMode::None && firstLongLine(0, length) < 0) return false;
+    // The copy holds the text, a style per byte and its own line starts
+    // while the old document still holds the text. Memory that is promised
+    // but not there would be found missing only when the copy is written.
+    const std::uint64_t copy = 2 * static_cast<std::uint64_t>(length) +
+                               sizeof(std::ptrdiff_t) * static_cast<std::uint64_t>(getLineCount());
+    if (copy + reserve > availableMemory()) return false;
 
     const std::string_view text = utf8View();
     const long eventMask = send(SCI_GETMODEVENTMASK);
@@ -727,6 +734,13 @@ std::array<std::string_view, 2> QiYunHuoHuaBianJiKuang1::utf8Parts() const {
 }
 
 std::u16string QiYunHuoHuaBianJiKuang1::getText() const { return utf16FromUtf8(utf8View(), Utf8Form::Editor); }
+
+std::uint64_t QiYunHuoHuaBianJiKuang1::layoutMemory(std::uint64_t lineBytes) {
+    // Scintilla's line layout: a character, a style and a float position
+    // per byte of the line, and two positions more.
+    constexpr std::uint64_t kLayoutBytesPerByte = 1 + 1 + sizeof(float);
+    return (lineBytes + 2) * kLayoutBytesPerByte;
+}
 
 long QiYunHuoHuaBianJiKuang1::getTextLength() const { return send(SCI_GETTEXTLENGTH); }
 

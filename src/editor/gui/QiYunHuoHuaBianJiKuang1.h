@@ -14,6 +14,8 @@
 
 #include <chrono>
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,6 +88,15 @@ public:
         std::chrono::steady_clock::duration appending_{};
     };
 
+    // The longest line, with its line break, the box can show. Scintilla
+    // lays a line out whole, in buffers indexed by int and sized two
+    // positions beyond the line: a longer line makes it abort the program.
+    static constexpr std::uint64_t kMaxLineBytes = static_cast<std::uint64_t>(INT_MAX) - 2;
+    // The memory the box needs to lay a line of `lineBytes` bytes (its line
+    // break included) out: each byte with its style and its position. It
+    // is taken whole when any part of the line is drawn, beyond the text.
+    static std::uint64_t layoutMemory(std::uint64_t lineBytes);
+
     long getTextLength() const;
     long getLineCount() const;
     // The line's text including its line break.
@@ -152,8 +163,9 @@ public:
     // save point stay as they were. False when nothing changed: the text is
     // small or not wrapped without a long line, the document keeps styles
     // already, there is an undo history, or there is no memory for the copy
-    // (the text then stays in its document).
-    bool keepStylesForFastLayout();
+    // with `reserve` bytes left beside it (the text then stays in its
+    // document).
+    bool keepStylesForFastLayout(std::uint64_t reserve = 0);
     // Whether the document keeps a style per character.
     bool keepsStyles() const;
 
