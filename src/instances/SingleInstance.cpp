@@ -4,10 +4,12 @@
 #include "platform/FileSystem.h"
 #include "platform/WholeFileReader.h"
 #include "platform/WriteFileBytes.h"
-#include "settings/Sha1.h"
+#include "util/Sha1.h"
 #include "util/Utf.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace yunjian {
