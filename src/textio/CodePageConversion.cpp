@@ -194,8 +194,11 @@ bool decodeRun(UConverter* converter, std::string_view bytes, std::u16string& te
 // HZ written by hand: ICU's HZ encoder starts a text that begins in ASCII
 // with a stray "~}" and leaves a text that ends in Chinese without the
 // closing "~}". The characters come from the GBK table ICU's HZ decoder
-// reads them with, limited to GB2312's rows. A line is written character by
-// character and ends in ASCII.
+// reads them with, limited to the rows HZ can carry: a row byte of 0x21 to
+// 0x7D (GBK's A1 to FD). Row 0x7E would begin with "~", which HZ reads as
+// an escape, so GBK's row FE (private-use U+E468 to U+E4C5) is a character
+// HZ cannot hold. A line is written character by character and ends in
+// ASCII.
 class HzWriter {
 public:
     bool open() {
@@ -223,7 +226,7 @@ public:
                                               static_cast<int32_t>(length), &error);
             const auto b1 = static_cast<unsigned char>(pair[0]);
             const auto b2 = static_cast<unsigned char>(pair[1]);
-            if (U_SUCCESS(error) && n == 2 && b1 >= 0xA1 && b1 <= 0xFE && b2 >= 0xA1 && b2 <= 0xFE) {
+            if (U_SUCCESS(error) && n == 2 && b1 >= 0xA1 && b1 <= 0xFD && b2 >= 0xA1 && b2 <= 0xFE) {
                 if (!chinese_) bytes += "~{";
                 chinese_ = true;
                 bytes += static_cast<char>(b1 - 0x80);

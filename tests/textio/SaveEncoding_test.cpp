@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
+#include <vector>
 
 namespace yunjian {
 namespace {
@@ -236,6 +238,108 @@ TEST(SaveEncoding, StraightFromTheEditBoxWhenNothingConverts) {
     const std::string ascii = "plain";
     EXPECT_EQ(encodeForSave(ascii, {u"ANSI", false}, {}).bytes().data(), ascii.data());
     EXPECT_BYTES_EQ(encodeForSave(utf8, {u"UTF8", true}, {}).bytes(), "\xEF\xBB\xBF" + utf8);
+}
+
+// Collects the text a load hands on.
+class CollectingSink : public EditorTextSink {
+public:
+    bool start(std::size_t) override {
+        text.clear();
+        return true;
+    }
+    bool append(std::string_view bytes) override {
+        text.append(bytes);
+        return true;
+    }
+    std::string text;
+};
+
+std::string hexCodePoint(char32_t c) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
+    return buffer;
+}
+
+// Every character in every encoding a document can be saved in: the save
+// either counts it as one the encoding cannot hold (the user is asked, and
+// it is written as "?"), or writes bytes that load back as that very
+// character. Nothing in between: no character that silently turns into
+// another one or into raw bytes. One character per line, so a line that
+// does not come back stands for its own character only.
+TEST(SaveEncoding, EveryCharacterIsAskedAboutOrReadsBackInEveryEncoding) {
+    std::vector<char32_t> characters;
+    std::vector<std::string> lines;
+    std::string edited;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if ((c >= 0xD800 && c <= 0xDFFF) || c == U'\n' || c == U'\r') continue;
+        std::u16string unit;
+        if (c >= 0x10000) {
+            unit += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            unit += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            unit += static_cast<char16_t>(c);
+        }
+        characters.push_back(c);
+        lines.push_back(utf8FromUtf16(unit, Utf8Form::Editor));
+        edited += lines.back();
+        edited += '\n';
+    }
+
+    struct Encoding {
+        int codePage;
+        std::u16string name;
+    };
+    std::vector<Encoding> encodings = {{936, u"UTF-8"}, {936, u"UTF-16LE"}, {936, u"UTF-16BE"}};
+    for (const test::CharsetSample& row : test::kCharsetSamples) {
+        encodings.push_back({row.codePage, utf16FromUtf8(row.charset)});
+        encodings.push_back({row.codePage, u"ANSI"});
+    }
+    for (const Encoding& encoding : encodings) {
+        SCOPED_TRACE(utf8FromUtf16(encoding.name) + " on code page " + std::to_string(encoding.codePage));
+        test::ScopedCodePage page(encoding.codePage);
+        const SaveBytes saved = encodeForSave(edited, {encoding.name, false}, {});
+        ASSERT_TRUE(saved.ok());
+        CollectingSink sink;
+        EditorText loaded;
+        FileReadError error;
+        ASSERT_TRUE(loadBytesForEditor(saved.bytes(), saved.encodingName(), sink, loaded, error));
+
+        std::size_t questions = 0;
+        std::vector<std::string> changed;
+        std::size_t changedCount = 0;
+        std::string_view rest = sink.text;
+        for (std::size_t i = 0; i < characters.size(); ++i) {
+            const std::size_t end = rest.find('\n');
+            ASSERT_NE(end, std::string_view::npos) << "the text ends before " << hexCodePoint(characters[i]);
+            const std::string_view line = rest.substr(0, end);
+            rest.remove_prefix(end + 1);
+            if (line == lines[i]) continue;
+            if (line == "?") {
+                ++questions;
+                continue;
+            }
+            if (++changedCount <= 8) changed.push_back(hexCodePoint(characters[i]) + " -> " + test::hexOf(line));
+        }
+        EXPECT_TRUE(rest.empty());
+        EXPECT_EQ(changedCount, 0u) << "e.g. " << ::testing::PrintToString(changed);
+        // Every "?" that came back was counted, so the user was asked.
+        EXPECT_EQ(questions, saved.unwritable());
+    }
+}
+
+// GBK's last row (private-use U+E468 to U+E4C5) would begin with "~" in
+// HZ, an escape there: such a character is one HZ cannot hold, and the
+// Chinese around it still reads back.
+TEST(SaveEncoding, HzAsksAboutGbkLastRow) {
+    const std::string edited = "\xE4\xB8\xAD\xEE\x91\xA8\xE4\xB8\xAD\n";  // 中 U+E468 中
+    const SaveBytes saved = encodeForSave(edited, {u"hz-gb-2312", false}, {});
+    EXPECT_EQ(saved.unwritable(), 1u);
+    EXPECT_EQ(saved.firstUnwritable().codePoint, U'\uE468');
+    EXPECT_BYTES_EQ(saved.bytes(), "~{VP~}?~{VP~}\n");
+    EditorText loaded;
+    FileReadError error;
+    ASSERT_TRUE(decodeForEditor(std::string(saved.bytes()), u"hz-gb-2312", loaded, error));
+    EXPECT_BYTES_EQ(loaded.utf8, "\xE4\xB8\xAD?\xE4\xB8\xAD\n");
 }
 
 TEST(SaveEncoding, EncodingWithoutConverterFails) {

@@ -38,6 +38,8 @@ public:
     void setReceiver(std::function<bool()> accepts, std::function<void(HandOffRequest)> receive);
 
     bool listening() const { return socket_.listening(); }
+    // Connections accepted whose message is not read to its end yet.
+    std::size_t openConnections() const { return connections_.size(); }
     const MeetingPoint& meetingPoint() const { return point_; }
 
     // Stops for good: no more connections; the socket file goes when it is
