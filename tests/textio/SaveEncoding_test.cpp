@@ -327,19 +327,47 @@ TEST(SaveEncoding, EveryCharacterIsAskedAboutOrReadsBackInEveryEncoding) {
     }
 }
 
-// GBK's last row (private-use U+E468 to U+E4C5) would begin with "~" in
-// HZ, an escape there: such a character is one HZ cannot hold, and the
-// Chinese around it still reads back.
-TEST(SaveEncoding, HzAsksAboutGbkLastRow) {
-    const std::string edited = "\xE4\xB8\xAD\xEE\x91\xA8\xE4\xB8\xAD\n";  // 中 U+E468 中
-    const SaveBytes saved = encodeForSave(edited, {u"hz-gb-2312", false}, {});
-    EXPECT_EQ(saved.unwritable(), 1u);
-    EXPECT_EQ(saved.firstUnwritable().codePoint, U'\uE468');
-    EXPECT_BYTES_EQ(saved.bytes(), "~{VP~}?~{VP~}\n");
-    EditorText loaded;
-    FileReadError error;
-    ASSERT_TRUE(decodeForEditor(std::string(saved.bytes()), u"hz-gb-2312", loaded, error));
-    EXPECT_BYTES_EQ(loaded.utf8, "\xE4\xB8\xAD?\xE4\xB8\xAD\n");
+// Characters that once changed silently on a save and a reload, each in
+// the smallest text that showed it: now either counted (and written as
+// "?") or read back as they were written.
+TEST(SaveEncoding, CharactersThatOnceChangedOnAReload) {
+    struct Case {
+        const char* name;
+        std::u16string_view encoding;
+        std::string edited;      // the edit box's text
+        std::string bytes;       // what the save writes
+        std::size_t unwritable;  // characters counted
+        std::string loaded;      // what a reload shows
+    };
+    const Case cases[] = {
+        // GBK's last row would begin with "~", HZ's escape; the Chinese
+        // around it went to raw bytes with it.
+        {"HZ, private use U+E468", u"hz-gb-2312", "\xE4\xB8\xAD\xEE\x91\xA8\xE4\xB8\xAD\n", "~{VP~}?~{VP~}\n", 1,
+         "\xE4\xB8\xAD?\xE4\xB8\xAD\n"},
+        // The low half of U+1000A is the unit of a raw LF byte: the pair
+        // was cut in two as if at a line end.
+        {"HZ, U+1000A", u"hz-gb-2312", "a\xF0\x90\x80\x8A" "b\n", "a?b\n", 1, "a?b\n"},
+        {"ISO-2022-JP, U+1000A", u"ISO-2022-JP", "a\xF0\x90\x80\x8A" "b\n", "a?b\n", 1, "a?b\n"},
+        // Written only by a one-way mapping: it read back as U+2116 "№".
+        {"Shift_JIS, private use U+F86F", u"shift_jis", "a\xEF\xA1\xAF" "b", "a?b", 1, "a?b"},
+        // The line feed went out in JIS X 0201 Roman, which made the line,
+        // and so the whole file, unreadable as ISO-2022-JP.
+        {"ISO-2022-JP, yen sign before a line break", u"ISO-2022-JP", "\xC2\xA5\r\nx\n\xC2\xA5",
+         "\x1B(J\\\x1B(B\r\nx\n\x1B(J\\\x1B(B", 0, "\xC2\xA5\r\nx\n\xC2\xA5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SaveBytes saved = encodeForSave(c.edited, {std::u16string(c.encoding), false}, {});
+        EXPECT_BYTES_EQ(saved.bytes(), c.bytes);
+        EXPECT_EQ(saved.unwritable(), c.unwritable);
+        EditorText loaded;
+        FileReadError error;
+        ASSERT_TRUE(decodeForEditor(std::string(saved.bytes()), c.encoding, loaded, error));
+        EXPECT_BYTES_EQ(loaded.utf8, c.loaded);
+        // Saved again unchanged, the same bytes.
+        EXPECT_BYTES_EQ(encodeForSave(loaded.utf8, {loaded.encodingName, false}, loaded.rawBytesEncoding).bytes(),
+                        c.bytes);
+    }
 }
 
 TEST(SaveEncoding, EncodingWithoutConverterFails) {
