@@ -226,7 +226,7 @@ TEST_F(InstanceServerTest, SilentAndOversizedConnectionsAreLetGo) {
 
     // A length beyond the largest message is not waited for.
     std::string oversized = message.substr(0, 9);
-    const std::uint32_t length = kMaxHandOffMessage;  // with the length field, one byte too many
+    const std::uint32_t length = kMaxHandOffMessage;  // with the length field, beyond the largest
     for (int i = 0; i < 4; ++i) oversized[static_cast<std::size_t>(i)] = static_cast<char>((length >> (8 * i)) & 0xFF);
     const int fd = connectTo(point_.socketPath);
     ASSERT_GE(fd, 0);
@@ -234,6 +234,23 @@ TEST_F(InstanceServerTest, SilentAndOversizedConnectionsAreLetGo) {
     EXPECT_TRUE(runEventLoopUntil([&] { return closedByServer(fd); }, 500ms));
     ::close(fd);
     EXPECT_EQ(server->openConnections(), 0u);
+}
+
+// A window busy for longer than the silence allowed (its events wait) still
+// takes a message that came meanwhile: what came counts before the silence.
+TEST_F(InstanceServerTest, AListThatCameWhileTheWindowWasBusyIsTaken) {
+    auto server = startServer();
+    const int fd = connectTo(point_.socketPath);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(runEventLoopUntil([&] { return server->openConnections() == 1; }, 2s));
+    std::this_thread::sleep_for(1500ms);  // busy: no events run
+    const std::string message = encodeHandOffRequest({{u"/tmp/busy.txt"}, "", ""});
+    ASSERT_EQ(::send(fd, message.data(), message.size(), MSG_NOSIGNAL), static_cast<ssize_t>(message.size()));
+    EXPECT_TRUE(runEventLoopUntil([&] { return !received_.empty(); }, 2s));
+    char answer = 0;
+    EXPECT_EQ(::recv(fd, &answer, 1, MSG_DONTWAIT), 1);
+    EXPECT_EQ(answer, static_cast<char>(kHandOffTaken));
+    ::close(fd);
 }
 
 // When a start took the meeting point from a window that did not answer in

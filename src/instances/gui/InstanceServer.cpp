@@ -127,7 +127,12 @@ void InstanceServer::acceptWaiting() {
         connect(raw->notifier.get(), &QSocketNotifier::activated, this, [this, raw] { readFrom(raw); });
         raw->idle = std::make_unique<QTimer>();
         raw->idle->setSingleShot(true);
-        connect(raw->idle.get(), &QTimer::timeout, this, [this, raw] { drop(raw); });
+        connect(raw->idle.get(), &QTimer::timeout, this, [this, raw] {
+            // Bytes that came while the window was busy count: the timer
+            // may run before the notifier does.
+            const std::size_t before = raw->received.size();
+            if (readFrom(raw) && raw->received.size() == before) drop(raw);
+        });
         raw->idle->start(kSilentConnectionMillis);
         raw->deadline = std::make_unique<QTimer>();
         raw->deadline->setSingleShot(true);
@@ -144,7 +149,7 @@ void InstanceServer::drop(Connection* connection) {
     if (!stopped_ && acceptNotifier_ && connections_.size() < kMaxOpenConnections) acceptNotifier_->setEnabled(true);
 }
 
-void InstanceServer::readFrom(Connection* connection) {
+bool InstanceServer::readFrom(Connection* connection) {
     bool senderGone = false;
     char buffer[65536];
     for (;;) {
@@ -153,7 +158,10 @@ void InstanceServer::readFrom(Connection* connection) {
             connection->idle->start(kSilentConnectionMillis);
             connection->received.append(buffer, static_cast<std::size_t>(n));
             std::size_t size = 0;
-            if (handOffFrameState(connection->received, size) == HandOffFrame::Invalid) return drop(connection);
+            if (handOffFrameState(connection->received, size) == HandOffFrame::Invalid) {
+                drop(connection);
+                return false;
+            }
             // Room for the whole message at once, no more.
             if (size > connection->received.capacity()) connection->received.reserve(size);
             continue;
@@ -165,17 +173,20 @@ void InstanceServer::readFrom(Connection* connection) {
     }
     std::size_t size = 0;
     const HandOffFrame state = handOffFrameState(connection->received, size);
-    if (state == HandOffFrame::Incomplete && !senderGone) return;
+    if (state == HandOffFrame::Incomplete && !senderGone) return true;
     // A sender that closed its end has stopped waiting (its time ran out)
     // and opens the list itself: taking it here too would open it twice.
     HandOffRequest request;
-    if (state != HandOffFrame::Complete || senderGone || !decodeHandOffRequest(connection->received, request))
-        return drop(connection);
-    if (stopped_ || !accepts_ || !accepts_()) return drop(connection);
+    if (state != HandOffFrame::Complete || senderGone || !decodeHandOffRequest(connection->received, request) ||
+        stopped_ || !accepts_ || !accepts_()) {
+        drop(connection);
+        return false;
+    }
     const unsigned char taken = kHandOffTaken;
     const bool told = ::send(connection->fd, &taken, 1, MSG_NOSIGNAL) == 1;
     drop(connection);
     if (told && receive_) receive_(std::move(request));
+    return false;
 }
 
 void InstanceServer::checkMeetingPoint() {

@@ -51,7 +51,9 @@ private:
 
     void startListening();
     void acceptWaiting();
-    void readFrom(Connection* connection);
+    // Reads what has come; false when the connection is done with (the
+    // message was taken, or the connection was let go).
+    bool readFrom(Connection* connection);
     void drop(Connection* connection);
     void checkMeetingPoint();
 
