@@ -62,8 +62,32 @@ std::string pathProblemText(const PathStatus& status) {
     }
 }
 
+std::string escapedPathText(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\\': text += "\\\\"; break;
+        case '\t': text += "\\t"; break;
+        case '\n': text += "\\n"; break;
+        case '\r': text += "\\r"; break;
+        default:
+            if (b < 0x20 || b == 0x7F) {
+                text += "\\x";
+                text += kHex[b >> 4];
+                text += kHex[b & 0xF];
+            } else {
+                text += c;
+            }
+        }
+    }
+    return text;
+}
+
 std::string pathMessageLine(std::u16string_view path, std::string_view text) {
-    std::string line = utf8FromUtf16(path, Utf8Form::Bytes);
+    std::string line = escapedPathText(utf8FromUtf16(path, Utf8Form::Bytes));
     line += ": ";
     line += text;
     line += '\n';

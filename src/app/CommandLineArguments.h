@@ -30,8 +30,15 @@ std::u16string fileArgumentPath(std::string_view argument, std::u16string_view c
 // English gloss, like the reader's reasons); empty for a regular file.
 std::string pathProblemText(const PathStatus& status);
 
-// One terminal line: the path's bytes as the file system knows them, ": ",
-// the text and a line feed.
+// A path's bytes for one line of a terminal or of a tool's output: as the
+// file system knows them, except that a backslash becomes "\\", a tab,
+// line feed or carriage return "\t", "\n" or "\r", and any other control
+// byte "\x" and two hex digits, so a name can neither break the line nor
+// pass for another one.
+std::string escapedPathText(std::string_view bytes);
+
+// One terminal line: the path as escapedPathText gives it, ": ", the text
+// and a line feed.
 std::string pathMessageLine(std::u16string_view path, std::string_view text);
 
 }  // namespace yunjian

@@ -18,7 +18,8 @@ int printVersion() {
     return 0;
 }
 
-// One line per file: path, encoding name, BOM length, line-break text.
+// One line per file: path (escaped, so that it stays on its line),
+// encoding name, BOM length, line-break text.
 int printDetection(int argc, char** argv, int first) {
     int status = 0;
     for (int i = first; i < argc; ++i) {
@@ -35,11 +36,11 @@ int printDetection(int argc, char** argv, int first) {
         FileDetection d;
         std::string error;
         if (!detectFile(path, d, error)) {
-            std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+            std::fprintf(stderr, "%s: %s\n", escapedPathText(path).c_str(), error.c_str());
             status = 1;
             continue;
         }
-        std::printf("%s\t%s\t%d\t%s\n", path.c_str(), utf8FromUtf16(d.encodingName).c_str(), d.bomLength,
+        std::printf("%s\t%s\t%d\t%s\n", escapedPathText(path).c_str(), utf8FromUtf16(d.encodingName).c_str(), d.bomLength,
                     utf8FromUtf16(lineBreakStyleText(d.lineBreakStyle)).c_str());
     }
     return status;

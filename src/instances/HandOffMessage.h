@@ -36,8 +36,11 @@ struct HandOffRequest {
 // The running window's answer once it has taken the list.
 inline constexpr unsigned char kHandOffTaken = 'K';
 
-// A message larger than this is not one of ours and is refused unread.
-inline constexpr std::size_t kMaxHandOffMessage = 64u << 20;
+// A message larger than this is not one of ours and is refused unread. A
+// command line holds at most a few MiB of arguments (the system's limit on
+// arguments and environment together, 2 MiB by default); their paths in
+// UTF-16 fit. A start with a longer list opens it in a window of its own.
+inline constexpr std::size_t kMaxHandOffMessage = 8u << 20;
 
 std::string encodeHandOffRequest(const HandOffRequest& request);
 

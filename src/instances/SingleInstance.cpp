@@ -4,10 +4,12 @@
 #include "platform/FileSystem.h"
 #include "platform/WholeFileReader.h"
 #include "platform/WriteFileBytes.h"
-#include "settings/Sha1.h"
+#include "util/Sha1.h"
 #include "util/Utf.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace yunjian {
@@ -74,9 +76,16 @@ MeetingPoint findMeetingPoint(std::u16string_view programPath, std::u16string_vi
             reasons += reason + "; ";
             continue;
         }
+        const std::string lockPath = folder + "/" + name + ".lock";
+        reason = socketPlaceProblem(socketPath, lockPath);
+        if (!reason.empty()) {
+            reasons += reason + "; ";
+            continue;
+        }
         point.folder = folder;
         point.socketPath = socketPath;
-        point.lockPath = folder + "/" + name + ".lock";
+        point.lockPath = lockPath;
+        if (reasons.size() >= 2) point.fallback = reasons.substr(0, reasons.size() - 2);
         return point;
     }
     if (reasons.size() >= 2) reasons.resize(reasons.size() - 2);
@@ -89,6 +98,10 @@ HandOffOutcome handOffToRunningInstance(const MeetingPoint& point, const HandOff
     HandOffOutcome outcome;
     if (!point.exists()) return outcome;
     const std::string message = encodeHandOffRequest(request);
+    // The running window would refuse it unread, and not answering would
+    // make it look hung: such a list opens in a window of its own, and the
+    // running window stays the meeting point.
+    if (message.size() > kMaxHandOffMessage) return outcome;
     for (int round = 0; round < 2; ++round) {
         const Delivery delivery = deliverToLocalSocket(point.socketPath, message, timeout);
         if (delivery.result == DeliveryResult::Answered && delivery.answer == kHandOffTaken) {
@@ -96,13 +109,17 @@ HandOffOutcome handOffToRunningInstance(const MeetingPoint& point, const HandOff
             return outcome;
         }
         FileLock lock(point.lockPath);
-        if (!lock.locked()) return outcome;
+        if (!lock.locked()) {
+            outcome.problem = point.lockPath + ": cannot lock (" + std::strerror(lock.error()) + ")";
+            return outcome;
+        }
         // Whoever held the lock before us may have just started listening:
         // that window takes the list. A listener that had its chance and
         // did not answer is replaced.
         if (delivery.result == DeliveryResult::NoListener && round == 0 && localSocketListening(point.socketPath))
             continue;
-        outcome.listening.listenAt(point.socketPath);
+        const int error = outcome.listening.listenAt(point.socketPath);
+        if (error != 0) outcome.problem = point.socketPath + ": cannot listen (" + std::strerror(error) + ")";
         return outcome;
     }
     return outcome;

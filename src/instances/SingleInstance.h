@@ -10,7 +10,10 @@
 // file's real path and the settings folder in use, so a copy of the program
 // in another folder, or a start with other settings, is an instance of its
 // own. Processes that take the meeting point over do so under a lock file
-// beside it, one at a time.
+// beside it, one at a time. A folder whose socket or lock place holds
+// something else (a folder at the socket's place, a symbolic link at the
+// lock's) is passed over for the next one; every start passes it over
+// alike, so they still meet.
 //
 // The handle file "ini/已活动的主窗口句柄.txt" in the data folder (beside the
 // settings) holds, for scripts that look at it, the process id of the
@@ -46,6 +49,9 @@ struct MeetingPoint {
     std::string socketPath;  // empty: this start has no meeting point
     std::string lockPath;
     std::string problem;     // why there is none, for the terminal
+    // Why a folder before the one taken could not be used, for the
+    // terminal; empty when the first one served.
+    std::string fallback;
 
     bool exists() const { return !socketPath.empty(); }
 };
@@ -60,6 +66,9 @@ MeetingPoint findMeetingPoint(std::u16string_view programPath, std::u16string_vi
 
 struct HandOffOutcome {
     bool handedOff = false;
+    // Why this start, not handed off, could not take the meeting point
+    // either (later starts will not find its window), for the terminal.
+    std::string problem;
     // When not handed off: the meeting point this start has taken (it listens
     // from now on, and later starts wait for its window), or nothing when
     // there is no meeting point.
@@ -70,7 +79,9 @@ struct HandOffOutcome {
 // its answer. Handed off: the process ends without a window. Otherwise the
 // start goes on: nobody listened (a socket left by a process that was
 // killed is taken over), or the listener never answered (it hangs or is
-// closing; this start takes the meeting point from it).
+// closing; this start takes the meeting point from it). A list too long
+// for one message is not offered: it opens in a window of its own, which
+// does not take the meeting point.
 HandOffOutcome handOffToRunningInstance(const MeetingPoint& point, const HandOffRequest& request,
                                         std::chrono::milliseconds timeout = kHandOffAnswerTimeout);
 

@@ -128,6 +128,23 @@ bool ensurePrivateFolder(const std::string& folder, unsigned uid, std::string* r
     return isPrivateFolder(folder, uid, reason);
 }
 
+std::string socketPlaceProblem(const std::string& socketPath, const std::string& lockPath) {
+    struct stat st {};
+    if (::lstat(socketPath.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return socketPath + ": a folder where the socket belongs";
+        if (!S_ISSOCK(st.st_mode)) return socketPath + ": not a socket";
+    } else if (errno != ENOENT) {
+        return socketPath + ": " + std::strerror(errno);
+    }
+    if (::lstat(lockPath.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) return lockPath + ": a symbolic link where the lock file belongs";
+        if (!S_ISREG(st.st_mode)) return lockPath + ": not a plain file";
+    } else if (errno != ENOENT) {
+        return lockPath + ": " + std::strerror(errno);
+    }
+    return {};
+}
+
 std::size_t maxLocalSocketPath() { return sizeof(sockaddr_un::sun_path) - 1; }
 
 Delivery deliverToLocalSocket(const std::string& path, std::string_view message, std::chrono::milliseconds timeout) {
@@ -173,12 +190,16 @@ bool localSocketListening(const std::string& path) {
 
 FileLock::FileLock(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-    if (fd < 0) return;
+    if (fd < 0) {
+        error_ = errno;
+        return;
+    }
     int rc;
     do {
         rc = ::flock(fd, LOCK_EX);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
+        error_ = errno;
         ::close(fd);
         return;
     }

@@ -26,6 +26,12 @@ bool isPrivateFolder(const std::string& folder, unsigned uid, std::string* reaso
 // enter, is refused and left as it is.
 bool ensurePrivateFolder(const std::string& folder, unsigned uid, std::string* reason = nullptr);
 
+// Why a socket cannot be bound at socketPath with its lock file at
+// lockPath: something other than a socket in the socket's place (a folder,
+// a file), or something other than a plain file in the lock's (a symbolic
+// link, a folder). Empty when both are free or as they should be.
+std::string socketPlaceProblem(const std::string& socketPath, const std::string& lockPath);
+
 // The longest path a local socket can be bound at, in bytes.
 std::size_t maxLocalSocketPath();
 
@@ -59,9 +65,12 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
     bool locked() const { return fd_ >= 0; }
+    // Why not, when not locked: the system's error number.
+    int error() const { return error_; }
 
 private:
     int fd_ = -1;
+    int error_ = 0;
 };
 
 // A socket this process listens on, and which file it was bound as: the path

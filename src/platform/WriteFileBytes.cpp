@@ -1,10 +1,12 @@
 #include "platform/WriteFileBytes.h"
 
 #include "platform/NativeFile.h"
+#include "util/Sha1.h"
 #include "util/TextUtil.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -154,36 +156,6 @@ void removeLeftovers(const std::string& folderWithSlash, const std::string& name
     }
 }
 
-// Removes copies that have no record: their write was interrupted before the
-// copy was complete (the file was not touched yet), or after it had finished
-// (the record goes first). Either way the file does not need them. A copy in
-// the making is locked.
-void removeAbandonedBackups(const std::string& folder) {
-    std::vector<std::string> entries;
-    if (listFolder(folder, entries) != 0) return;
-    std::sort(entries.begin(), entries.end());
-    for (const std::string& entry : entries) {
-        if (entry.ends_with(kRecordPartSuffix)) {
-            // A record cut off while it was written: its copy goes below.
-            const std::string copy = folder + entry.substr(0, entry.size() - kRecordPartSuffix.size());
-            if (isBackupName(entry.substr(0, entry.size() - kRecordPartSuffix.size())) && !lockedByAnother(copy))
-                removeFile(folder + entry);
-            continue;
-        }
-        if (!isBackupName(entry)) continue;
-        const std::string record = entry + std::string(kRecordSuffix);
-        if (std::binary_search(entries.begin(), entries.end(), record)) continue;
-        const std::string path = folder + entry;
-        FileInfo info;
-        if (queryPath(path, info, false) != 0 || !info.isRegular) continue;
-        NativeFile file;
-        if (file.openForReading(path) != 0 || file.tryLock() != 0) continue;
-        // Looked at again under the lock: a record made meanwhile keeps it.
-        FileInfo recordInfo;
-        if (queryPath(folder + record, recordInfo, false) == 0 && !recordInfo.exists) removeFile(path);
-    }
-}
-
 int readWhole(const std::string& path, std::string& out) {
     NativeFile file;
     int error = file.openForReading(path);
@@ -191,10 +163,145 @@ int readWhole(const std::string& path, std::string& out) {
     return error;
 }
 
+// A record names the file its copy belongs to and, after a first line that
+// says so, the size and SHA-1 digest of the file's old bytes and of the new
+// bytes its save writes:
+//   yunjian-backup-record 2
+//   old <size> <digest>
+//   new <size> <digest>
+//   <the file's path>
+// A record of the older form holds only the path.
+constexpr std::string_view kRecordHeader = "yunjian-backup-record 2\n";
+
+struct ContentDigest {
+    std::uint64_t size = 0;
+    std::string sha1;  // 40 hexadecimal digits
+
+    bool matches(std::string_view bytes) const { return bytes.size() == size && Sha1::hexDigest(bytes) == sha1; }
+};
+
+struct BackupRecord {
+    std::string target;
+    bool hasDigests = false;
+    ContentDigest oldBytes;
+    ContentDigest newBytes;
+};
+
+std::string digestLine(std::string_view label, std::string_view bytes) {
+    return std::string(label) + " " + std::to_string(bytes.size()) + " " + Sha1::hexDigest(bytes) + "\n";
+}
+
+std::string recordText(const std::string& target, std::string_view oldBytes, std::string_view newBytes) {
+    return std::string(kRecordHeader) + digestLine("old", oldBytes) + digestLine("new", newBytes) + target;
+}
+
+bool takeDigestLine(std::string_view& rest, std::string_view label, ContentDigest& digest) {
+    const std::size_t end = rest.find('\n');
+    if (end == std::string_view::npos) return false;
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end + 1);
+    if (line.size() <= label.size() + 1 || !line.starts_with(label) || line[label.size()] != ' ') return false;
+    line.remove_prefix(label.size() + 1);
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos) return false;
+    const auto [end2, ec] = std::from_chars(line.data(), line.data() + space, digest.size);
+    if (ec != std::errc() || end2 != line.data() + space) return false;
+    digest.sha1 = std::string(line.substr(space + 1));
+    return digest.sha1.size() == 40;
+}
+
+// An empty target when the record cannot be read.
+BackupRecord parseRecord(std::string_view text) {
+    BackupRecord record;
+    if (!text.starts_with(kRecordHeader)) {
+        record.target = std::string(text);
+        return record;
+    }
+    text.remove_prefix(kRecordHeader.size());
+    if (!takeDigestLine(text, "old", record.oldBytes) || !takeDigestLine(text, "new", record.newBytes)) return {};
+    record.hasDigests = true;
+    record.target = std::string(text);
+    return record;
+}
+
+// True when the file a copy was made for does not need the copy: it holds
+// its old bytes (the save was stopped before it wrote, or put them back) or
+// its new ones (the save was done), or the same bytes as the copy.
+bool copyIsUnneeded(const BackupRecord& record, const std::string& copy) {
+    if (record.target.empty()) return false;
+    FileInfo target;
+    if (queryPath(record.target, target) != 0 || !target.exists || !target.isRegular) return false;
+    FileInfo copyInfo;
+    if (queryPath(copy, copyInfo, false) != 0) return false;
+    const bool sizeFits = target.size == copyInfo.size ||
+                          (record.hasDigests && (target.size == record.oldBytes.size || target.size == record.newBytes.size));
+    if (!sizeFits) return false;
+    std::string now;
+    if (readWhole(record.target, now) != 0) return false;
+    if (record.hasDigests && (record.oldBytes.matches(now) || record.newBytes.matches(now))) return true;
+    std::string kept;
+    return now.size() == copyInfo.size && readWhole(copy, kept) == 0 && kept == now;
+}
+
+// Removes what no write in progress holds and the user does not need:
+//  - a copy without a record: the record is written before the copy, so
+//    such a copy was cut off before its save touched the file (or is one
+//    whose record its finished save has already removed);
+//  - a record without its copy, whose save removed the copy when done;
+//  - a record cut off while it was written;
+//  - a copy whose file already holds its old or its new bytes.
+// A copy in use is locked by its save and left alone.
+void removeUnneededBackups(const std::string& folder) {
+    std::vector<std::string> entries;
+    if (listFolder(folder, entries) != 0) return;
+    std::sort(entries.begin(), entries.end());
+    const auto listed = [&](const std::string& entry) {
+        return std::binary_search(entries.begin(), entries.end(), entry);
+    };
+    for (const std::string& entry : entries) {
+        if (entry.ends_with(kRecordPartSuffix)) {
+            const std::string copyName = entry.substr(0, entry.size() - kRecordPartSuffix.size());
+            if (isBackupName(copyName) && !lockedByAnother(folder + copyName)) removeFile(folder + entry);
+            continue;
+        }
+        if (entry.ends_with(kRecordSuffix)) {
+            const std::string copyName = entry.substr(0, entry.size() - kRecordSuffix.size());
+            if (!isBackupName(copyName)) continue;
+            const std::string copy = folder + copyName;
+            if (!listed(copyName)) {
+                FileInfo info;
+                if (queryPath(copy, info, false) == 0 && !info.exists) removeFile(folder + entry);
+                continue;
+            }
+            NativeFile file;
+            if (file.openForReading(copy) != 0 || file.tryLock() != 0) continue;
+            std::string text;
+            if (readWhole(folder + entry, text) != 0) continue;
+            if (copyIsUnneeded(parseRecord(text), copy)) {
+                removeFile(copy);
+                removeFile(folder + entry);
+            }
+            continue;
+        }
+        if (!isBackupName(entry) || listed(entry + std::string(kRecordSuffix))) continue;
+        const std::string path = folder + entry;
+        FileInfo info;
+        if (queryPath(path, info, false) != 0 || !info.isRegular) continue;
+        NativeFile file;
+        if (file.openForReading(path) != 0 || file.tryLock() != 0) continue;
+        // Looked at again under the lock: a record made meanwhile keeps it.
+        FileInfo recordInfo;
+        if (queryPath(path + std::string(kRecordSuffix), recordInfo, false) == 0 && !recordInfo.exists)
+            removeFile(path);
+    }
+}
+
 // A verified copy of a file's old bytes in the backup folder, with a record
-// beside it that names the file. Both are on disk before the file is
-// touched. The copy stays locked while it is in use, so neither another
-// save's clean-up nor the listing of leftovers takes it.
+// beside it that names the file. The record is written first, naming the
+// copy to come and the digests of the old and new bytes, so that at no
+// moment a copy with content lies there unaccounted for; both are on disk
+// before the file is touched. The copy stays locked while it is in use, so
+// neither another save's clean-up nor the listing of leftovers takes it.
 class Backup {
 public:
     Backup() = default;
@@ -202,11 +309,12 @@ public:
     Backup& operator=(const Backup&) = delete;
     ~Backup() { discard(); }
 
-    int create(const std::string& name, const std::string& target, std::string_view oldBytes) {
+    int create(const std::string& name, const std::string& target, std::string_view oldBytes,
+               std::string_view newBytes) {
         const std::string folder = nativeBackupFolder();
         int error = makeFolderTree(folder);
         if (error != 0) return error;
-        removeAbandonedBackups(folder);
+        removeUnneededBackups(folder);
 
         // Only the owner may read the copy: it holds the user's text.
         for (int attempt = 0;; ++attempt) {
@@ -228,18 +336,12 @@ public:
             path_.clear();
             if (attempt == 3) return EAGAIN;
         }
-        error = file_.writeAllAt(oldBytes, 0);
-        if (error == 0) error = file_.sync();
-        std::string readBack;
-        if (error == 0) error = readWhole(path_, readBack);
-        if (error == 0 && readBack != oldBytes) error = EIO;
-        if (error != 0) return fail(error);
 
         const std::string partPath = path_ + std::string(kRecordPartSuffix);
         NativeFile record;
         error = record.createNew(partPath, 0600);
         if (error != 0) return fail(error);
-        error = record.writeAllAt(target, 0);
+        error = record.writeAllAt(recordText(target, oldBytes, newBytes), 0);
         if (error == 0) error = record.sync();
         const int closed = record.close();
         if (error == 0) error = closed;
@@ -251,15 +353,23 @@ public:
         recordPath_ = path_ + std::string(kRecordSuffix);
         // The entries of both must survive a power loss as well.
         error = syncFolder(folder);
+        if (error != 0) return fail(error);
+
+        error = file_.writeAllAt(oldBytes, 0);
+        if (error == 0) error = file_.sync();
+        std::string readBack;
+        if (error == 0) error = readWhole(path_, readBack);
+        if (error == 0 && readBack != oldBytes) error = EIO;
         return error == 0 ? 0 : fail(error);
     }
 
     const std::string& path() const { return path_; }
 
-    // Removes the record first: a copy without one is known to be unneeded.
+    // Removes the copy first: a record without its copy is known to be
+    // unneeded.
     void discard() {
-        if (!recordPath_.empty()) removeFile(recordPath_);
         if (!path_.empty()) removeFile(path_);
+        if (!recordPath_.empty()) removeFile(recordPath_);
         recordPath_.clear();
         path_.clear();
         file_.close();
@@ -321,7 +431,7 @@ WriteResult writeInPlace(const std::string& target, const std::string& name, std
     error = readWhole(target, oldBytes);
     if (error != 0) return failed(WriteFailure::OriginalUnreadable, error);
     Backup backup;
-    error = backup.create(name, target, oldBytes);
+    error = backup.create(name, target, oldBytes, bytes);
     if (error != 0) return failed(WriteFailure::BackupFailed, error);
 
     WriteResult result;
@@ -660,6 +770,7 @@ WriteResult writeFileBytes(const std::u16string& path, std::string_view bytes) {
 
 std::vector<LeftoverBackup> findLeftoverBackups() {
     const std::string folder = nativeBackupFolder();
+    removeUnneededBackups(folder);
     std::vector<std::string> entries;
     std::vector<LeftoverBackup> found;
     if (listFolder(folder, entries) != 0) return found;
@@ -671,9 +782,11 @@ std::vector<LeftoverBackup> findLeftoverBackups() {
         FileInfo info;
         if (queryPath(copy, info, false) != 0 || !info.isRegular) continue;
         if (lockedByAnother(copy)) continue;
-        std::string target;
-        if (readWhole(folder + entry, target) != 0 || target.empty()) continue;
-        found.push_back({utf16FromUtf8(copy), utf16FromUtf8(target)});
+        std::string text;
+        if (readWhole(folder + entry, text) != 0) continue;
+        const BackupRecord record = parseRecord(text);
+        if (record.target.empty()) continue;
+        found.push_back({utf16FromUtf8(copy), utf16FromUtf8(record.target)});
     }
     std::sort(found.begin(), found.end(),
               [](const LeftoverBackup& a, const LeftoverBackup& b) { return a.backupPath < b.backupPath; });

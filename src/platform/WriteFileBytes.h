@@ -5,9 +5,11 @@
 // A file that must be overwritten in place (several hard links, or a folder
 // where no temporary file can be made) is guarded by a verified copy of its
 // old bytes in the backup folder, with a small record beside the copy that
-// names the file it belongs to. A failed write puts the old bytes back; a
-// copy that is still there after a crash or a failed restore is listed by
-// findLeftoverBackups, so the user can be told where the old bytes are.
+// names the file it belongs to and tells its old and new bytes by their
+// digests. The record is written before the copy. A failed write puts the
+// old bytes back; a copy that is still there after a crash or a failed
+// restore, while its file holds neither its old nor its new bytes, is listed
+// by findLeftoverBackups, so the user can be told where the old bytes are.
 #pragma once
 
 #include "platform/FileSystem.h"
@@ -142,16 +144,19 @@ private:
 void setSafeWriteBackupFolder(const std::u16string& folder);
 
 // A copy of old bytes that an in-place write left behind: the write was
-// interrupted, or its restore could not finish. Nothing is done with it on
-// the user's behalf.
+// interrupted, or its restore could not finish, and the file holds neither
+// its old nor its new bytes. Nothing is done with it on the user's behalf.
 struct LeftoverBackup {
     std::u16string backupPath;
     std::u16string targetPath;  // the file whose old bytes it holds
     bool operator==(const LeftoverBackup&) const = default;
 };
 
-// The copies in the backup folder that belong to no write in progress, in
-// the order of their paths.
+// The copies in the backup folder that belong to no write in progress and
+// that their files may still need, in the order of their paths. Copies and
+// records known to be unneeded (their file already holds its old or its new
+// bytes, the record or the copy is gone, the copy was cut off before its
+// save touched the file) are removed first.
 std::vector<LeftoverBackup> findLeftoverBackups();
 
 }  // namespace yunjian

@@ -47,7 +47,7 @@ FontDescription parseFontDescription(std::u16string_view text) {
 std::u16string formatFontDescription(const FontDescription& font) {
     const auto flag = [](bool on) { return on ? std::u16string(u"1") : std::u16string(u"0"); };
     std::u16string text = font.face;
-    text += u", " + formatNumberG15(font.pointSize);
+    text += u", " + formatNumberExact(font.pointSize);
     text += u", " + flag(font.bold);
     text += u", " + flag(font.italic);
     text += u", " + flag(font.underline);

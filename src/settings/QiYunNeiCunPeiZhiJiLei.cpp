@@ -4,7 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/NativeFile.h"
 #include "platform/WriteFileBytes.h"
-#include "settings/Sha1.h"
+#include "util/Sha1.h"
 #include "util/DateTimeText.h"
 #include "util/TextUtil.h"
 

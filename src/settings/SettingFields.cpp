@@ -104,15 +104,30 @@ double leadingNumber(std::u16string_view text) {
     return value;
 }
 
-std::u16string formatNumberG15(double value) {
+namespace {
+
+std::u16string formatNumberDigits(double value, int digits) {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
     std::u16string text;
     for (const char* p = buffer; p != result.ptr; ++p) {
         const char c = *p;
         text.push_back(static_cast<char16_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
     }
     return text;
+}
+
+}  // namespace
+
+std::u16string formatNumberG15(double value) { return formatNumberDigits(value, 15); }
+
+std::u16string formatNumberExact(double value) {
+    // Seventeen significant digits always give a double back exactly.
+    for (int digits = 15; digits < 17; ++digits) {
+        std::u16string text = formatNumberDigits(value, digits);
+        if (leadingNumber(text) == value) return text;
+    }
+    return formatNumberDigits(value, 17);
 }
 
 }  // namespace yunjian

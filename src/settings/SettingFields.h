@@ -35,4 +35,8 @@ double leadingNumber(std::u16string_view text);
 // trailing zeros dropped, "." as the decimal point.
 std::u16string formatNumberG15(double value);
 
+// The same text when it reads back (leadingNumber) as the same value;
+// otherwise 16 or 17 significant digits, as few as give the value back.
+std::u16string formatNumberExact(double value);
+
 }  // namespace yunjian

@@ -191,11 +191,81 @@ bool decodeRun(UConverter* converter, std::string_view bytes, std::u16string& te
     return true;
 }
 
+// Characters the converter writes only by a one-way mapping, whose bytes
+// read back as another character. ICU takes such a mapping for a
+// private-use character whatever the fallback setting (Shift_JIS writes
+// U+F86F as the bytes of U+2116 "№"), so these are treated as characters
+// the charset cannot hold. Sorted; empty for most converters. One list per
+// converter for the life of the program.
+const std::vector<char32_t>& oneWayCharacters(UConverter* converter) {
+    static std::mutex mutex;
+    static std::map<std::string, std::vector<char32_t>> known;
+    UErrorCode error = U_ZERO_ERROR;
+    const std::string name = ucnv_getName(converter, &error);
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto found = known.find(name);
+    if (found != known.end()) return found->second;
+    std::vector<char32_t> characters;
+    USet* oneWay = uset_openEmpty();
+    USet* roundTrip = uset_openEmpty();
+    error = U_ZERO_ERROR;
+    ucnv_getUnicodeSet(converter, oneWay, UCNV_ROUNDTRIP_AND_FALLBACK_SET, &error);
+    if (U_SUCCESS(error)) ucnv_getUnicodeSet(converter, roundTrip, UCNV_ROUNDTRIP_SET, &error);
+    if (U_SUCCESS(error)) {
+        uset_removeAll(oneWay, roundTrip);
+        // Only private-use characters take such mappings unasked.
+        USet* privateUse = uset_openEmpty();
+        uset_addRange(privateUse, 0xE000, 0xF8FF);
+        uset_addRange(privateUse, 0xF0000, 0x10FFFF);
+        uset_retainAll(oneWay, privateUse);
+        uset_close(privateUse);
+        for (int32_t item = 0; item < uset_getItemCount(oneWay); ++item) {
+            UChar32 start = 0;
+            UChar32 end = 0;
+            UErrorCode itemError = U_ZERO_ERROR;
+            if (uset_getItem(oneWay, item, &start, &end, nullptr, 0, &itemError) != 0) continue;
+            for (UChar32 c = start; c <= end; ++c) characters.push_back(static_cast<char32_t>(c));
+        }
+    }
+    uset_close(oneWay);
+    uset_close(roundTrip);
+    return known.emplace(name, std::move(characters)).first->second;
+}
+
+// The text with each one-way character replaced by U+FFFF, which no legacy
+// charset holds, so the converter's callback writes the substitute for it
+// and counts it. The text itself when it has none.
+std::u16string_view withoutOneWay(const std::vector<char32_t>& oneWay, std::u16string_view text,
+                                  std::u16string& storage) {
+    if (oneWay.empty()) return text;
+    const bool supplementary = oneWay.back() > 0xFFFF;
+    const auto isOneWay = [&](char32_t c) { return std::binary_search(oneWay.begin(), oneWay.end(), c); };
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit >= 0xE000 && unit <= 0xF8FF && isOneWay(unit)) break;
+        if (supplementary && isHighSurrogate(unit) && i + 1 < text.size() && isOneWay(codePointAt(text, i))) break;
+    }
+    if (i == text.size()) return text;
+    storage.assign(text.substr(0, i));
+    while (i < text.size()) {
+        std::size_t length = 1;
+        const char32_t c = codePointAt(text, i, &length);
+        if (isOneWay(c)) storage += u'\uFFFF';
+        else storage.append(text.substr(i, length));
+        i += length;
+    }
+    return storage;
+}
+
 // HZ written by hand: ICU's HZ encoder starts a text that begins in ASCII
 // with a stray "~}" and leaves a text that ends in Chinese without the
 // closing "~}". The characters come from the GBK table ICU's HZ decoder
-// reads them with, limited to GB2312's rows. A line is written character by
-// character and ends in ASCII.
+// reads them with, limited to the rows HZ can carry: a row byte of 0x21 to
+// 0x7D (GBK's A1 to FD). Row 0x7E would begin with "~", which HZ reads as
+// an escape, so GBK's row FE (private-use U+E468 to U+E4C5) is a character
+// HZ cannot hold. A line is written character by character and ends in
+// ASCII.
 class HzWriter {
 public:
     bool open() {
@@ -211,6 +281,8 @@ public:
         const char16_t unit = units[0];
         const char32_t code = codePointAt(std::u16string_view(units, length), 0);
         if (length == 1 && isRawByteUnit(unit) && context.raw == RawBytes::Write) {
+            // A line feed, even one kept as a byte, ends the line in ASCII.
+            if (unit == rawByteUnit('\n')) endLine(bytes);
             bytes += static_cast<char>(rawByteOf(unit));
         } else if (code < 0x80) {
             endLine(bytes);
@@ -223,7 +295,7 @@ public:
                                               static_cast<int32_t>(length), &error);
             const auto b1 = static_cast<unsigned char>(pair[0]);
             const auto b2 = static_cast<unsigned char>(pair[1]);
-            if (U_SUCCESS(error) && n == 2 && b1 >= 0xA1 && b1 <= 0xFE && b2 >= 0xA1 && b2 <= 0xFE) {
+            if (U_SUCCESS(error) && n == 2 && b1 >= 0xA1 && b1 <= 0xFD && b2 >= 0xA1 && b2 <= 0xFE) {
                 if (!chinese_) bytes += "~{";
                 chinese_ = true;
                 bytes += static_cast<char>(b1 - 0x80);
@@ -264,6 +336,8 @@ bool encodeHzRun(std::u16string_view text, std::string& bytes, EncodeContext& co
 // the bytes.
 bool encodeRun(UConverter* converter, std::u16string_view text, std::string& bytes, EncodeContext& context) {
     if (isHz(converter)) return encodeHzRun(text, bytes, context);
+    std::u16string replaced;
+    text = withoutOneWay(oneWayCharacters(converter), text, replaced);
     ucnv_reset(converter);
     UErrorCode error = U_ZERO_ERROR;
     ucnv_setSubstChars(converter, "?", 1, &error);
@@ -298,6 +372,46 @@ bool encodeRun(UConverter* converter, std::u16string_view text, std::string& byt
     return true;
 }
 
+// Whether a line break written on its own comes out as its ASCII bytes, so
+// a line can return to the initial state before its line break. ISO-2022-JP
+// does; ISO-2022-KR, which begins every text with a header, does not.
+bool writesLineBreakAlone(UConverter* converter) {
+    static std::mutex mutex;
+    static std::map<std::string, bool> known;
+    UErrorCode error = U_ZERO_ERROR;
+    const std::string name = ucnv_getName(converter, &error);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto found = known.find(name);
+        if (found != known.end()) return found->second;
+    }
+    std::string bytes;
+    EncodeContext context{RawBytes::Substitute, 0};
+    const bool alone = encodeRun(converter, u"\r\n", bytes, context) && bytes == "\r\n";
+    const std::lock_guard<std::mutex> lock(mutex);
+    return known.emplace(name, alone).first->second;
+}
+
+// The units of the line break that ends a line: CR LF or LF (a line feed
+// may also stand as its raw-byte unit); 0 when the line has none.
+std::size_t lineBreakLength(std::u16string_view line) {
+    if (line.empty()) return 0;
+    const bool feed = line.back() == u'\n' ||
+                      (line.back() == rawByteUnit('\n') && (line.size() < 2 || !isHighSurrogate(line[line.size() - 2])));
+    if (!feed) return 0;
+    return line.size() >= 2 && line[line.size() - 2] == u'\r' ? 2 : 1;
+}
+
+// One line of a charset with shift states, from the initial state and back
+// in it before the line break, as ISO-2022-JP asks: a line whose line feed
+// came in another state (ICU leaves JIS X 0201 Roman on for it) would read
+// back differently on its own.
+bool encodeShiftedLine(UConverter* converter, std::u16string_view line, std::string& bytes, EncodeContext& context) {
+    const std::size_t breakLength = writesLineBreakAlone(converter) ? lineBreakLength(line) : 0;
+    if (!encodeRun(converter, line.substr(0, line.size() - breakLength), bytes, context)) return false;
+    return breakLength == 0 || encodeRun(converter, line.substr(line.size() - breakLength), bytes, context);
+}
+
 // Pieces that end with a line feed (the last may not). In a decoded text a
 // line feed may also stand as its raw-byte unit.
 template <class Char>
@@ -306,7 +420,10 @@ std::vector<std::basic_string_view<Char>> splitLines(std::basic_string_view<Char
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(text[i]));
-        if (c == u'\n' || (sizeof(Char) == 2 && c == rawByteUnit('\n'))) {
+        // The unit of a raw LF byte is a low surrogate: after a high one it
+        // is the second half of a character instead.
+        if (c == u'\n' || (sizeof(Char) == 2 && c == rawByteUnit('\n') &&
+                            (i == 0 || !isHighSurrogate(static_cast<char16_t>(text[i - 1]))))) {
             lines.push_back(text.substr(start, i + 1 - start));
             start = i + 1;
         }
@@ -323,7 +440,12 @@ void appendRawBytes(std::string_view bytes, std::u16string& text, std::size_t& r
 bool encodesBackTo(UConverter* converter, std::u16string_view text, std::string_view bytes) {
     std::string again;
     EncodeContext context{RawBytes::Write, 0};
-    return encodeRun(converter, text, again, context) && again == bytes;
+    // A charset with shift states is checked a line at a time, each line
+    // written as encodeWith writes it.
+    const bool encoded = shapeOf(converter) == ConverterShape::ShiftedLines
+                             ? encodeShiftedLine(converter, text, again, context)
+                             : encodeRun(converter, text, again, context);
+    return encoded && again == bytes;
 }
 
 // One character of a stateless charset, read at the start of `bytes`: the
@@ -451,7 +573,7 @@ bool encodeWith(UConverter* converter, std::u16string_view text, std::string& by
     if (shapeOf(converter) == ConverterShape::ShiftedLines) {
         // Each line starts in the initial state, as it was read.
         for (std::u16string_view line : splitLines(text)) {
-            if (!encodeRun(converter, line, result, context)) return false;
+            if (!encodeShiftedLine(converter, line, result, context)) return false;
         }
     } else if (!encodeRun(converter, text, result, context)) {
         return false;
@@ -1226,6 +1348,9 @@ std::shared_ptr<const EncodeTable> buildEncodeTable(const std::string& name) {
         }
         k = end;
     }
+    // Left to the converter, which has them written as the substitute.
+    for (const char32_t c : oneWayCharacters(converter.get()))
+        if (c <= 0xFFFF) table->entries[c] = 0;
     return table;
 }
 
@@ -1333,6 +1458,15 @@ struct CodePageEncoder::State {
     // The table and HZ: a high surrogate that ended the last piece.
     char16_t pendingHigh = 0;
     std::u16string swapped;
+    // Characters written only by a one-way mapping (see withoutOneWay).
+    const std::vector<char32_t>* oneWay = nullptr;
+    std::u16string replaced;
+    // Shifted lines: a CR that ended the last piece, held back until it is
+    // known whether a LF follows it; and the piece with it put back.
+    bool heldCr = false;
+    std::u16string joined;
+    // Shifted lines: the last piece ended in a high surrogate.
+    bool lastHigh = false;
     // The table maps every ASCII character (after the control-code swap)
     // to its own byte.
     bool asciiItself = false;
@@ -1366,11 +1500,31 @@ struct CodePageEncoder::State {
 
     // Each line from the initial state, as encodeWith writes them.
     bool encodeLines(std::u16string_view piece, bool last, std::string& bytes) {
+        const bool breakAlone = writesLineBreakAlone(converter.get());
+        if (heldCr) {
+            joined.assign(1, u'\r');
+            joined.append(piece);
+            piece = joined;
+            heldCr = false;
+        }
+        if (breakAlone && !last && !piece.empty() && piece.back() == u'\r') {
+            piece.remove_suffix(1);
+            heldCr = true;
+        }
+        const bool previousHigh = lastHigh;
+        if (!piece.empty()) lastHigh = isHighSurrogate(piece.back());
         std::size_t start = 0;
         for (std::size_t i = 0; i < piece.size(); ++i) {
             if (piece[i] != u'\n' && piece[i] != rawByteUnit('\n')) continue;
+            // A raw LF byte's unit after a high surrogate is the second half
+            // of a character.
+            if (piece[i] != u'\n' && (i > 0 ? isHighSurrogate(piece[i - 1]) : previousHigh)) continue;
             if (!lineOpen && !prepare()) return false;
-            if (!convert(piece.substr(start, i + 1 - start), true, bytes)) return false;
+            const std::u16string_view line = piece.substr(start, i + 1 - start);
+            // The line ends in the initial state, then its line break.
+            const std::size_t breakLength = breakAlone ? (i > start && piece[i - 1] == u'\r' ? 2 : 1) : 0;
+            if (!convert(line.substr(0, line.size() - breakLength), true, bytes)) return false;
+            if (breakLength != 0 && !convert(line.substr(line.size() - breakLength), true, bytes)) return false;
             lineOpen = false;
             start = i + 1;
         }
@@ -1389,7 +1543,7 @@ struct CodePageEncoder::State {
         const auto put = [&](const char16_t* units, std::size_t length) {
             hzWriter.put(units, length, bytes, context);
             const char16_t end = units[length - 1];
-            if (end == u'\n' || end == rawByteUnit('\n')) hzWriter.endLine(bytes);
+            if (length == 1 && (end == u'\n' || end == rawByteUnit('\n'))) hzWriter.endLine(bytes);
         };
         std::size_t i = 0;
         if (pendingHigh != 0 && (!piece.empty() || last)) {
@@ -1580,6 +1734,7 @@ bool CodePageEncoder::open(const std::string& converterName, RawBytes raw) {
     state->swapControls = swapsControlCodes(state->converter.get());
     state->shape = shapeOf(state->converter.get());
     state->hz = isHz(state->converter.get());
+    state->oneWay = &oneWayCharacters(state->converter.get());
     if (state->hz && !state->hzWriter.open()) return false;
     if (!state->hz && !state->prepare()) return false;
     if (state->shape == ConverterShape::Stateless) state->table = encodeTableFor(state->converter.get());
@@ -1603,6 +1758,7 @@ bool CodePageEncoder::encode(std::u16string_view piece, bool last, std::string& 
         piece = state.swapped;
     }
     if (state.hz) return state.encodeHz(piece, last, bytes);
+    piece = withoutOneWay(*state.oneWay, piece, state.replaced);
     if (state.shape == ConverterShape::ShiftedLines) return state.encodeLines(piece, last, bytes);
     if (state.table) return state.encodeByTable(piece, last, bytes);
     return state.convert(piece, last, bytes);

@@ -98,5 +98,29 @@ TEST(CommandLineArguments, TerminalLinesNameThePathByItsBytesAndSayWhy) {
     EXPECT_EQ(pathProblemText({PathKind::File, 0}), "");
 }
 
+// A name holding a line break, a tab or a backslash stays on its line and
+// cannot be taken for another name; other bytes, not-UTF-8 ones included,
+// are the name's own.
+TEST(CommandLineArguments, PathsInTerminalLinesAreEscaped) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"plain", "/tmp/中文 a.txt", "/tmp/中文 a.txt"},
+        {"line feed", "/tmp/a\nb.txt", "/tmp/a\\nb.txt"},
+        {"carriage return and tab", "a\rb\tc", "a\\rb\\tc"},
+        {"backslash", "a\\nb", "a\\\\nb"},
+        {"other control bytes", std::string("a\x01\x1B\x7F", 4) + std::string(1, '\0'), "a\\x01\\x1B\\x7F\\x00"},
+        {"not UTF-8", "caf\xE9", "caf\xE9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_BYTES_EQ(escapedPathText(c.bytes), c.expected);
+    }
+    EXPECT_BYTES_EQ(pathMessageLine(u"/a\nb", "x"), "/a\\nb: x\n");
+}
+
 }  // namespace
 }  // namespace yunjian

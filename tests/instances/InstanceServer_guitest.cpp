@@ -14,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -162,6 +164,93 @@ TEST_F(InstanceServerTest, AnotherUsersConnectionIsRefusedAndLogged) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(received_.empty());
     EXPECT_NE(test::readAll(errFile).find("65534"), std::string::npos) << test::readAll(errFile);
+}
+
+// A connection made directly to the meeting point, as a stranger of the same
+// user would make it.
+int connectTo(const std::string& socketPath) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when the other end closed the connection (it was let go).
+bool closedByServer(int fd) {
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+// Connections that send nothing, or stop halfway through a message, hold
+// only a few of them at a time and are let go after a second of silence;
+// a start that comes meanwhile still hands its list over in time. A
+// message longer than any list is refused as soon as its length arrives.
+TEST_F(InstanceServerTest, SilentAndOversizedConnectionsAreLetGo) {
+    auto server = startServer();
+    const std::string message = encodeHandOffRequest({{u"/tmp/a"}, "", ""});
+    std::vector<int> silent;
+    for (int i = 0; i < 12; ++i) {
+        const int fd = connectTo(point_.socketPath);
+        ASSERT_GE(fd, 0);
+        // Half say nothing; the others stop after part of a message.
+        if (i % 2 == 1) ASSERT_EQ(::send(fd, message.data(), message.size() - 1, MSG_NOSIGNAL), static_cast<ssize_t>(message.size() - 1));
+        silent.push_back(fd);
+    }
+    std::size_t most = 0;
+    runEventLoopUntil([&] {
+        most = std::max(most, server->openConnections());
+        return false;
+    }, 300ms);
+    EXPECT_GE(most, 1u);
+    EXPECT_LE(most, 4u);
+
+    std::atomic<bool> handedOff{false};
+    std::thread start([&] { handedOff = handOffToRunningInstance(point_, {{u"/tmp/late"}, "", ""}, 10s).handedOff; });
+    EXPECT_TRUE(runEventLoopUntil([&] {
+        most = std::max(most, server->openConnections());
+        return handedOff.load();
+    }, 10s));
+    start.join();
+    EXPECT_LE(most, 4u);
+    ASSERT_EQ(received_.size(), 1u);
+    EXPECT_EQ(received_[0].paths, std::vector<std::u16string>{u"/tmp/late"});
+    EXPECT_TRUE(runEventLoopUntil([&] {
+        return std::all_of(silent.begin(), silent.end(), closedByServer);
+    }, 10s)) << "a silent connection was kept";
+    for (const int fd : silent) ::close(fd);
+
+    // A length beyond the largest message is not waited for.
+    std::string oversized = message.substr(0, 9);
+    const std::uint32_t length = kMaxHandOffMessage;  // with the length field, beyond the largest
+    for (int i = 0; i < 4; ++i) oversized[static_cast<std::size_t>(i)] = static_cast<char>((length >> (8 * i)) & 0xFF);
+    const int fd = connectTo(point_.socketPath);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::send(fd, oversized.data(), oversized.size(), MSG_NOSIGNAL), static_cast<ssize_t>(oversized.size()));
+    EXPECT_TRUE(runEventLoopUntil([&] { return closedByServer(fd); }, 500ms));
+    ::close(fd);
+    EXPECT_EQ(server->openConnections(), 0u);
+}
+
+// A window busy for longer than the silence allowed (its events wait) still
+// takes a message that came meanwhile: what came counts before the silence.
+TEST_F(InstanceServerTest, AListThatCameWhileTheWindowWasBusyIsTaken) {
+    auto server = startServer();
+    const int fd = connectTo(point_.socketPath);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(runEventLoopUntil([&] { return server->openConnections() == 1; }, 2s));
+    std::this_thread::sleep_for(1500ms);  // busy: no events run
+    const std::string message = encodeHandOffRequest({{u"/tmp/busy.txt"}, "", ""});
+    ASSERT_EQ(::send(fd, message.data(), message.size(), MSG_NOSIGNAL), static_cast<ssize_t>(message.size()));
+    EXPECT_TRUE(runEventLoopUntil([&] { return !received_.empty(); }, 2s));
+    char answer = 0;
+    EXPECT_EQ(::recv(fd, &answer, 1, MSG_DONTWAIT), 1);
+    EXPECT_EQ(answer, static_cast<char>(kHandOffTaken));
+    ::close(fd);
 }
 
 // When a start took the meeting point from a window that did not answer in

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,6 +105,63 @@ TEST(MeetingPoint, AFolderThatIsNotOursIsNeverUsed) {
         EXPECT_FALSE(point.exists());
         EXPECT_NE(point.problem.find(folder.string()), std::string::npos) << point.problem;
     }
+}
+
+// Something else at the socket's or the lock's place in the runtime folder
+// (a folder, a symbolic link) does not switch the hand-off off: every start
+// passes that folder over alike and meets in the next one, and says why.
+// With no folder left there is no meeting point, and the reason names it.
+TEST(MeetingPoint, ABlockedPlaceIsPassedOverForTheNextFolder) {
+    struct Case {
+        const char* name;
+        bool socket;  // else the lock
+        void (*block)(const fs::path& place);
+    };
+    const Case cases[] = {
+        {"a folder at the socket's place", true, [](const fs::path& p) { fs::create_directory(p); }},
+        {"a file at the socket's place", true, [](const fs::path& p) { std::ofstream(p) << "x"; }},
+        {"a link at the lock's place", false, [](const fs::path& p) { fs::create_symlink("/tmp/elsewhere.lock", p); }},
+        {"a folder at the lock's place", false, [](const fs::path& p) { fs::create_directory(p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir here;
+        const MeetingEnvironment env = environmentIn(here);
+        const MeetingPoint first = findMeetingPoint(u"/opt/yunjian/yunjian", u"/settings", env);
+        ASSERT_EQ(first.folder, here.file("run/yunjian").string());
+        EXPECT_TRUE(first.fallback.empty());
+        const fs::path place = c.socket ? first.socketPath : first.lockPath;
+        c.block(place);
+
+        const MeetingPoint point = findMeetingPoint(u"/opt/yunjian/yunjian", u"/settings", env);
+        ASSERT_TRUE(point.exists()) << point.problem;
+        EXPECT_EQ(point.folder, here.file("tmp/yunjian-" + std::to_string(env.uid)).string());
+        EXPECT_NE(point.fallback.find(place.string()), std::string::npos) << point.fallback;
+        EXPECT_EQ(findMeetingPoint(u"/opt/yunjian/yunjian", u"/settings", env).socketPath, point.socketPath);
+        // And the hand-off works there.
+        HandOffOutcome outcome = handOffToRunningInstance(point, {{u"/tmp/a.txt"}, "", ""}, 2s);
+        EXPECT_TRUE(outcome.problem.empty()) << outcome.problem;
+        EXPECT_TRUE(outcome.listening.listening());
+
+        MeetingEnvironment noOther = env;
+        noOther.tempFolder.clear();
+        const MeetingPoint none = findMeetingPoint(u"/opt/yunjian/yunjian", u"/settings", noOther);
+        EXPECT_FALSE(none.exists());
+        EXPECT_NE(none.problem.find(place.string()), std::string::npos) << none.problem;
+    }
+}
+
+// A lock's place spoiled after the meeting point was found: the start opens
+// its window and says it will not take later starts' files.
+TEST(HandOff, ALockThatCannotBeTakenIsReported) {
+    TempDir here;
+    const MeetingPoint point = findMeetingPoint(u"/opt/a/yunjian", u"/s", environmentIn(here));
+    ASSERT_TRUE(point.exists());
+    fs::create_symlink("/tmp/elsewhere.lock", point.lockPath);
+    HandOffOutcome outcome = handOffToRunningInstance(point, {{u"/tmp/a.txt"}, "", ""}, 2s);
+    EXPECT_FALSE(outcome.handedOff);
+    EXPECT_FALSE(outcome.listening.listening());
+    EXPECT_NE(outcome.problem.find(point.lockPath), std::string::npos) << outcome.problem;
 }
 
 TEST(MeetingPoint, OnePerProgramFileAndSettingsFolder) {
@@ -234,6 +292,27 @@ TEST(HandOff, AListenerThatNeverAnswersIsReplaced) {
 
     releaseMeetingPoint(point, outcome.listening);
     EXPECT_FALSE(fs::exists(fs::symlink_status(point.socketPath)));
+}
+
+// The longest command line the system passes, made of file names, fits in
+// one message; a list longer than any message is not offered at all, so
+// the running window neither refuses it nor loses the meeting point.
+TEST(HandOff, AListTooLongForOneMessageOpensAWindowOfItsOwn) {
+    HandOffRequest longest;
+    for (std::size_t bytes = 0; bytes < (2u << 20); bytes += 256)
+        longest.paths.push_back(u"/home/user/" + std::u16string(244, u'x'));
+    EXPECT_LE(encodeHandOffRequest(longest).size(), kMaxHandOffMessage);
+
+    TempDir here;
+    const MeetingPoint point = findMeetingPoint(u"/opt/a/yunjian", u"/s", environmentIn(here));
+    TestListener running(point, true);
+    HandOffRequest tooLong;
+    tooLong.paths.assign(kMaxHandOffMessage / 2 / 256 + 1, u"/" + std::u16string(255, u'y'));
+    HandOffOutcome outcome = handOffToRunningInstance(point, tooLong, 5s);
+    EXPECT_FALSE(outcome.handedOff);
+    EXPECT_FALSE(outcome.listening.listening());
+    EXPECT_TRUE(running.socket().pathIsOurs());
+    EXPECT_TRUE(running.received().empty());
 }
 
 TEST(HandOff, NoMeetingPointMeansAWindowOfItsOwn) {

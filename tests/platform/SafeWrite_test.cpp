@@ -9,6 +9,7 @@
 
 #include "platform/FileFailureText.h"
 #include "support/TestSupport.h"
+#include "util/Sha1.h"
 #include "util/TextUtil.h"
 
 #include <fcntl.h>
@@ -625,6 +626,62 @@ TEST_F(SafeWrite, InPlaceWriteWithoutRoomClaimedAheadPutsTheOldBytesBack) {
     EXPECT_TRUE(findLeftoverBackups().empty());
 }
 
+// What an in-place save records before it makes its copy: the file, and the
+// size and digest of its old and new bytes.
+std::string recordFor(const fs::path& target, std::string_view oldBytes, std::string_view newBytes) {
+    return "yunjian-backup-record 2\nold " + std::to_string(oldBytes.size()) + " " + Sha1::hexDigest(oldBytes) +
+           "\nnew " + std::to_string(newBytes.size()) + " " + Sha1::hexDigest(newBytes) + "\n" + target.string();
+}
+
+// What a save killed at each of its steps leaves: only a copy whose file
+// holds neither its old nor its new bytes is listed; whatever else the
+// save left is removed when the leftovers are looked for.
+TEST_F(SafeWrite, LeftoverCopiesAreListedOnlyWhileTheirFileNeedsThem) {
+    const fs::path folder = backups.path();
+    const std::string oldBytes = "old bytes of the file";
+    const std::string newBytes = "the new bytes, longer than the old";
+    struct Case {
+        const char* name;
+        bool record;
+        const char* copy;  // the copy's content, or null for no copy
+        std::string file;  // what the file holds
+        bool listed;
+    };
+    const Case cases[] = {
+        {"killed before its record: an empty copy", false, "", oldBytes, false},
+        {"killed while the copy was made", true, "old bytes", oldBytes, false},
+        {"killed before the file was written", true, "old bytes of the file", oldBytes, false},
+        {"killed after the file was written", true, "old bytes of the file", newBytes, false},
+        {"killed while the file was written", true, "old bytes of the file", "the new bytes, lthe file", true},
+        {"the file changed since", true, "old bytes of the file", "someone else's bytes", true},
+        {"the file is gone", true, "old bytes of the file", "", true},
+        {"killed after the copy was removed", true, nullptr, newBytes, false},
+    };
+    std::vector<LeftoverBackup> expected;
+    std::vector<std::string> kept;
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "yunjian-backup-doc" + std::to_string(n) + ".txt-Abcd0" + std::to_string(n);
+        const fs::path file = dir.file("doc" + std::to_string(n++) + ".txt");
+        if (!c.file.empty()) std::ofstream(file, std::ios::binary) << c.file;
+        if (c.record) std::ofstream(folder / (name + ".target"), std::ios::binary) << recordFor(file, oldBytes, newBytes);
+        if (c.copy) std::ofstream(folder / name, std::ios::binary) << c.copy;
+        if (c.listed) {
+            expected.push_back({u16(folder / name), u16(file)});
+            kept.push_back(name);
+            kept.push_back(name + ".target");
+        }
+    }
+    EXPECT_EQ(findLeftoverBackups(), expected);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(left, kept);
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+}
+
 TEST_F(SafeWrite, LeftoverCopiesAreListedUnlessASaveHoldsThem) {
     const fs::path folder = backups.path();
     const auto leave = [&](const std::string& name, const std::string& target) {
@@ -762,7 +819,7 @@ TEST_F(SafeWrite, RestoreThatCannotFinishNamesTheCopy) {
     ASSERT_NE(result->backupPath, u"");
     EXPECT_NE(readAll(file), old) << "the restore was expected to stop part of the way";
     EXPECT_BYTES_EQ(readAll(pathOf(result->backupPath)), old);
-    EXPECT_EQ(readAll(recordOf(result->backupPath)), file.string());
+    EXPECT_EQ(readAll(recordOf(result->backupPath)), recordFor(file, old, pattern(60000, 18)));
     const std::vector<LeftoverBackup> expected{{result->backupPath, u16(file)}};
     EXPECT_EQ(findLeftoverBackups(), expected);
 
@@ -952,6 +1009,18 @@ TEST_F(SafeWrite, KilledInPlaceSaveLeavesOldOrNewBytesOrAListedCopy) {
         const std::string now = readAll(file);
         const std::vector<LeftoverBackup> left = findLeftoverBackups();
         ASSERT_LE(left.size(), 1u);
+        // Nothing in the backup folder goes unlisted.
+        std::vector<std::string> listed;
+        for (const LeftoverBackup& backup : left) {
+            listed.push_back(pathOf(backup.backupPath).filename().string());
+            listed.push_back(recordOf(backup.backupPath).filename().string());
+        }
+        std::vector<std::string> present;
+        for (const auto& entry : fs::directory_iterator(memory->file("backup")))
+            present.push_back(entry.path().filename().string());
+        std::sort(present.begin(), present.end());
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(present, listed) << "a copy or record left that start-up does not name";
         const bool whole = now == a || now == b;
         std::string copy;
         if (!left.empty()) {
@@ -978,6 +1047,7 @@ TEST_F(SafeWrite, KilledInPlaceSaveLeavesOldOrNewBytesOrAListedCopy) {
     std::printf("killed in-place saves: %d, intact without a copy: %d, intact with a listed copy: %d, "
                 "mixed with a listed copy: %d, mixed without one: %d\n",
                 rounds, intact, intactWithCopy, mixedWithCopy, unrecoverable);
+    EXPECT_EQ(intactWithCopy, 0) << "a copy was named for a file that holds its old or new bytes";
     // The next save also clears copies that were cut off before they were whole.
     const WriteResult written = writeFileBytes(u16(file), "after");
     ASSERT_TRUE(written) << why(written);

@@ -84,11 +84,19 @@ TEST(FontDescription, FormatsBackToText) {
         {u"Consolas", 12.5, true, false, true, false, 2700},
         {u"宋体", 0.25, false, true, false, true, 1},
         {},
+        // Sizes that fifteen significant digits do not give back.
+        {u"Mono", 0.1 + 0.2, false, false, false, false, 0},
+        {u"Mono", 10.000000000000002, false, false, false, false, 0},
+        {u"Mono", 1.0 / 3.0, false, false, false, false, 0},
     };
     for (const FontDescription& font : fonts) {
         SCOPED_TRACE(testing::Message() << font.pointSize);
         EXPECT_EQ(parseFontDescription(formatFontDescription(font)), font);
     }
+    // Only such sizes take more digits.
+    EXPECT_EQ(formatFontDescription({u"Mono", 0.1 + 0.2, false, false, false, false, 0}),
+              u"Mono, 0.30000000000000004, 0, 0, 0, 0, 0");
+    EXPECT_EQ(formatFontDescription({u"Mono", 10.5, false, false, false, false, 0}), u"Mono, 10.5, 0, 0, 0, 0, 0");
     // A parsed description writes a text that parses to it again, even when
     // its face was cut.
     const FontDescription cut = parseFontDescription(std::u16string(30, u'x') + u" yz, 9");

@@ -1,6 +1,6 @@
 #include "settings/QiYunNeiCunPeiZhiJiLei.h"
 
-#include "settings/Sha1.h"
+#include "util/Sha1.h"
 #include "util/DateTimeText.h"
 #include "util/TextUtil.h"
 #include "support/TestSupport.h"

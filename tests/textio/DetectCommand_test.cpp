@@ -160,5 +160,19 @@ TEST(DetectCommand, MemoryDoesNotGrowWithTheFile) {
     EXPECT_EQ(run.out, path + "\tgbk\t0\tWin(\\r\\n)\n");
 }
 
+// A name with a line feed, a tab or a backslash in it is printed escaped:
+// one line per file, and the fields stay apart.
+TEST(DetectCommand, NamesWithLineBreaksStayOnTheirLine) {
+    test::TempDir dir;
+    const std::string odd = dir.write("two\nlines\tand\\slash.txt", "abc\n").string();
+    const std::string folder = dir.path().string();
+    const std::string missing = dir.file("gone\n.txt").string();
+    const RunResult run = runDetect(936, {odd, missing}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, folder + "/two\\nlines\\tand\\\\slash.txt\tgbk\t0\tUnix(\\n)\n");
+    EXPECT_EQ(run.err.rfind(folder + "/gone\\n.txt: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+}
+
 }  // namespace
 }  // namespace yunjian

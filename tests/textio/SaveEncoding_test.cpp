@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
+#include <vector>
 
 namespace yunjian {
 namespace {
@@ -236,6 +238,136 @@ TEST(SaveEncoding, StraightFromTheEditBoxWhenNothingConverts) {
     const std::string ascii = "plain";
     EXPECT_EQ(encodeForSave(ascii, {u"ANSI", false}, {}).bytes().data(), ascii.data());
     EXPECT_BYTES_EQ(encodeForSave(utf8, {u"UTF8", true}, {}).bytes(), "\xEF\xBB\xBF" + utf8);
+}
+
+// Collects the text a load hands on.
+class CollectingSink : public EditorTextSink {
+public:
+    bool start(std::size_t) override {
+        text.clear();
+        return true;
+    }
+    bool append(std::string_view bytes) override {
+        text.append(bytes);
+        return true;
+    }
+    std::string text;
+};
+
+std::string hexCodePoint(char32_t c) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
+    return buffer;
+}
+
+// Every character in every encoding a document can be saved in: the save
+// either counts it as one the encoding cannot hold (the user is asked, and
+// it is written as "?"), or writes bytes that load back as that very
+// character. Nothing in between: no character that silently turns into
+// another one or into raw bytes. One character per line, so a line that
+// does not come back stands for its own character only.
+TEST(SaveEncoding, EveryCharacterIsAskedAboutOrReadsBackInEveryEncoding) {
+    std::vector<char32_t> characters;
+    std::vector<std::string> lines;
+    std::string edited;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if ((c >= 0xD800 && c <= 0xDFFF) || c == U'\n' || c == U'\r') continue;
+        std::u16string unit;
+        if (c >= 0x10000) {
+            unit += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            unit += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            unit += static_cast<char16_t>(c);
+        }
+        characters.push_back(c);
+        lines.push_back(utf8FromUtf16(unit, Utf8Form::Editor));
+        edited += lines.back();
+        edited += '\n';
+    }
+
+    struct Encoding {
+        int codePage;
+        std::u16string name;
+    };
+    std::vector<Encoding> encodings = {{936, u"UTF-8"}, {936, u"UTF-16LE"}, {936, u"UTF-16BE"}};
+    for (const test::CharsetSample& row : test::kCharsetSamples) {
+        encodings.push_back({row.codePage, utf16FromUtf8(row.charset)});
+        encodings.push_back({row.codePage, u"ANSI"});
+    }
+    for (const Encoding& encoding : encodings) {
+        SCOPED_TRACE(utf8FromUtf16(encoding.name) + " on code page " + std::to_string(encoding.codePage));
+        test::ScopedCodePage page(encoding.codePage);
+        const SaveBytes saved = encodeForSave(edited, {encoding.name, false}, {});
+        ASSERT_TRUE(saved.ok());
+        CollectingSink sink;
+        EditorText loaded;
+        FileReadError error;
+        ASSERT_TRUE(loadBytesForEditor(saved.bytes(), saved.encodingName(), sink, loaded, error));
+
+        std::size_t questions = 0;
+        std::vector<std::string> changed;
+        std::size_t changedCount = 0;
+        std::string_view rest = sink.text;
+        for (std::size_t i = 0; i < characters.size(); ++i) {
+            const std::size_t end = rest.find('\n');
+            ASSERT_NE(end, std::string_view::npos) << "the text ends before " << hexCodePoint(characters[i]);
+            const std::string_view line = rest.substr(0, end);
+            rest.remove_prefix(end + 1);
+            if (line == lines[i]) continue;
+            if (line == "?") {
+                ++questions;
+                continue;
+            }
+            if (++changedCount <= 8) changed.push_back(hexCodePoint(characters[i]) + " -> " + test::hexOf(line));
+        }
+        EXPECT_TRUE(rest.empty());
+        EXPECT_EQ(changedCount, 0u) << "e.g. " << ::testing::PrintToString(changed);
+        // Every "?" that came back was counted, so the user was asked.
+        EXPECT_EQ(questions, saved.unwritable());
+    }
+}
+
+// Characters that once changed silently on a save and a reload, each in
+// the smallest text that showed it: now either counted (and written as
+// "?") or read back as they were written.
+TEST(SaveEncoding, CharactersThatOnceChangedOnAReload) {
+    struct Case {
+        const char* name;
+        std::u16string_view encoding;
+        std::string edited;      // the edit box's text
+        std::string bytes;       // what the save writes
+        std::size_t unwritable;  // characters counted
+        std::string loaded;      // what a reload shows
+    };
+    const Case cases[] = {
+        // GBK's last row would begin with "~", HZ's escape; the Chinese
+        // around it went to raw bytes with it.
+        {"HZ, private use U+E468", u"hz-gb-2312", "\xE4\xB8\xAD\xEE\x91\xA8\xE4\xB8\xAD\n", "~{VP~}?~{VP~}\n", 1,
+         "\xE4\xB8\xAD?\xE4\xB8\xAD\n"},
+        // The low half of U+1000A is the unit of a raw LF byte: the pair
+        // was cut in two as if at a line end.
+        {"HZ, U+1000A", u"hz-gb-2312", "a\xF0\x90\x80\x8A" "b\n", "a?b\n", 1, "a?b\n"},
+        {"ISO-2022-JP, U+1000A", u"ISO-2022-JP", "a\xF0\x90\x80\x8A" "b\n", "a?b\n", 1, "a?b\n"},
+        // Written only by a one-way mapping: it read back as U+2116 "№".
+        {"Shift_JIS, private use U+F86F", u"shift_jis", "a\xEF\xA1\xAF" "b", "a?b", 1, "a?b"},
+        // The line feed went out in JIS X 0201 Roman, which made the line,
+        // and so the whole file, unreadable as ISO-2022-JP.
+        {"ISO-2022-JP, yen sign before a line break", u"ISO-2022-JP", "\xC2\xA5\r\nx\n\xC2\xA5",
+         "\x1B(J\\\x1B(B\r\nx\n\x1B(J\\\x1B(B", 0, "\xC2\xA5\r\nx\n\xC2\xA5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SaveBytes saved = encodeForSave(c.edited, {std::u16string(c.encoding), false}, {});
+        EXPECT_BYTES_EQ(saved.bytes(), c.bytes);
+        EXPECT_EQ(saved.unwritable(), c.unwritable);
+        EditorText loaded;
+        FileReadError error;
+        ASSERT_TRUE(decodeForEditor(std::string(saved.bytes()), c.encoding, loaded, error));
+        EXPECT_BYTES_EQ(loaded.utf8, c.loaded);
+        // Saved again unchanged, the same bytes.
+        EXPECT_BYTES_EQ(encodeForSave(loaded.utf8, {loaded.encodingName, false}, loaded.rawBytesEncoding).bytes(),
+                        c.bytes);
+    }
 }
 
 TEST(SaveEncoding, EncodingWithoutConverterFails) {

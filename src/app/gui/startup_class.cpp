@@ -170,11 +170,17 @@ void offerToRunningInstance(const Options& options, InstanceStart& start) {
                      start.point.problem.c_str());
         return;
     }
+    if (!start.point.fallback.empty())
+        std::fprintf(stderr, "栖云·云笺：交接位置被占用，改用 %s (meeting point passed over: %s)\n",
+                     start.point.folder.c_str(), start.point.fallback.c_str());
     HandOffRequest request;
     request.paths = options.files;
     request.startupId = environmentValue("DESKTOP_STARTUP_ID");
     request.activationToken = environmentValue("XDG_ACTIVATION_TOKEN");
     start.outcome = handOffToRunningInstance(start.point, request);
+    if (!start.outcome.problem.empty())
+        std::fprintf(stderr, "栖云·云笺：无法建立交接，本窗口不接收以后启动的文件 (no meeting point: %s)\n",
+                     start.outcome.problem.c_str());
     if (!start.outcome.handedOff) return;
     // The running window says nothing about paths it does not open; whoever
     // started this one from a terminal learns why.

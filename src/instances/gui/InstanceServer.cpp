@@ -16,8 +16,16 @@
 namespace yunjian {
 namespace {
 
-// A sender that connects and then says nothing is let go after this long.
-constexpr int kIdleConnectionMillis = 10000;
+// A sender that says nothing for this long is let go: a start sends its
+// whole message at once, right after connecting.
+constexpr int kSilentConnectionMillis = 1000;
+// A message not complete after this long is let go too: its sender has
+// stopped waiting for the answer by then.
+constexpr int kWholeMessageMillis = static_cast<int>(kHandOffAnswerTimeout.count());
+// At most this many connections are read at a time; later ones wait in the
+// system's queue until one of them is done. With the limit on a message's
+// size this bounds what unfinished messages hold.
+constexpr std::size_t kMaxOpenConnections = 4;
 // How often a window that is not the meeting point looks whether the window
 // that is has gone without a trace (killed: its socket file stays).
 constexpr int kVacancyCheckMillis = 2000;
@@ -38,11 +46,13 @@ struct InstanceServer::Connection {
     int fd = -1;
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> idle;
+    std::unique_ptr<QTimer> deadline;
     std::string received;
 
     ~Connection() {
         retire(notifier);
         retire(idle);
+        retire(deadline);
         if (fd >= 0) ::close(fd);
     }
 };
@@ -96,6 +106,11 @@ void InstanceServer::stop() {
 
 void InstanceServer::acceptWaiting() {
     for (;;) {
+        if (connections_.size() >= kMaxOpenConnections) {
+            // Taken up again when one of them is done.
+            if (acceptNotifier_) acceptNotifier_->setEnabled(false);
+            return;
+        }
         unsigned peerUid = 0;
         const int fd = acceptLocalConnection(socket_.descriptor(), peerUid);
         if (fd < 0) return;
@@ -112,8 +127,17 @@ void InstanceServer::acceptWaiting() {
         connect(raw->notifier.get(), &QSocketNotifier::activated, this, [this, raw] { readFrom(raw); });
         raw->idle = std::make_unique<QTimer>();
         raw->idle->setSingleShot(true);
-        connect(raw->idle.get(), &QTimer::timeout, this, [this, raw] { drop(raw); });
-        raw->idle->start(kIdleConnectionMillis);
+        connect(raw->idle.get(), &QTimer::timeout, this, [this, raw] {
+            // Bytes that came while the window was busy count: the timer
+            // may run before the notifier does.
+            const std::size_t before = raw->received.size();
+            if (readFrom(raw) && raw->received.size() == before) drop(raw);
+        });
+        raw->idle->start(kSilentConnectionMillis);
+        raw->deadline = std::make_unique<QTimer>();
+        raw->deadline->setSingleShot(true);
+        connect(raw->deadline.get(), &QTimer::timeout, this, [this, raw] { drop(raw); });
+        raw->deadline->start(kWholeMessageMillis);
         connections_.push_back(std::move(connection));
         // The message is often there already.
         readFrom(raw);
@@ -122,17 +146,24 @@ void InstanceServer::acceptWaiting() {
 
 void InstanceServer::drop(Connection* connection) {
     connections_.remove_if([connection](const std::unique_ptr<Connection>& c) { return c.get() == connection; });
+    if (!stopped_ && acceptNotifier_ && connections_.size() < kMaxOpenConnections) acceptNotifier_->setEnabled(true);
 }
 
-void InstanceServer::readFrom(Connection* connection) {
+bool InstanceServer::readFrom(Connection* connection) {
     bool senderGone = false;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::recv(connection->fd, buffer, sizeof buffer, 0);
         if (n > 0) {
+            connection->idle->start(kSilentConnectionMillis);
             connection->received.append(buffer, static_cast<std::size_t>(n));
             std::size_t size = 0;
-            if (handOffFrameState(connection->received, size) == HandOffFrame::Invalid) return drop(connection);
+            if (handOffFrameState(connection->received, size) == HandOffFrame::Invalid) {
+                drop(connection);
+                return false;
+            }
+            // Room for the whole message at once, no more.
+            if (size > connection->received.capacity()) connection->received.reserve(size);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -142,17 +173,20 @@ void InstanceServer::readFrom(Connection* connection) {
     }
     std::size_t size = 0;
     const HandOffFrame state = handOffFrameState(connection->received, size);
-    if (state == HandOffFrame::Incomplete && !senderGone) return;
+    if (state == HandOffFrame::Incomplete && !senderGone) return true;
     // A sender that closed its end has stopped waiting (its time ran out)
     // and opens the list itself: taking it here too would open it twice.
     HandOffRequest request;
-    if (state != HandOffFrame::Complete || senderGone || !decodeHandOffRequest(connection->received, request))
-        return drop(connection);
-    if (stopped_ || !accepts_ || !accepts_()) return drop(connection);
+    if (state != HandOffFrame::Complete || senderGone || !decodeHandOffRequest(connection->received, request) ||
+        stopped_ || !accepts_ || !accepts_()) {
+        drop(connection);
+        return false;
+    }
     const unsigned char taken = kHandOffTaken;
     const bool told = ::send(connection->fd, &taken, 1, MSG_NOSIGNAL) == 1;
     drop(connection);
     if (told && receive_) receive_(std::move(request));
+    return false;
 }
 
 void InstanceServer::checkMeetingPoint() {

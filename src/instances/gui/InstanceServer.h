@@ -38,6 +38,8 @@ public:
     void setReceiver(std::function<bool()> accepts, std::function<void(HandOffRequest)> receive);
 
     bool listening() const { return socket_.listening(); }
+    // Connections accepted whose message is not read to its end yet.
+    std::size_t openConnections() const { return connections_.size(); }
     const MeetingPoint& meetingPoint() const { return point_; }
 
     // Stops for good: no more connections; the socket file goes when it is
@@ -49,7 +51,9 @@ private:
 
     void startListening();
     void acceptWaiting();
-    void readFrom(Connection* connection);
+    // Reads what has come; false when the connection is done with (the
+    // message was taken, or the connection was let go).
+    bool readFrom(Connection* connection);
     void drop(Connection* connection);
     void checkMeetingPoint();
 

@@ -1,7 +1,8 @@
 // SHA-1 摘要 (SHA-1 digest): the 160-bit digest of a byte sequence. The
 // configuration store compares digests of its serialised content to skip
-// writing a file whose content has not changed; it is a change detector,
-// not a security measure.
+// writing a file whose content has not changed, and an in-place save's
+// record tells by them whether a file already holds its old or new bytes;
+// it is a change detector, not a security measure.
 #pragma once
 
 #include <array>

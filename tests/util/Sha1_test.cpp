@@ -1,4 +1,4 @@
-#include "settings/Sha1.h"
+#include "util/Sha1.h"
 
 #include <gtest/gtest.h>
 
