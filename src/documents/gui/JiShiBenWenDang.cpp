@@ -115,6 +115,7 @@ void JiShiBenWenDang::markSaved(const EncodingChoice& written, const FileIdentit
     encoding_ = written;
     fileIdentity_ = identity;
     encodingChoicePending_ = false;
+    newFile_ = false;
     // A hidden edit box reports no save point; a shown one does, and its
     // notification makes the document clean and updates the tab.
     if (!editorVisible()) state_ = Clean;
@@ -124,6 +125,7 @@ void JiShiBenWenDang::markSaved(const EncodingChoice& written, const FileIdentit
 void JiShiBenWenDang::moveTo(std::u16string path) {
     path_ = std::move(path);
     fileIdentity_ = FileIdentity{};
+    newFile_ = false;
 }
 
 void JiShiBenWenDang::refreshStatus() {
