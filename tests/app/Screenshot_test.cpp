@@ -63,7 +63,7 @@ TEST(Screenshot, WritesAPictureOfTheWindowAndExits) {
     const Case cases[] = {
         {"two files", {gbk, bom}, (dir.path() / "two.png").string(), 0},
         {"a new page", {}, (dir.path() / "empty.png").string(), 0},
-        {"a folder only: an empty strip", {dir.path().string()}, (dir.path() / "folder.png").string(), 0},
+        {"a folder only: a new page", {dir.path().string()}, (dir.path() / "folder.png").string(), 0},
         {"a picture that cannot be written", {gbk}, (dir.path() / "no" / "such" / "x.png").string(), 1},
     };
     for (const Case& c : cases) {

@@ -289,7 +289,9 @@ TEST(RegexReplaceInPiecesTest, PiecesMakeTheWholeText) {
             ASSERT_TRUE(regexReplaceInPieces<char>(*program, subject, r.replacement, 0, -1, resources, pieceBytes,
                                                    take, nullptr));
             EXPECT_EQ(joined, whole);
-            if (pieceBytes < 5000) EXPECT_GE(pieces, whole.size() / (pieceBytes + 8)) << "the text streams";
+            if (pieceBytes < 5000) {
+                EXPECT_GE(pieces, whole.size() / (pieceBytes + 8)) << "the text streams";
+            }
             EXPECT_LE(longest, pieceBytes + 8) << "a piece ends soon after its size";
         }
     }
