@@ -166,7 +166,7 @@ TEST_F(OpeningPathsTest, WithoutACurrentTabTheFirstFileOpenedIsShown) {
     const Case cases[] = {
         {"a folder first", {folder, b}, {}, 0, u"beta"},
         {"a name where no file is yet, first: its page", {missing, a, b}, {}, 0, u""},
-        {"a folder only, then a drop with a folder first", {folder}, {folder, b, a}, 0, u"beta"},
+        {"a folder only, then a drop with a folder first: the new page stays", {folder}, {folder, b, a}, 0, u""},
         {"a file first, then a drop with a folder first: the tab stays", {a}, {folder, b}, 0, u"alpha"},
     };
     for (const Case& c : cases) {

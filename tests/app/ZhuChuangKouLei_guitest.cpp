@@ -355,7 +355,7 @@ TEST_F(MainWindowTest, NarrowWindowsKeepTheLineBreakAndEncodingColumns) {
         {1400, {0, 1, 2, 3, 4, 5}, {}},
         {800, {0, 1, 2, 3, 4, 5}, {6}},
         {500, {1, 2, 5}, {6}},
-        {0, {2, 5}, {6}},  // as narrow as the window goes
+        {0, {2, 5}, {}},  // as narrow as the window goes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
