@@ -60,6 +60,11 @@ public:
     }
 };
 
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
 // Qt ends the process with abort() when it can reach no window system (no
 // display, or one that refuses the connection): exit status 134 after a
 // paragraph about platform plugins. While the application object is made,
@@ -70,7 +75,7 @@ class NoDisplayGuard {
 public:
     NoDisplayGuard(ListeningSocket& meetingPoint, const std::vector<char*>& qtArgs) {
         meetingPoint_ = &meetingPoint;
-        platformNamed_ = !environmentText("QT_QPA_PLATFORM").empty() ||
+        platformNamed_ = !environmentValue("QT_QPA_PLATFORM").empty() ||
                          std::any_of(qtArgs.begin(), qtArgs.end(), [](const char* a) {
                              return a && (std::strcmp(a, "-platform") == 0 || std::strcmp(a, "--platform") == 0);
                          });
@@ -94,11 +99,6 @@ private:
         QString text;
     };
 
-    static std::string environmentText(const char* name) {
-        const char* value = std::getenv(name);
-        return value ? std::string(value) : std::string();
-    }
-
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
         if (type != QtFatalMsg) {
             held_.push_back({type, QByteArray(context.category ? context.category : "default"), text});
@@ -107,7 +107,7 @@ private:
         // What Qt said first names the cause ("could not connect to display
         // :1"); without any display variable the cause is plain.
         QString reason;
-        if (!platformNamed_ && environmentText("DISPLAY").empty() && environmentText("WAYLAND_DISPLAY").empty())
+        if (!platformNamed_ && environmentValue("DISPLAY").empty() && environmentValue("WAYLAND_DISPLAY").empty())
             reason = QStringLiteral("DISPLAY and WAYLAND_DISPLAY are unset");
         else if (!held_.empty())
             reason = held_.front().text;
@@ -248,11 +248,6 @@ struct InstanceStart {
     HandOffOutcome outcome;
     bool decided = false;
 };
-
-std::string environmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
 
 // A picture for a script never goes to another window, and never becomes
 // the window later starts go to.
