@@ -351,7 +351,7 @@ TEST(ReplaceAllPlainUtf8Test, AgreesWithTheUtf16Replace) {
     for (int round = 0; round < 400; ++round) {
         const std::u16string text = random(30, 8);
         std::u16string find = random(3, 5);
-        if (find.empty()) find = u"a";
+        if (find.empty()) find.push_back(u'a');
         const std::u16string with = random(3, 8);
         const bool matchCase = rng() % 2 == 0;
         const std::string text8 = u8(text);
