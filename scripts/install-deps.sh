@@ -22,11 +22,16 @@ packages=(
 )
 packages+=("$@")
 
+# One query for the whole list: a package dpkg does not know is left out of
+# its answer (and makes it exit 1), so it counts as missing too.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
+declare -A present=()
+while read -r name status; do
+  if [ "$status" = "install ok installed" ]; then present[$name]=1; fi
+done <<<"$installed"
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  if [ -z "${present[$p]:-}" ]; then missing+=("$p"); fi
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -41,8 +41,67 @@ std::vector<std::u16string> splitCommandLine(std::u16string_view line) {
     return args;
 }
 
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+// "%XX" becomes the byte XX; a "%" not followed by two hex digits stays.
+std::string percentDecoded(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            bytes += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            bytes += text[i];
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+FileUri parseFileUri(std::string_view argument) {
+    FileUri uri;
+    if (!startsWithNoCase(argument, "file:")) return uri;
+    std::string_view rest = argument.substr(5);
+    if (const size_t end = rest.find_first_of("?#"); end != std::string_view::npos) rest = rest.substr(0, end);
+    if (rest.substr(0, 2) == "//") {
+        rest.remove_prefix(2);
+        const size_t slash = rest.find('/');
+        const std::string_view host = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+        if (!host.empty() && !(host.size() == 9 && startsWithNoCase(host, "localhost"))) {
+            uri.kind = FileUri::OtherHost;
+            return uri;
+        }
+    }
+    uri.kind = FileUri::Local;
+    uri.path = rest.empty() ? std::string("/") : percentDecoded(rest);
+    return uri;
+}
+
 std::u16string fileArgumentPath(std::string_view argument, std::u16string_view currentFolder) {
-    return absolutePath(utf16FromUtf8(argument, Utf8Form::Bytes), currentFolder);
+    const FileUri uri = parseFileUri(argument);
+    if (uri.kind == FileUri::OtherHost) return {};
+    const std::string_view bytes = uri.kind == FileUri::Local ? std::string_view(uri.path) : argument;
+    return absolutePath(utf16FromUtf8(bytes, Utf8Form::Bytes), currentFolder);
 }
 
 std::string pathProblemText(const PathStatus& status) {

@@ -23,8 +23,20 @@ std::vector<std::u16string> splitCommandLine(std::u16string_view commandLine);
 // that is not UTF-8 kept as a raw-byte unit (so the file system gets the
 // same name back), then made absolute against currentFolder, so the path
 // still names the same file after the program or another start changes
-// folder. An empty argument stays empty.
+// folder. A file: URI (as file managers and browsers pass them) gives the
+// local path it names. An empty argument, and a URI of a file on another
+// host, give the empty path, which names nothing.
 std::u16string fileArgumentPath(std::string_view argument, std::u16string_view currentFolder);
+
+// What a file: URI ("file:///a/b", "file://localhost/a/b", "file:/a/b")
+// names: the path's bytes with the %XX escapes decoded, the query and
+// fragment left out.
+struct FileUri {
+    enum Kind { NotFileUri, Local, OtherHost };
+    Kind kind = NotFileUri;
+    std::string path;  // for Local
+};
+FileUri parseFileUri(std::string_view argument);
 
 // Why a path is not opened as a document, for the terminal (Chinese with an
 // English gloss, like the reader's reasons); empty for a regular file.

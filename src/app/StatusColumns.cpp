@@ -4,6 +4,7 @@
 #include "util/NumberText.h"
 #include "util/TextUtil.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace yunjian {
@@ -61,6 +62,55 @@ std::vector<int> statusColumnRightEdges(const std::vector<StatusColumn>& columns
         }
     }
     return edges;
+}
+
+std::vector<int> fitStatusColumnWidths(const std::vector<StatusColumn>& columns, const std::vector<int>& leastWidths,
+                                       const std::vector<int>& giveWayOrder, int barWidth) {
+    const size_t n = columns.size();
+    std::vector<int64_t> widths(n, 0);
+    size_t filler = n;  // the column of negative width, if any
+    for (size_t i = 0; i < n; ++i) {
+        if (columns[i].width < 0) {
+            filler = i;
+            break;
+        }
+        widths[i] = columns[i].width;
+    }
+    int64_t excess = -static_cast<int64_t>(std::max(0, barWidth));
+    for (int64_t w : widths) excess += w;
+
+    const auto valid = [&](int index) { return index >= 0 && static_cast<size_t>(index) < n && static_cast<size_t>(index) != filler; };
+    for (int index : giveWayOrder) {
+        if (excess <= 0) break;
+        if (!valid(index)) continue;
+        const size_t i = static_cast<size_t>(index);
+        const int64_t least = i < leastWidths.size() ? std::max(0, leastWidths[i]) : 0;
+        const int64_t cut = std::min(excess, std::max<int64_t>(0, widths[i] - least));
+        widths[i] -= cut;
+        excess -= cut;
+    }
+    for (int index : giveWayOrder) {
+        if (excess <= 0) break;
+        if (!valid(index)) continue;
+        const size_t i = static_cast<size_t>(index);
+        excess -= widths[i];
+        widths[i] = 0;
+    }
+    if (filler < n && excess < 0) widths[filler] = -excess;
+
+    std::vector<int> result(n);
+    for (size_t i = 0; i < n; ++i) result[i] = static_cast<int>(std::min<int64_t>(widths[i], INT_MAX));
+    return result;
+}
+
+const std::vector<int>& mainStatusColumnGiveWayOrder() {
+    using C = MainStatusColumn;
+    static const std::vector<int> order = {
+        static_cast<int>(C::Other),    static_cast<int>(C::Size),  static_cast<int>(C::Lines),
+        static_cast<int>(C::Position), static_cast<int>(C::State), static_cast<int>(C::LineBreak),
+        static_cast<int>(C::Encoding),
+    };
+    return order;
 }
 
 std::u16string positionColumnText(int64_t caretPosition, int64_t caretColumn) {

@@ -39,6 +39,22 @@ std::optional<std::vector<StatusColumn>> parseStatusColumns(std::u16string_view 
 // 0 for every column after that one.
 std::vector<int> statusColumnRightEdges(const std::vector<StatusColumn>& columns);
 
+// The width each column gets in a bar `barWidth` pixels wide. While they
+// fit, columns have their definition widths and a column of negative width
+// takes what is left (the columns after it get nothing). In a narrower bar
+// the columns give way in `giveWayOrder` (column indexes; columns not named
+// never give way): first each shrinks, in that order, down to its least
+// width (`leastWidths`, what its text needs), then, as far as that is not
+// enough, each goes in the same order, wholly, so no text is cut off. The
+// column of negative width is the first to go: it only ever gets the rest.
+std::vector<int> fitStatusColumnWidths(const std::vector<StatusColumn>& columns, const std::vector<int>& leastWidths,
+                                       const std::vector<int>& giveWayOrder, int barWidth);
+
+// The main window's columns in the order they give way: the path and
+// timings first, then size, lines, position and state, and the line-break
+// style and the encoding only when nothing else is left.
+const std::vector<int>& mainStatusColumnGiveWayOrder();
+
 // Column 0: "位置" caret position ", 列位置" column.
 std::u16string positionColumnText(int64_t caretPosition, int64_t caretColumn);
 // Column 1: "未加载", "未修改", "已修改" for the states 0, 1, 2; "" otherwise.

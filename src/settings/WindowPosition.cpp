@@ -2,6 +2,7 @@
 
 #include "settings/SettingFields.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace yunjian {
@@ -13,6 +14,21 @@ std::u16string formatWindowPosition(const WindowPosition& p) {
         text += formatNumberG15(v);
     }
     return text;
+}
+
+DesktopRect fitIntoArea(const DesktopRect& client, const DesktopRect& area, const FrameMargins& frame) {
+    const int roomWidth = std::max(1, area.width - frame.left - frame.right);
+    const int roomHeight = std::max(1, area.height - frame.top - frame.bottom);
+    DesktopRect fitted = client;
+    fitted.width = std::clamp(client.width, 1, roomWidth);
+    fitted.height = std::clamp(client.height, 1, roomHeight);
+    // The client's leftmost and topmost positions keep the frame's left and
+    // top edge inside; the last ones keep its right and bottom edge inside.
+    const int firstLeft = area.left + frame.left;
+    const int firstTop = area.top + frame.top;
+    fitted.left = std::clamp(client.left, firstLeft, std::max(firstLeft, firstLeft + roomWidth - fitted.width));
+    fitted.top = std::clamp(client.top, firstTop, std::max(firstTop, firstTop + roomHeight - fitted.height));
+    return fitted;
 }
 
 std::optional<WindowPosition> parseWindowPosition(std::u16string_view value) {

@@ -43,6 +43,32 @@ std::optional<WindowPosition> parseWindowPosition(std::u16string_view value);
 // Place for every other state.
 WindowRestore windowRestoreFor(const std::optional<WindowPosition>& position);
 
+// A rectangle on the desktop: a screen's free area, or a window's client area.
+struct DesktopRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const DesktopRect&) const = default;
+};
+
+// The frame a window manager draws around a window's client area; `top`
+// holds the title bar.
+struct FrameMargins {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// The client area made to fit, frame and all, inside `area` (the free part
+// of a screen): first made no larger than the area leaves room for, then
+// moved the least that brings it wholly inside, so the title bar, by which
+// the user moves the window, is always on the screen. A window already
+// inside keeps its place and size; an area too small to hold even the
+// frame gives the least client size of 1 x 1 at its top-left corner.
+DesktopRect fitIntoArea(const DesktopRect& client, const DesktopRect& area, const FrameMargins& frame);
+
 // The display scale as it appears in keys: "%.15G" (1, 1.25, 1.5), or "0"
 // when its absolute value is at most 0.000001.
 std::u16string displayScaleText(double scale);

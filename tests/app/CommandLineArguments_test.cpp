@@ -65,13 +65,25 @@ TEST(CommandLineArguments, FileArgumentsKeepTheirBytesAndBecomeAbsolute) {
         {"bytes that begin no character", "\xFF\xFE.txt", u"/home/u/" + test::rawUnits("FF FE") + u".txt"},
         {"an encoded surrogate", "\xED\xA0\x80", u"/home/u/" + test::rawUnits("ED A0 80")},
         {"an empty argument names nothing", "", u""},
+        {"a file URI", "file:///tmp/a%20b.txt", u"/tmp/a b.txt"},
+        {"a file URI for localhost, its scheme in capitals", "FILE://LocalHost/tmp/x.txt", u"/tmp/x.txt"},
+        {"a file URI with one slash", "file:/tmp/x.txt", u"/tmp/x.txt"},
+        {"UTF-8 escapes", "file:///tmp/%E6%96%87%E6%A1%A3.txt", u"/tmp/文档.txt"},
+        {"an escaped byte that is not UTF-8", "file:///tmp/caf%E9.txt", u"/tmp/caf" + test::rawUnits("E9") + u".txt"},
+        {"query and fragment are not part of the name", "file:///tmp/x.txt?q=1#top", u"/tmp/x.txt"},
+        {"an escaped # is part of the name", "file:///tmp/%23x.txt", u"/tmp/#x.txt"},
+        {"a broken escape stays as it is", "file:///tmp/100%.txt", u"/tmp/100%.txt"},
+        {"a file on another computer names nothing", "file://server/share/x.txt", u""},
+        {"another scheme is a name", "http://x/y", u"/home/u/http:/x/y"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::u16string path = fileArgumentPath(c.argument, u"/home/u");
         EXPECT_EQ(path, c.path);
         // The file system is asked for the very bytes that were typed.
-        if (!c.argument.empty() && c.argument[0] == '/') EXPECT_BYTES_EQ(utf8FromUtf16(path), c.argument);
+        if (!c.argument.empty() && c.argument[0] == '/') {
+            EXPECT_BYTES_EQ(utf8FromUtf16(path), c.argument);
+        }
     }
     EXPECT_BYTES_EQ(utf8FromUtf16(fileArgumentPath("caf\xE9.txt", u"/home/u")), "/home/u/caf\xE9.txt");
 }

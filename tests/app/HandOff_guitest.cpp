@@ -122,6 +122,25 @@ TEST_F(HandOffTest, NamesArriveByTheirBytes) {
     EXPECT_EQ(openPaths(*w), expected);
 }
 
+// A later start naming a file that does not exist yet gets a page for it in
+// the running window, in place of the untouched new page; the start tells
+// its terminal only about what does not open.
+TEST_F(HandOffTest, ANameWhereNoFileIsYetOpensAPageInTheRunningWindow) {
+    auto w = start({});
+    auto server = serve(*w);
+    fs::create_directory(files_ / "folder");
+    Program second = startProgram({"new.txt", "folder"});
+    ASSERT_TRUE(runEventLoopUntil([&] { return second.ended(); }, 30s));
+    EXPECT_EQ(second.exitStatus(), 0) << log();
+    const std::set<std::u16string> expected{u16(files_ / "new.txt")};
+    EXPECT_TRUE(runEventLoopUntil([&] { return openPaths(*w) == expected; }, 10s));
+    EXPECT_EQ(openPaths(*w), expected);
+    EXPECT_EQ(w->tabStrip().tabCaption(0), QStringLiteral("new.txt"));
+    EXPECT_FALSE(fs::exists(files_ / "new.txt"));
+    EXPECT_EQ(log().find("new.txt"), std::string::npos) << log();
+    EXPECT_NE(log().find((files_ / "folder").string() + ": 是文件夹"), std::string::npos) << log();
+}
+
 // A start without files brings the window back from the task bar.
 TEST_F(HandOffTest, AStartWithoutFilesBringsTheWindowBack) {
     auto w = start({});

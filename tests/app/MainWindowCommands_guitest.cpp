@@ -159,7 +159,9 @@ TEST_F(MainWindowCommandsTest, EachCloseQuestionShowsItsDocument) {
         ui.messageAnswers = {MessageAnswer::No, MessageAnswer::Cancel};
         std::vector<Shown> atQuestion;
         ui.onMessage = [&](const MessageRequest&) { atQuestion.push_back(shownBy(*w)); };
-        if (c.command == 0) EXPECT_FALSE(w->close());
+        if (c.command == 0) {
+            EXPECT_FALSE(w->close());
+        }
         else w->dispatchCommand(c.command);
         ui.onMessage = nullptr;
 

@@ -165,8 +165,8 @@ TEST_F(OpeningPathsTest, WithoutACurrentTabTheFirstFileOpenedIsShown) {
     };
     const Case cases[] = {
         {"a folder first", {folder, b}, {}, 0, u"beta"},
-        {"a missing path first", {missing, a, b}, {}, 0, u"alpha"},
-        {"a folder only, then a drop with a folder first", {folder}, {folder, b, a}, 0, u"beta"},
+        {"a name where no file is yet, first: its page", {missing, a, b}, {}, 0, u""},
+        {"a folder only, then a drop with a folder first: the new page stays", {folder}, {folder, b, a}, 0, u""},
         {"a file first, then a drop with a folder first: the tab stays", {a}, {folder, b}, 0, u"alpha"},
     };
     for (const Case& c : cases) {
@@ -225,12 +225,11 @@ TEST_F(OpeningPathsTest, CommandLinePathsThatDoNotOpenAreNamedOnStderr) {
     const std::string missing = dir_.file("caf\xE9-missing.txt").string();
 
     ::testing::internal::CaptureStderr();
-    auto w = start({u16(dir_.path()), u16(missing), u16(pipe), a});
+    auto w = start({u16(dir_.path()), u16(pipe), a, u16(missing)});
     const std::string err = ::testing::internal::GetCapturedStderr();
 
     const std::string lines[] = {
         folder + ": 是文件夹，不是文件 (a folder, not a file)，未打开 (not opened)\n",
-        missing + ": 文件不存在 (file not found)，未打开 (not opened)\n",
         pipe.string() + ": 不是普通文件，可能是管道或设备 (not a regular file: a pipe or a device)，未打开 (not opened)\n",
     };
     size_t at = 0;
@@ -240,13 +239,120 @@ TEST_F(OpeningPathsTest, CommandLinePathsThatDoNotOpenAreNamedOnStderr) {
         ASSERT_NE(found, std::string::npos) << err;
         at = found + line.size();
     }
-    ASSERT_EQ(w->documents().size(), 1u);
+    // A name where no file is yet opens, as a page for that file.
+    EXPECT_EQ(err.find(missing), std::string::npos) << err;
+    ASSERT_EQ(w->documents().size(), 2u);
+    EXPECT_EQ(w->documents()[1]->path(), u16(missing));
     EXPECT_EQ(w->currentDocument()->editor()->getText(), u"alpha");
 
     // Drops and the open dialog say nothing on the terminal.
     ::testing::internal::CaptureStderr();
     w->openPathList({u16(dir_.path())});
     EXPECT_EQ(::testing::internal::GetCapturedStderr().find(folder + ":"), std::string::npos);
+}
+
+// A start whose files all failed to open shows the new page a start
+// without files shows: a tab, an editor that takes keys, a status bar.
+TEST_F(OpeningPathsTest, AStartWithNothingOpenedShowsTheNewPage) {
+    const fs::path pipe = dir_.file("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> files;
+    };
+    const Case cases[] = {
+        {"no files", {}},
+        {"a folder", {u16(dir_.path())}},
+        {"a pipe and a folder", {u16(pipe), u16(dir_.path())}},
+        {"an empty argument", {u""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStderr();
+        auto w = start(c.files);
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_EQ(w->documents().size(), 1u);
+        ASSERT_EQ(w->currentIndex(), 0);
+        EXPECT_EQ(caption(*w, 0), QStringLiteral("新页1"));
+        JiShiBenWenDang& doc = *w->currentDocument();
+        EXPECT_TRUE(doc.editor()->isVisible());
+        typeText(doc.editor(), "typed");
+        test::flush(*w);
+        EXPECT_EQ(doc.editor()->getText(), u"typed");
+        EXPECT_EQ(caption(*w, 0), QStringLiteral("*新页1"));
+        EXPECT_EQ(w->statusBar().columnText(1), QStringLiteral("已修改"));
+    }
+}
+
+// `yunjian 新文件.txt` where no such file is: a page named after it, whose
+// first save writes that file without a dialog; where its folder is missing
+// too, the save asks for a name as for any new page.
+TEST_F(OpeningPathsTest, ANameWhereNoFileIsOpensAsAPageItsFirstSaveCreates) {
+    const fs::path file = dir_.file("新文件.txt");
+    const fs::path nested = dir_.file("no-such-folder") / "x.html";
+    const fs::path chosen = dir_.file("chosen.txt");
+    auto& ui = modal_.ui();
+    InFolder here(dir_.path());
+    // Named twice, relative and absolute: one page.
+    auto w = start({u"新文件.txt", u16(file), u16(nested)});
+    ASSERT_EQ(w->documents().size(), 2u);
+    EXPECT_EQ(w->currentIndex(), 0);
+    EXPECT_EQ(caption(*w, 0), QStringLiteral("新文件.txt"));
+    EXPECT_EQ(caption(*w, 1), QStringLiteral("x.html"));
+    JiShiBenWenDang& doc = *w->currentDocument();
+    EXPECT_EQ(doc.path(), u16(file));
+    EXPECT_EQ(doc.state(), JiShiBenWenDang::Clean);
+    EXPECT_TRUE(w->statusBar().columnText(6).endsWith(qStringFromU16(u16(file))));
+    EXPECT_FALSE(fs::exists(file)) << "opening creates nothing";
+
+    typeText(doc.editor(), "hello");
+    test::flush(*w);
+    EXPECT_EQ(caption(*w, 0), QStringLiteral("*新文件.txt"));
+    test::key(doc.editor(), Qt::Key_S, Qt::ControlModifier, QStringLiteral("\x13"));
+    test::flush(*w);
+    EXPECT_TRUE(ui.saveRequests.empty());
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_BYTES_EQ(readAll(file), "hello");
+    EXPECT_EQ(doc.state(), JiShiBenWenDang::Clean);
+    EXPECT_EQ(caption(*w, 0), QStringLiteral("新文件.txt"));
+    EXPECT_EQ(w->recentFiles().back(), u16(file));
+    // From now on it is a file like any other.
+    typeText(doc.editor(), "!");
+    test::key(doc.editor(), Qt::Key_S, Qt::ControlModifier, QStringLiteral("\x13"));
+    EXPECT_BYTES_EQ(readAll(file), "hello!");
+    EXPECT_TRUE(ui.saveRequests.empty());
+
+    // Its folder is missing: the save dialog, starting at the name given.
+    w->showDocument(1, true);
+    JiShiBenWenDang& other = *w->currentDocument();
+    typeText(other.editor(), "<p>");
+    ui.saveAnswers = {qStringFromU16(u16(chosen))};
+    test::key(other.editor(), Qt::Key_S, Qt::ControlModifier, QStringLiteral("\x13"));
+    ASSERT_EQ(ui.saveRequests.size(), 1u);
+    EXPECT_EQ(ui.saveRequests[0].initialPath, qStringFromU16(u16(nested)));
+    EXPECT_BYTES_EQ(readAll(chosen), "<p>");
+    EXPECT_FALSE(fs::exists(nested.parent_path()));
+}
+
+// Another program makes the file after the page opened: the save asks
+// before writing over it, and No keeps both that file and the edits.
+TEST_F(OpeningPathsTest, AFileMadeMeanwhileAtANewPagesNameIsNotWrittenOverUnasked) {
+    const fs::path file = dir_.file("later.txt");
+    auto w = start({u16(file)});
+    JiShiBenWenDang& doc = *w->currentDocument();
+    typeText(doc.editor(), "mine");
+    dir_.write("later.txt", "theirs");
+    auto& ui = modal_.ui();
+    ui.messageAnswers = {MessageAnswer::No};
+    EXPECT_EQ(w->saveDocument(doc, false, false, {}), 2);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].buttons, MessageButtons::YesNo);
+    EXPECT_BYTES_EQ(readAll(file), "theirs");
+    EXPECT_EQ(doc.state(), JiShiBenWenDang::Modified);
+    ui.messageAnswers = {MessageAnswer::Yes};
+    EXPECT_EQ(w->saveDocument(doc, false, false, {}), 1);
+    EXPECT_BYTES_EQ(readAll(file), "mine");
+    EXPECT_TRUE(ui.saveRequests.empty());
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST(Screenshot, WritesAPictureOfTheWindowAndExits) {
     const Case cases[] = {
         {"two files", {gbk, bom}, (dir.path() / "two.png").string(), 0},
         {"a new page", {}, (dir.path() / "empty.png").string(), 0},
-        {"a folder only: an empty strip", {dir.path().string()}, (dir.path() / "folder.png").string(), 0},
+        {"a folder only: a new page", {dir.path().string()}, (dir.path() / "folder.png").string(), 0},
         {"a picture that cannot be written", {gbk}, (dir.path() / "no" / "such" / "x.png").string(), 1},
     };
     for (const Case& c : cases) {
@@ -201,7 +201,9 @@ TEST(Screenshot, FileArgumentsAreTakenFromTheStartFolderByTheirBytes) {
 
     const std::string errText = readAll(err);
     EXPECT_NE(errText.find(dir.path().string() + ": 是文件夹"), std::string::npos) << errText;
-    EXPECT_NE(errText.find((work / "missing.txt").string() + ": 文件不存在"), std::string::npos) << errText;
+    // A name where no file is yet opens as a page for it, and creates nothing.
+    EXPECT_EQ(errText.find("missing.txt"), std::string::npos) << errText;
+    EXPECT_FALSE(fs::exists(work / "missing.txt"));
 
     // The settings file is UTF-16LE; the recent list is one line of it.
     const std::string stored = readAll(config / "软件配置.ini");

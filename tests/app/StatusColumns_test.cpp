@@ -26,6 +26,43 @@ TEST(StatusColumns, MainDefinition) {
     EXPECT_EQ(statusColumnRightEdges(*columns), (std::vector<int>{230, 330, 480, 640, 800, 980, -1}));
 }
 
+TEST(StatusColumns, NarrowBarsGiveWayPathFirstEncodingAndLineBreakLast) {
+    const auto columns = parseStatusColumns(mainStatusColumnDefinition());
+    ASSERT_TRUE(columns);
+    // What each column's text needs: position, state, line breaks, size,
+    // lines, encoding, other.
+    const std::vector<int> least = {140, 55, 75, 98, 78, 60, 0};
+    struct Case {
+        const char* name;
+        int barWidth;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {
+        {"wide: the definition, the rest to the path", 1200, {230, 100, 150, 160, 160, 180, 220}},
+        {"the definition's own width: no path", 980, {230, 100, 150, 160, 160, 180, 0}},
+        {"800: size, lines and position shrink to their texts", 800, {194, 100, 150, 98, 78, 180, 0}},
+        {"600: every column at its text, the encoding a little wider", 600, {140, 55, 75, 98, 78, 154, 0}},
+        {"400: size and lines go whole, the gap to the path", 400, {140, 55, 75, 0, 0, 60, 70}},
+        {"330: line breaks and encoding still whole", 330, {140, 55, 75, 0, 0, 60, 0}},
+        {"200: only state, line breaks and encoding", 200, {0, 55, 75, 0, 0, 60, 10}},
+        {"no width", 0, {0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fitStatusColumnWidths(*columns, least, mainStatusColumnGiveWayOrder(), c.barWidth), c.widths);
+    }
+    // A text wider than its column never widens it; columns not in the
+    // order never give way; columns after the full-width one stay empty.
+    std::vector<int> wide = least;
+    wide[1] = 500;
+    EXPECT_EQ(fitStatusColumnWidths(*columns, wide, mainStatusColumnGiveWayOrder(), 800),
+              (std::vector<int>{194, 100, 150, 98, 78, 180, 0}));
+    EXPECT_EQ(fitStatusColumnWidths(*columns, least, {3}, 800), (std::vector<int>{230, 100, 150, 0, 160, 180, 0}));
+    const auto afterFiller = parseStatusColumns(u"10\n0\n-1\na\n\n-1\n0\n-1\nb\n\n40\n0\n-1\nc\n");
+    ASSERT_TRUE(afterFiller);
+    EXPECT_EQ(fitStatusColumnWidths(*afterFiller, {}, {}, 100), (std::vector<int>{10, 90, 0}));
+}
+
 TEST(StatusColumns, DefinitionEdgeCases) {
     struct Case {
         const char* name;
@@ -50,7 +87,9 @@ TEST(StatusColumns, DefinitionEdgeCases) {
         SCOPED_TRACE(c.name);
         const auto columns = parseStatusColumns(c.text);
         ASSERT_EQ(columns.has_value(), c.valid);
-        if (columns) EXPECT_EQ(statusColumnRightEdges(*columns), c.edges);
+        if (columns) {
+            EXPECT_EQ(statusColumnRightEdges(*columns), c.edges);
+        }
     }
     const auto two = parseStatusColumns(u"10\n0\n-1\na\n\n20\n1\n3\nb\ntip\n30\nbroken");
     ASSERT_TRUE(two);

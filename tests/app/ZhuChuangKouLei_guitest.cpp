@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,8 +85,8 @@ TEST_F(MainWindowTest, StartsWithANewPageTheGivenFilesOrNothing) {
     const Case cases[] = {
         {"no arguments", {}, {"新页1"}, 0, u""},
         {"two files", {a, b}, {"a.txt", "b.ini"}, 0, u"alpha"},
-        {"a folder only", {folder}, {}, -1, nullptr},
-        {"a missing path only", {missing}, {}, -1, nullptr},
+        {"a folder only: the new page", {folder}, {"新页1"}, 0, u""},
+        {"a name where no file is yet: a page for it", {missing}, {"missing.txt"}, 0, u""},
         {"a folder first: the first file opened is shown", {folder, b}, {"b.ini"}, 0, u"beta"},
     };
     for (const Case& c : cases) {
@@ -105,7 +106,10 @@ TEST_F(MainWindowTest, StartsWithANewPageTheGivenFilesOrNothing) {
 }
 
 TEST_F(MainWindowTest, DocumentCommandsWithoutADocumentTouchNothing) {
-    auto w = start({u16(dir_.path())});
+    // Every start shows a document; before the window-created sequence
+    // there is none.
+    const ZhuChuangKouLei::Folders folders{u16(dir_.path()) + u"/", configFile_};
+    auto w = std::make_unique<ZhuChuangKouLei>(std::vector<std::u16string>{}, folders);
     ASSERT_TRUE(w->documents().empty());
     for (int id : {cmd::Close, cmd::CloseLeft, cmd::CloseRight, cmd::CloseOthers, cmd::Save, cmd::SaveAs,
                    cmd::Reread, cmd::RereadAnsi, cmd::RereadUtf8, cmd::RereadUtf16Le, cmd::RereadUtf16Be,
@@ -325,6 +329,53 @@ TEST_F(MainWindowTest, TypingMarksTheTabAndStatusModifiedAndUndoClearsBoth) {
     EXPECT_EQ(caption(*w, 0), QStringLiteral("a.txt"));
     EXPECT_EQ(column(*w, 1), QStringLiteral("未修改"));
     EXPECT_EQ(w->currentDocument()->state(), JiShiBenWenDang::Clean);
+}
+
+// However narrow the window, the line-break and encoding columns stay whole;
+// the path gives way first, then size, lines, position and state.
+TEST_F(MainWindowTest, NarrowWindowsKeepTheLineBreakAndEncodingColumns) {
+    const fs::path folder = dir_.path() / "a folder with a long name" / "and another one below it";
+    fs::create_directories(folder);
+    const std::u16string path = u16(folder / "file.txt");
+    std::ofstream(utf8FromUtf16(path), std::ios::binary) << hexBytes("FF FE 61 00 0D 00 0A 00");
+    auto w = start({path});
+    StatusColumnsBar& bar = w->statusBar();
+    ASSERT_EQ(column(*w, 5), QStringLiteral("UTF-16 BOM"));
+    const auto whole = [&](int i) {
+        const QRect r = bar.columnGeometry(i);
+        return !r.isEmpty() && r.left() >= 0 && r.right() < bar.width() &&
+               r.width() >= bar.fontMetrics().horizontalAdvance(column(*w, i));
+    };
+    struct Case {
+        int width;
+        std::vector<int> shown;  // the columns whose text is whole
+        std::vector<int> gone;
+    };
+    const Case cases[] = {
+        {1400, {0, 1, 2, 3, 4, 5}, {}},
+        {800, {0, 1, 2, 3, 4, 5}, {6}},
+        {500, {1, 2, 5}, {6}},
+        {0, {2, 5}, {}},  // as narrow as the window goes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        w->resize(c.width, 600);
+        flush(*w);
+        if (c.width == 0) {
+            EXPECT_GT(w->width(), 0);
+        } else {
+            EXPECT_EQ(w->width(), c.width);
+        }
+        EXPECT_EQ(bar.width(), w->width());
+        for (int i : c.shown) EXPECT_TRUE(whole(i)) << "column " << i;
+        for (int i : c.gone) EXPECT_TRUE(bar.columnGeometry(i).isEmpty()) << "column " << i;
+        // Typing still reaches the editor and the state column follows.
+        typeText(editorOf(*w), "x");
+        flush(*w);
+        EXPECT_EQ(column(*w, 1), QStringLiteral("已修改"));
+        EXPECT_TRUE(whole(2));
+        EXPECT_TRUE(whole(5));
+    }
 }
 
 TEST_F(MainWindowTest, StatusBarDescribesEncodingAndLineBreaks) {

@@ -293,7 +293,9 @@ TEST_F(EditBoxTest, UpdateEventsFollowTheUpdatedFlags) {
         emit box.SCN_UPDATEUI(c.updated);
         EXPECT_EQ(c.content, content);
         EXPECT_EQ(c.caret, caret);
-        if (c.content) EXPECT_EQ((std::vector<char>{'c', 'k'}), order);
+        if (c.content) {
+            EXPECT_EQ((std::vector<char>{'c', 'k'}), order);
+        }
     }
     // A real edit raises both after the next paint.
     content = caret = 0;

@@ -67,7 +67,9 @@ struct Shown {
         box->SendScintilla(Sci::SCI_SETCARETSTYLE, Sci::CARETSTYLE_INVISIBLE);
         box->show();
         box->setTextForLoad(text);
-        if (fast) EXPECT_TRUE(box->keepStylesForFastLayout());
+        if (fast) {
+            EXPECT_TRUE(box->keepStylesForFastLayout());
+        }
         EXPECT_EQ(fast, box->keepsStyles());
         QApplication::processEvents();
         box->viewport()->repaint();

@@ -238,7 +238,9 @@ TEST_F(FindPanelTest, FindNextAndPrevious) {
         case NextButton: click(panel.button(Panel::FindNextButton)); break;
         case PreviousButton: click(panel.button(Panel::FindPreviousButton)); break;
         }
-        if (r.expected != none) EXPECT_EQ(selection(editor), r.expected);
+        if (r.expected != none) {
+            EXPECT_EQ(selection(editor), r.expected);
+        }
         EXPECT_EQ(panel.searchAnchor(), r.expected.first) << "the anchor is the match's start";
         expectOnlyMessage(r.message, panel);
         EXPECT_EQ(panel.findText(), r.find) << "the box keeps its text";
@@ -614,8 +616,9 @@ TEST_F(FindPanelTest, RegexReplaceAll) {
         else
             EXPECT_EQ(editor.getText(), r.expected);
         expectOnlyMessage(r.message, panel);
-        if (!r.message.isEmpty())
+        if (!r.message.isEmpty()) {
             EXPECT_EQ(w->currentDocument()->state(), JiShiBenWenDang::Clean) << "nothing was changed";
+        }
     }
 }
 
@@ -754,7 +757,9 @@ TEST_F(FindPanelTest, SettingsAreKeptByClosingNotByHiding) {
             case CloseWindow: EXPECT_TRUE(w->close()); break;
             }
             EXPECT_FALSE(panel.isVisible());
-            if (!r.kept) EXPECT_EQ(storedInFile(u"编辑框查找内容"), u"") << "hiding wrote nothing";
+            if (!r.kept) {
+                EXPECT_EQ(storedInFile(u"编辑框查找内容"), u"") << "hiding wrote nothing";
+            }
             // The window goes away without closing, which would store the settings.
         }
         // A new start reads what the file holds.

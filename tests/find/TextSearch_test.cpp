@@ -289,7 +289,9 @@ TEST(RegexReplaceInPiecesTest, PiecesMakeTheWholeText) {
             ASSERT_TRUE(regexReplaceInPieces<char>(*program, subject, r.replacement, 0, -1, resources, pieceBytes,
                                                    take, nullptr));
             EXPECT_EQ(joined, whole);
-            if (pieceBytes < 5000) EXPECT_GE(pieces, whole.size() / (pieceBytes + 8)) << "the text streams";
+            if (pieceBytes < 5000) {
+                EXPECT_GE(pieces, whole.size() / (pieceBytes + 8)) << "the text streams";
+            }
             EXPECT_LE(longest, pieceBytes + 8) << "a piece ends soon after its size";
         }
     }
@@ -349,7 +351,7 @@ TEST(ReplaceAllPlainUtf8Test, AgreesWithTheUtf16Replace) {
     for (int round = 0; round < 400; ++round) {
         const std::u16string text = random(30, 8);
         std::u16string find = random(3, 5);
-        if (find.empty()) find = u"a";
+        if (find.empty()) find.push_back(u'a');
         const std::u16string with = random(3, 8);
         const bool matchCase = rng() % 2 == 0;
         const std::string text8 = u8(text);

@@ -174,8 +174,9 @@ TEST_F(FolderChooserTest, DeletingAFavouriteTrashesItsFolderOnlyWithCtrlAndNever
         EXPECT_EQ(fs::exists(dir_.file("home/Desktop/kept/inner")), !c.folderGone);
         EXPECT_EQ(fs::exists(trashed("kept")), c.folderGone);
         EXPECT_EQ(ui.messages.size(), c.trashAvailable ? 1u : 2u);
-        if (!c.trashAvailable)
+        if (!c.trashAvailable) {
             EXPECT_TRUE(ui.messages[1].text.startsWith(QStringLiteral("无法移到回收站，文件夹和收藏项都已保留：")));
+        }
         // Later rounds start from a fresh configuration and a fresh trash.
         config_ = QiYunPeiZhiLei();
         fs::remove_all(dir_.file("home/.local/share/Trash"));

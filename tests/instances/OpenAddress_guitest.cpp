@@ -94,15 +94,18 @@ TEST_F(OpenAddressTest, PathsGoToTheOpenerAndFailuresAreShown) {
         const std::u16string address = u16(c.path);
 
         EXPECT_EQ(openAddress(address), c.opened);
-        if (c.openerCalled) EXPECT_EQ(opener.arguments(), std::vector<std::string>{c.path.string()});
+        if (c.openerCalled) {
+            EXPECT_EQ(opener.arguments(), std::vector<std::string>{c.path.string()});
+        }
         else EXPECT_TRUE(opener.arguments().empty());
         if (c.opened) {
             EXPECT_TRUE(modal_.ui().messages.empty());
             EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         } else {
             expectFailureShown(qStringForDisplay(address));
-            if (c.path.string().back() == '\xE9')
+            if (c.path.string().back() == '\xE9') {
                 EXPECT_TRUE(modal_.ui().messages[0].text.contains(QStringLiteral("gone\uFFFD")));
+            }
         }
     }
     EXPECT_FALSE(fs::exists(dir_.file("x")));

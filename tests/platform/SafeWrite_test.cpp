@@ -158,7 +158,9 @@ TEST_F(SafeWrite, CreatesMissingFoldersAndNamesFailures) {
 TEST_F(SafeWrite, KeepsModeOwnerAndGroup) {
     const fs::path file = dir.write("script.sh", "old");
     ASSERT_EQ(::chmod(file.c_str(), 02751), 0);
-    if (::geteuid() == 0) ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    }
     const struct stat before = statOf(file);
     const WriteResult written = writeFileBytes(u16(file), "new");
     ASSERT_TRUE(written) << why(written);
@@ -254,7 +256,9 @@ TEST_F(SafeWrite, PiecesReachTheFileOnlyAtCommit) {
             EXPECT_TRUE(written.identity.known);
         }
         EXPECT_BYTES_EQ(readAll(file), c.bytes);
-        if (c.hardLinked) EXPECT_BYTES_EQ(readAll(folder / "link.txt"), c.bytes);
+        if (c.hardLinked) {
+            EXPECT_BYTES_EQ(readAll(folder / "link.txt"), c.bytes);
+        }
         EXPECT_EQ(strayEntries(folder, {"doc.txt", "link.txt"}), std::vector<std::string>{});
     }
 }
@@ -876,7 +880,9 @@ TEST_F(SafeWriteAsNobody, PermissionCases) {
         fs::remove_all(folder);
         fs::create_directory(folder);
         const fs::path file = dir.write("case/doc.txt", "old");
-        if (c.nobodyOwnsFile) ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+        if (c.nobodyOwnsFile) {
+            ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+        }
         fs::permissions(file, c.file);
         fs::permissions(folder, c.folder);
         const struct stat before = statOf(file);

@@ -189,7 +189,9 @@ TEST(TextFileAssociation, UnreadableListIsNeverReplaced) {
     const fs::path list = dir.write("config/mimeapps.list", "[Default Applications]\ntext/plain=gedit.desktop;\n");
     // Writable but not readable by whoever runs the check.
     chmod(list.c_str(), 0200);
-    if (geteuid() == 0) ASSERT_EQ(chown(list.c_str(), 65534, 65534), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(list.c_str(), 65534, 65534), 0);
+    }
     // Folders anyone may write to, so only the read guards the list.
     fs::create_directories(dir.path() / "data");
     chmod(dir.path().c_str(), 0755);

@@ -7,6 +7,7 @@
 #include "platform/gui/QtText.h"
 #include "settings/AppConfig.h"
 #include "settings/SettingsTestUtil.h"
+#include "settings/WindowPosition.h"
 #include "settings/gui/ConfigFileNotices.h"
 #include "support/ScriptedModalUi.h"
 #include "support/TestSupport.h"
@@ -61,6 +62,41 @@ TEST_F(ConfigFileTest, WindowComesBackWhereAndAsLargeAsItWas) {
     // Saved again unchanged, it stays the same.
     w->close();
     EXPECT_EQ(storedPlacement(), u"140,90,911,633,0");
+}
+
+// A placement stored on a larger monitor, or at a larger scale, comes back
+// inside the screen, title bar included; one that fits stays as it was.
+TEST_F(ConfigFileTest, WindowStoredOffOrLargerThanTheScreenComesBackInsideIt) {
+    struct Case {
+        const char* name;
+        const char16_t* stored;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"larger than the screen, centred", u"-1000,-600,4000,3000,0", true},
+        {"title bar above the screen", u"300,-200,800,600,0", true},
+        {"on a monitor to the right that is gone", u"2500,100,800,600,0", true},
+        {"inside", u"300,200,800,600,0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        appConfig().Open(configFile_);
+        appConfig().SetValue(u"主界面", u"窗口位置<DPI1>主窗口", c.stored);
+        auto w = start({});
+        const QRect area = w->screen()->availableGeometry();
+        const QRect frame = w->frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height();
+        const std::optional<WindowPosition> stored = parseWindowPosition(c.stored);
+        const QRect was(stored->left, stored->top, stored->width, stored->height);
+        EXPECT_EQ(w->geometry() != was, c.moved);
+        if (!c.moved) continue;
+        // Nothing larger than it was, and typing still works in it.
+        EXPECT_LE(w->width(), was.width());
+        EXPECT_LE(w->height(), was.height());
+        test::typeText(w->currentDocument()->editor(), QStringLiteral("ok"));
+        EXPECT_EQ(w->currentDocument()->editor()->getText(), u"ok");
+    }
 }
 
 TEST_F(ConfigFileTest, FailedSaveIsToldOnceUntilASaveWorksAgain) {

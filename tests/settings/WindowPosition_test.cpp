@@ -34,6 +34,39 @@ TEST(WindowPosition, ParsesStoredValues) {
     }
 }
 
+TEST(WindowPosition, FitsFrameAndAllIntoTheScreensFreeArea) {
+    // A 1600 x 1000 screen with a 40-pixel panel at the top; a frame of 4
+    // pixels with a 30-pixel title bar.
+    const DesktopRect area{0, 40, 1600, 960};
+    const FrameMargins frame{4, 30, 4, 4};
+    struct Case {
+        const char* name;
+        DesktopRect client;
+        DesktopRect fitted;
+    };
+    const Case cases[] = {
+        {"inside: unchanged", {100, 200, 800, 600}, {100, 200, 800, 600}},
+        {"exactly filling the area: unchanged", {4, 70, 1592, 926}, {4, 70, 1592, 926}},
+        {"larger than the screen, centred (a stored 2x window)", {-400, -182, 2400, 1440}, {4, 70, 1592, 926}},
+        {"title bar under the panel", {300, 50, 800, 600}, {300, 70, 800, 600}},
+        {"title bar above the screen", {300, -500, 800, 600}, {300, 70, 800, 600}},
+        {"stored on a monitor to the left that is gone", {-1800, 100, 800, 600}, {4, 100, 800, 600}},
+        {"stored on a monitor to the right that is gone", {2000, 100, 800, 600}, {796, 100, 800, 600}},
+        {"below the screen", {100, 5000, 800, 600}, {100, 396, 800, 600}},
+        {"too wide only: shrunk, moved in", {-10, 100, 3000, 400}, {4, 100, 1592, 400}},
+        {"extreme stored values", {INT_MIN, INT_MAX, INT_MAX, INT_MAX}, {4, 70, 1592, 926}},
+        {"no size", {100, 200, 0, -5}, {100, 200, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fitIntoArea(c.client, area, frame), c.fitted);
+    }
+    // An area that cannot hold even the frame: the least window at its corner.
+    EXPECT_EQ(fitIntoArea({500, 500, 800, 600}, {10, 20, 5, 5}, frame), (DesktopRect{14, 50, 1, 1}));
+    // A screen that does not start at the origin (the right of two monitors).
+    EXPECT_EQ(fitIntoArea({1000, 0, 800, 600}, {1920, 0, 1280, 1024}, frame), (DesktopRect{1924, 30, 800, 600}));
+}
+
 TEST(WindowPosition, FormatsAndRoundTrips) {
     const WindowPosition positions[] = {
         {10, 20, 800, 600, 0}, {-5, -6, 1, 1, 3}, {INT_MIN, INT_MAX, 0, 0, 2}};

@@ -158,7 +158,7 @@ TEST(AbsolutePath, RelativeNamesOfOneFileMeetAtOnePathThatNamesIt) {
     dir.write("a.txt", "x");
     const std::u16string here = u16(dir.file("sub"));
     const std::u16string expected = u16(dir.file("a.txt"));
-    for (const std::u16string& name : {u"../a.txt", u"./../a.txt", u"../sub/../a.txt", expected.c_str()}) {
+    for (const char16_t* name : {u"../a.txt", u"./../a.txt", u"../sub/../a.txt", expected.c_str()}) {
         SCOPED_TRACE(utf8FromUtf16(name));
         EXPECT_EQ(absolutePath(name, here), expected);
     }

@@ -75,7 +75,9 @@ TEST(Utf, EditorFormKeepsRawBytesApartFromCharacters) {
         SCOPED_TRACE(c.name);
         const std::string editor = utf8FromUtf16(c.text, Utf8Form::Editor);
         EXPECT_BYTES_EQ(editor, hexBytes(c.hex));
-        if (c.text[0] != u'\xD800') EXPECT_EQ(utf16FromUtf8(editor, Utf8Form::Editor), c.text);
+        if (c.text[0] != u'\xD800') {
+            EXPECT_EQ(utf16FromUtf8(editor, Utf8Form::Editor), c.text);
+        }
     }
 }
 

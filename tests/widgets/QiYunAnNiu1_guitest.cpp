@@ -87,7 +87,9 @@ TEST(QiYunAnNiu1Test, EachStatePaintsItsFillFrameAndCaptionColour) {
         EXPECT_EQ(c.frame, image.pixelColor(159, 59));
         EXPECT_EQ(c.fill, image.pixelColor(2, 2));
         EXPECT_TRUE(hasPixel(image, c.text));
-        if (c.state != 1) EXPECT_FALSE(hasPixel(image, QColor(255, 0, 0))) << "hover caption colour leaked";
+        if (c.state != 1) {
+            EXPECT_FALSE(hasPixel(image, QColor(255, 0, 0))) << "hover caption colour leaked";
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <QLabel>
 
+#include <cstdint>
+
 namespace yunjian {
 namespace {
 
@@ -38,7 +40,32 @@ void StatusColumnsBar::setColumns(std::u16string_view definition) {
 }
 
 void StatusColumnsBar::setColumnText(int index, const QString& text) {
-    if (index >= 0 && index < columnCount()) labels_[static_cast<size_t>(index)]->setText(text);
+    if (index < 0 || index >= columnCount()) return;
+    QLabel* label = labels_[static_cast<size_t>(index)];
+    if (label->text() == text) return;
+    label->setText(text);
+    if (squeezed()) placeColumns();
+}
+
+void StatusColumnsBar::setGiveWayOrder(std::vector<int> order) {
+    giveWayOrder_ = std::move(order);
+    ownGiveWayOrder_ = true;
+    placeColumns();
+}
+
+QRect StatusColumnsBar::columnGeometry(int index) const {
+    if (index < 0 || index >= columnCount()) return {};
+    const QLabel* label = labels_[static_cast<size_t>(index)];
+    return label->isHidden() ? QRect() : label->geometry();
+}
+
+bool StatusColumnsBar::squeezed() const {
+    int64_t sum = 0;
+    for (const StatusColumn& c : columns_) {
+        if (c.width < 0) break;
+        sum += c.width;
+    }
+    return sum > width();
 }
 
 QString StatusColumnsBar::columnText(int index) const {
@@ -57,13 +84,20 @@ void StatusColumnsBar::placeColumns() {
         if (!labels_.empty()) labels_.front()->setGeometry(rect());
         return;
     }
-    const std::vector<int> edges = statusColumnRightEdges(columns_);
+    if (!ownGiveWayOrder_) {
+        giveWayOrder_.clear();
+        for (int i = columnCount() - 1; i >= 0; --i) giveWayOrder_.push_back(i);
+    }
+    std::vector<int> least;
+    least.reserve(labels_.size());
+    for (const QLabel* label : labels_) least.push_back(label->sizeHint().width());
+    const std::vector<int> widths = fitStatusColumnWidths(columns_, least, giveWayOrder_, width());
     int left = 0;
     for (size_t i = 0; i < labels_.size(); ++i) {
-        int right = edges[i] < 0 ? width() : edges[i];
-        if (right < left) right = left;  // columns after a full-width one
-        labels_[i]->setGeometry(left, 0, right - left, height());
-        left = right;
+        // A column that gave way is hidden, not a sliver of frame.
+        labels_[i]->setVisible(widths[i] > 0);
+        labels_[i]->setGeometry(left, 0, widths[i], height());
+        left += widths[i];
     }
 }
 

@@ -1,10 +1,13 @@
 // 状态栏 (status bar): the bar at the bottom of the main window, split into
 // the columns of a column definition text. Column widths are pixels as the
-// definition gives them; a negative width reaches the right edge.
+// definition gives them; a negative width reaches the right edge. A bar too
+// narrow for them narrows its columns in a chosen order, each first to what
+// its text needs, then away altogether, so what stays is never cut off.
 #pragma once
 
 #include "app/StatusColumns.h"
 
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -26,6 +29,11 @@ public:
     QString columnText(int index) const;
     // The whole bar as one text (for the single-part mode).
     void setSimpleText(const QString& text);
+    // The order in which columns give way in a narrow bar (column indexes);
+    // by default from the last column to the first.
+    void setGiveWayOrder(std::vector<int> order);
+    // Where a column is in the bar; empty when it has given way.
+    QRect columnGeometry(int index) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -33,8 +41,13 @@ protected:
 private:
     void placeColumns();
 
+    // The definition's widths do not fit: the columns depend on their texts.
+    bool squeezed() const;
+
     std::vector<StatusColumn> columns_;
     std::vector<QLabel*> labels_;
+    std::vector<int> giveWayOrder_;
+    bool ownGiveWayOrder_ = false;
 };
 
 }  // namespace yunjian

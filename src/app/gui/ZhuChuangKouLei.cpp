@@ -20,6 +20,7 @@
 #include "platform/WriteFileBytes.h"
 #include "platform/gui/QtText.h"
 #include "settings/AppConfig.h"
+#include "settings/WindowPosition.h"
 #include "settings/gui/ConfigFileNotices.h"
 #include "textio/EncodingNames.h"
 #include "textio/Paths.h"
@@ -99,6 +100,27 @@ ZhuChuangKouLei::ZhuChuangKouLei(std::vector<std::u16string> commandLineFiles, F
     }
 }
 
+void ZhuChuangKouLei::keepOnScreen() {
+    if (isMaximized() || isFullScreen()) return;
+    const QRect client = geometry();
+    QScreen* screen = QGuiApplication::screenAt(client.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    // The window manager's frame is known once it has framed the shown
+    // window; before that, room is left for a generous title bar and border.
+    FrameMargins frame{8, 40, 8, 8};
+    const QRect framed = frameGeometry();
+    if (isVisible() && framed != client) {
+        frame = {client.left() - framed.left(), client.top() - framed.top(), framed.right() - client.right(),
+                 framed.bottom() - client.bottom()};
+    }
+    const DesktopRect fitted = fitIntoArea({client.left(), client.top(), client.width(), client.height()},
+                                           {area.left(), area.top(), area.width(), area.height()}, frame);
+    if (fitted != DesktopRect{client.left(), client.top(), client.width(), client.height()})
+        setGeometry(fitted.left, fitted.top, fitted.width, fitted.height);
+}
+
 ZhuChuangKouLei::~ZhuChuangKouLei() = default;
 
 void ZhuChuangKouLei::createChildren() {
@@ -122,7 +144,14 @@ void ZhuChuangKouLei::createChildren() {
     statusBar_ = new StatusColumnsBar(this);
     statusBar_->setFont(fontFromDescription(QString::fromUtf8(kMainFont)));
     statusBar_->setColumns(mainStatusColumnDefinition());
+    statusBar_->setGiveWayOrder(mainStatusColumnGiveWayOrder());
     statusBar_->setGeometry(0, scaledRound(691), scaledRound(1197), scaledRound(24));
+    // The line-break and encoding columns, the two the bar keeps longest,
+    // stay whole at the narrowest window.
+    if (const auto columns = parseStatusColumns(mainStatusColumnDefinition())) {
+        setMinimumWidth((*columns)[static_cast<size_t>(MainStatusColumn::LineBreak)].width +
+                        (*columns)[static_cast<size_t>(MainStatusColumn::Encoding)].width);
+    }
 }
 
 void ZhuChuangKouLei::windowCreated() {
@@ -132,6 +161,10 @@ void ZhuChuangKouLei::windowCreated() {
     setWindowTitle(title);
 
     persistMainState(Persist::Load);
+    // The design size on a small screen (or at a large scale factor), and a
+    // placement stored on a larger or another monitor, would leave the
+    // title bar out of reach.
+    if (keepsOnScreen_) keepOnScreen();
 
     if (commandLineFiles_.empty()) {
         openDocument({}, false, false);
@@ -140,11 +173,17 @@ void ZhuChuangKouLei::windowCreated() {
     } else {
         tabStrip_->setLayoutEnabled(true);
         std::vector<SkippedPath> skipped;
-        openPathList(commandLineFiles_, &skipped);
+        openPathList(commandLineFiles_, &skipped, MissingPaths::OpenAsNewFile);
         // The window says nothing about them; whoever started it from a
         // terminal learns why a file did not open.
         for (const SkippedPath& s : skipped)
             std::fputs(pathMessageLine(s.path, pathProblemText(s.status) + "，未打开 (not opened)").c_str(), stderr);
+        // A window always has a document: when nothing named opened, the
+        // new page a start without files shows.
+        if (documents_.empty()) {
+            openDocument({}, false, false);
+            showDocument(0, false);
+        }
     }
 
     // Copies of old bytes that an interrupted save left: the user learns
@@ -204,9 +243,7 @@ int ZhuChuangKouLei::openDocument(const std::u16string& path, bool noRelayout, b
             return index;
         }
         JiShiBenWenDang* current = currentDocument();
-        if (reuseUntouched && current && current->state() == JiShiBenWenDang::Clean &&
-            !pathExists(current->path()) &&
-            current->path().find(kNativePathStyle.separator) == std::u16string::npos) {
+        if (reuseUntouched && current && isUntouchedNewPage(*current)) {
             // An untouched new page takes the file instead of a new tab.
             current->moveTo(path);
             current->markForReread();
@@ -218,11 +255,33 @@ int ZhuChuangKouLei::openDocument(const std::u16string& path, bool noRelayout, b
         return static_cast<int>(documents_.size()) - 1;
     }
 
-    const std::u16string name =
-        path.empty() ? u"新页" + u16FromQString(QString::number(documents_.size() + 1)) : path;
-    addDocument(name);
-    tabStrip_->addTab(qStringForDisplay(name), noRelayout, kIconText);
+    if (path.empty()) {
+        addDocument(u"新页" + u16FromQString(QString::number(documents_.size() + 1)));
+        tabStrip_->addTab(qStringFromU16(documents_.back()->path()), noRelayout, kIconText);
+        return static_cast<int>(documents_.size()) - 1;
+    }
+
+    // A file that does not exist yet: an empty page named after it, which
+    // its first save creates. Named twice, it is one page.
+    for (size_t i = 0; i < documents_.size(); ++i)
+        if (documents_[i]->path() == path) return static_cast<int>(i);
+    JiShiBenWenDang* current = currentDocument();
+    if (reuseUntouched && current && isUntouchedNewPage(*current)) {
+        current->moveTo(path);
+        current->markAsNewFile();
+        tabStrip_->setTab(currentIndex_, qStringForDisplay(fileNameOf(path)), noRelayout, fileIconIndex(path));
+        return currentIndex_;
+    }
+    addDocument(path).markAsNewFile();
+    tabStrip_->addTab(qStringForDisplay(fileNameOf(path)), noRelayout, fileIconIndex(path));
     return static_cast<int>(documents_.size()) - 1;
+}
+
+bool ZhuChuangKouLei::isUntouchedNewPage(const JiShiBenWenDang& doc) const {
+    // A new page's name is "新页" and a number, never a path; a page for a
+    // file not yet created has the path it was given.
+    return doc.state() == JiShiBenWenDang::Clean && !pathExists(doc.path()) &&
+           doc.path().find(kNativePathStyle.separator) == std::u16string::npos;
 }
 
 JiShiBenWenDang& ZhuChuangKouLei::addDocument(const std::u16string& path) {
@@ -355,7 +414,8 @@ void ZhuChuangKouLei::dropEvent(QDropEvent* event) {
     openPathList(paths);
 }
 
-void ZhuChuangKouLei::openPathList(const std::vector<std::u16string>& paths, std::vector<SkippedPath>* skipped) {
+void ZhuChuangKouLei::openPathList(const std::vector<std::u16string>& paths, std::vector<SkippedPath>* skipped,
+                                   MissingPaths missing) {
     // Every open document has an absolute path: one file is one tab however
     // it was named, and the recent list names it from any folder.
     const std::u16string here = currentFolderPath();
@@ -368,7 +428,9 @@ void ZhuChuangKouLei::openPathList(const std::vector<std::u16string>& paths, std
         // so are pipes and devices: opening a pipe waits for a writer and a
         // device may never end, either of which would freeze the window.
         const PathStatus status = pathStatus(path);
-        if (status.kind != PathKind::File) {
+        const bool newFile =
+            missing == MissingPaths::OpenAsNewFile && status.kind == PathKind::Missing && !path.empty();
+        if (status.kind != PathKind::File && !newFile) {
             if (skipped) skipped->push_back({path, status});
             continue;
         }
@@ -376,8 +438,8 @@ void ZhuChuangKouLei::openPathList(const std::vector<std::u16string>& paths, std
         if (i == 0) first = index;
         if (firstOpened < 0) firstOpened = index;
     }
-    // Without a current document (at start-up after a folder or a missing
-    // path) the first file that opened is shown, not a strip of tabs over
+    // Without a current document (at start-up after a folder) the first
+    // file that opened is shown, not a strip of tabs over
     // an empty window.
     if (first < 0 && !hadCurrent) first = firstOpened;
     if (first >= 0) showDocument(first, true);

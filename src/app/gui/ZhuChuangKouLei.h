@@ -50,6 +50,10 @@ public:
     // The window-created sequence: the title's version, the persisted state,
     // then the first documents. Called once, before the window is shown.
     void windowCreated();
+    // Whether the window is brought inside the free area of its screen when
+    // it is placed (on by default). A picture taken for a script shows the
+    // window at its own size, whatever the screen.
+    void setKeepsOnScreen(bool keeps) { keepsOnScreen_ = keeps; }
 
     // Document group.
     // The documents in tab order; the window owns them.
@@ -90,9 +94,13 @@ public:
         std::u16string path;  // absolute
         PathStatus status;
     };
+    // What a path where nothing is yet gives: nothing (a drop, the recent
+    // list), or a page for that file, as a name typed on a command line asks.
+    enum class MissingPaths { Skip, OpenAsNewFile };
     // Opens the regular files among the paths (made absolute against the
     // current folder) as tabs; the others go to `skipped` when given.
-    void openPathList(const std::vector<std::u16string>& paths, std::vector<SkippedPath>* skipped = nullptr);
+    void openPathList(const std::vector<std::u16string>& paths, std::vector<SkippedPath>* skipped = nullptr,
+                      MissingPaths missing = MissingPaths::Skip);
 
     // Lists of paths handed over by later starts of the program. While the
     // window has not begun to close it takes every list: it comes to the
@@ -137,9 +145,14 @@ protected:
 
 private:
     void createChildren();
+    // Moves and, where it must, shrinks the window so that it lies wholly
+    // inside the free area of its screen, title bar included.
+    void keepOnScreen();
     void setStatusColumn(MainStatusColumn column, const QString& text);
     // Appends a document for the path, its events connected to the window.
     JiShiBenWenDang& addDocument(const std::u16string& path);
+    // A new page nobody has typed in, which a file opened next replaces.
+    bool isUntouchedNewPage(const JiShiBenWenDang& document) const;
     void onTabClicked(int index);
     void onTabRightClicked(int index);
     void onTabDoubleClicked(int index);
@@ -212,6 +225,7 @@ private:
     std::vector<std::vector<std::u16string>> pendingHandOffs_;
     QMetaObject::Connection pendingHandOffsWatch_;
     bool closing_ = false;
+    bool keepsOnScreen_ = true;
     ChaZhaoTiHuanMianBanLei* findPanel_ = nullptr;  // a child window, made on first use
     ShortcutRelease windowKeys_;  // keys pressed with the window itself focused
     std::unique_ptr<QiYunShuZhiBiaoDaShiYunSuanLei> calculator_;

@@ -60,7 +60,11 @@ int ZhuChuangKouLei::saveDocument(JiShiBenWenDang& doc, bool saveAs, bool batch,
     if (!saveAs && doc.state() == JiShiBenWenDang::Clean && pathExists(doc.path())) return 1;
     const int index = indexOf(doc);
 
-    if (saveAs || !pathExists(doc.path())) {
+    // A page opened for a file not yet there is written to that file, as
+    // long as its folder is there to take it.
+    const bool createsNamedFile =
+        !saveAs && doc.isNewFile() && pathStatus(folderOf(doc.path())).kind == PathKind::Folder;
+    if (saveAs || (!pathExists(doc.path()) && !createsNamedFile)) {
         std::u16string newPath;
         if (!saveAs || targetFolder.empty()) {
             if (index != currentIndex_ && index >= 0) showDocument(index, true);
@@ -85,9 +89,11 @@ int ZhuChuangKouLei::saveDocument(JiShiBenWenDang& doc, bool saveAs, bool batch,
     if (choice.name.empty()) choice.name = u"ANSI";
 
     // Another program's change to the file, or a link put in its place,
-    // is never written over without asking. No leaves everything as a
+    // is never written over without asking; nor is a file another program
+    // made where this page's new file was to be. No leaves everything as a
     // cancel does: nothing written, the edits kept.
-    if (fileChangedSince(nativePath(doc.path()), doc.fileIdentity())) {
+    const bool madeMeanwhile = doc.isNewFile() && pathExists(doc.path());
+    if (madeMeanwhile || fileChangedSince(nativePath(doc.path()), doc.fileIdentity())) {
         const MessageAnswer answer = message(QStringLiteral("该文件在打开后已被其他程序修改：") + qStringFromU16(doc.path()) +
                                                  QStringLiteral("\r\n\r\n是否覆盖保存？"),
                                              QStringLiteral("信息:"), MessageIcon::Warning, MessageButtons::YesNo,
@@ -99,6 +105,7 @@ int ZhuChuangKouLei::saveDocument(JiShiBenWenDang& doc, bool saveAs, bool batch,
     const int result = writeDocument(doc, choice, written);
     if (result != 1) return result;
     const bool nowUtf8 = doc.encodingName() != written.choice.name && isUtf8Name(written.choice.name);
+    if (createsNamedFile) recentFiles_.push_back(doc.path());
     // Written with stand-ins, the document still holds what the file lacks:
     // it stays modified, so no close lets those characters go unasked.
     doc.markSaved(written.choice, written.identity, !written.substituted);

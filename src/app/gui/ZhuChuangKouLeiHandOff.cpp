@@ -31,7 +31,7 @@ void ZhuChuangKouLei::openPendingHandOffs() {
     while (!pendingHandOffs_.empty()) {
         const std::vector<std::u16string> paths = std::move(pendingHandOffs_.front());
         pendingHandOffs_.erase(pendingHandOffs_.begin());
-        openPathList(paths);
+        openPathList(paths, nullptr, MissingPaths::OpenAsNewFile);
     }
 }
 

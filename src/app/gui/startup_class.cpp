@@ -24,8 +24,10 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -58,30 +60,119 @@ public:
     }
 };
 
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+// Qt ends the process with abort() when it can reach no window system (no
+// display, or one that refuses the connection): exit status 134 after a
+// paragraph about platform plugins. While the application object is made,
+// Qt's messages are held back; a fatal one becomes one line on the
+// terminal and exit status 1, and the meeting point this start took is
+// given up. Otherwise the held messages go out as they came.
+class NoDisplayGuard {
+public:
+    NoDisplayGuard(ListeningSocket& meetingPoint, const std::vector<char*>& qtArgs) {
+        meetingPoint_ = &meetingPoint;
+        platformNamed_ = !environmentValue("QT_QPA_PLATFORM").empty() ||
+                         std::any_of(qtArgs.begin(), qtArgs.end(), [](const char* a) {
+                             return a && (std::strcmp(a, "-platform") == 0 || std::strcmp(a, "--platform") == 0);
+                         });
+        held_.clear();
+        previous_ = qInstallMessageHandler(&NoDisplayGuard::handle);
+    }
+    ~NoDisplayGuard() {
+        qInstallMessageHandler(previous_);
+        for (const Held& m : held_)
+            previous_(m.type, QMessageLogContext(nullptr, 0, nullptr, m.category.constData()), m.text);
+        held_.clear();
+        meetingPoint_ = nullptr;
+    }
+    NoDisplayGuard(const NoDisplayGuard&) = delete;
+    NoDisplayGuard& operator=(const NoDisplayGuard&) = delete;
+
+private:
+    struct Held {
+        QtMsgType type;
+        QByteArray category;
+        QString text;
+    };
+
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type != QtFatalMsg) {
+            held_.push_back({type, QByteArray(context.category ? context.category : "default"), text});
+            return;
+        }
+        // What Qt said first names the cause ("could not connect to display
+        // :1"); without any display variable the cause is plain.
+        QString reason;
+        if (!platformNamed_ && environmentValue("DISPLAY").empty() && environmentValue("WAYLAND_DISPLAY").empty())
+            reason = QStringLiteral("DISPLAY and WAYLAND_DISPLAY are unset");
+        else if (!held_.empty())
+            reason = held_.front().text;
+        else
+            reason = text;
+        reason = reason.section(QLatin1Char('\n'), 0, 0).trimmed();
+        std::fprintf(stderr, "栖云·云笺：没有可用的显示，无法打开窗口 (no display for the window: %s)\n",
+                     reason.toLocal8Bit().constData());
+        if (meetingPoint_) meetingPoint_->close(true);
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+
+    static inline QtMessageHandler previous_ = nullptr;
+    static inline std::vector<Held> held_;
+    static inline ListeningSocket* meetingPoint_ = nullptr;
+    static inline bool platformNamed_ = false;
+};
+
 struct Options {
     std::u16string configDir;
     QString screenshot;
     std::vector<std::u16string> files;
+    std::vector<std::string> notLocal;  // file: URIs of another computer, not opened
     QString error;
 };
 
+void tellNotLocal(const Options& options) {
+    for (const std::string& uri : options.notLocal)
+        std::fprintf(stderr, "%s: 不是本机的文件 (a file on another computer)，未打开 (not opened)\n", uri.c_str());
+}
+
+bool takesValue(std::string_view argument) { return argument == "--config-dir" || argument == "--screenshot"; }
+
 // The arguments' own bytes, not QCoreApplication::arguments(): Qt decodes a
-// name that is not UTF-8 to U+FFFD, which names no file.
-Options parseOptions(int argc, char** argv) {
+// name that is not UTF-8 to U+FFFD, which names no file. After "--" every
+// argument is a file. Any other argument beginning with "-" that names no
+// file is an option this program does not know: made a new page it would
+// only hide the mistake.
+Options parseOptions(const std::vector<char*>& args) {
     Options o;
     const std::u16string here = currentFolderPath();
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--config-dir" || a == "--screenshot") {
-            if (i + 1 >= argc) {
+    bool optionsEnd = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        if (!optionsEnd && a == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && takesValue(a)) {
+            if (i + 1 >= args.size()) {
                 o.error = QString::fromUtf8(a) + QStringLiteral(" needs a value");
                 return o;
             }
             ++i;
-            if (a == "--config-dir") o.configDir = utf16FromUtf8(argv[i], Utf8Form::Bytes);
-            else o.screenshot = QFile::decodeName(argv[i]);
+            if (a == "--config-dir") o.configDir = utf16FromUtf8(args[i], Utf8Form::Bytes);
+            else o.screenshot = QFile::decodeName(args[i]);
+        } else if (parseFileUri(a).kind == FileUri::OtherHost) {
+            o.notLocal.emplace_back(a);
         } else {
-            o.files.push_back(fileArgumentPath(a, here));
+            const std::u16string path = fileArgumentPath(a, here);
+            if (!optionsEnd && a.size() > 1 && a[0] == '-' && pathStatus(path).kind == PathKind::Missing) {
+                o.error = QStringLiteral("unknown option ") + QString::fromLocal8Bit(a.data(), static_cast<int>(a.size())) +
+                          QStringLiteral(" (yunjian --help lists the options)");
+                return o;
+            }
+            o.files.push_back(path);
         }
     }
     return o;
@@ -131,10 +222,12 @@ ZhuChuangKouLei::Folders decideFolders(const Options& options) {
 
 // True when an argument may be one of Qt's own options (-platform, -style,
 // ...): only Qt knows them, so such a start lets Qt take them out first.
-bool mayHoldQtOptions(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--config-dir" || a == "--screenshot") {
+// Qt never sees the arguments after "--".
+bool mayHoldQtOptions(const std::vector<char*>& args) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        if (a == "--") return false;
+        if (takesValue(a)) {
             ++i;
             continue;
         }
@@ -150,11 +243,6 @@ struct InstanceStart {
     HandOffOutcome outcome;
     bool decided = false;
 };
-
-std::string environmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
 
 // A picture for a script never goes to another window, and never becomes
 // the window later starts go to.
@@ -185,7 +273,10 @@ void offerToRunningInstance(const Options& options, InstanceStart& start) {
     // The running window says nothing about paths it does not open; whoever
     // started this one from a terminal learns why.
     for (const std::u16string& path : options.files) {
-        const std::string problem = pathProblemText(pathStatus(path));
+        const PathStatus status = pathStatus(path);
+        // A name where nothing is yet opens as a page for that new file.
+        if (status.kind == PathKind::Missing) continue;
+        const std::string problem = pathProblemText(status);
         if (!problem.empty()) std::fputs(pathMessageLine(path, problem + "，未打开 (not opened)").c_str(), stderr);
     }
 }
@@ -205,6 +296,7 @@ int runWindow(const Options& options, InstanceStart& start) {
     config.displayScale = appScaleFactor();
 
     ZhuChuangKouLei window(options.files, folders);
+    if (!options.screenshot.isEmpty()) window.setKeepsOnScreen(false);
     // Serving from before the first documents open: a start meanwhile waits
     // for this window instead of opening another.
     std::unique_ptr<InstanceServer> server;
@@ -235,29 +327,45 @@ int runWindow(const Options& options, InstanceStart& start) {
 }  // namespace
 
 int startup_class::run(int argc, char** argv) {
+    const std::vector<char*> args(argv, argv + argc);
     // A second start hands its files to the running window before anything
     // of the window system is started, so it ends about as fast as it began.
     InstanceStart start;
-    if (!mayHoldQtOptions(argc, argv)) {
-        const Options early = parseOptions(argc, argv);
+    if (!mayHoldQtOptions(args)) {
+        const Options early = parseOptions(args);
         if (!early.error.isEmpty()) {
             std::fprintf(stderr, "%s\n", early.error.toLocal8Bit().constData());
             return 2;
         }
         offerToRunningInstance(early, start);
-        if (start.outcome.handedOff) return 0;
+        if (start.outcome.handedOff) {
+            tellNotLocal(early);
+            return 0;
+        }
     }
 
-    GuardedApplication app(argc, argv);
+    // Qt takes its own options (-platform, -style) out of the arguments
+    // before "--"; those after it are files whatever they look like.
+    const auto optionsEnd = std::find_if(args.begin(), args.end(), [](const char* a) { return std::strcmp(a, "--") == 0; });
+    std::vector<char*> qtArgs(args.begin(), optionsEnd);
+    int qtArgc = static_cast<int>(qtArgs.size());
+    qtArgs.push_back(nullptr);
+    std::unique_ptr<GuardedApplication> app;
+    {
+        const NoDisplayGuard guard(start.outcome.listening, qtArgs);
+        app = std::make_unique<GuardedApplication>(qtArgc, qtArgs.data());
+    }
     QApplication::setApplicationName(QStringLiteral("栖云·云笺"));
     setModalUi(std::make_unique<QtModalUi>());
     installChineseQtTranslation();
-    // QApplication has taken its own options (-platform, -style) out of argv.
-    const Options options = parseOptions(argc, argv);
+    std::vector<char*> remaining(qtArgs.begin(), qtArgs.begin() + qtArgc);
+    remaining.insert(remaining.end(), optionsEnd, args.end());
+    const Options options = parseOptions(remaining);
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "%s\n", options.error.toLocal8Bit().constData());
         return 2;
     }
+    tellNotLocal(options);
     if (!start.decided) {
         offerToRunningInstance(options, start);
         if (start.outcome.handedOff) return 0;

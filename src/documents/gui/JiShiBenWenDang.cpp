@@ -116,6 +116,7 @@ void JiShiBenWenDang::chooseLineBreakStyle(LineBreakStyle style) {
 void JiShiBenWenDang::markSaved(const EncodingChoice& written, const FileIdentity& identity, bool textAsWritten) {
     encoding_ = written;
     fileIdentity_ = identity;
+    newFile_ = false;
     if (!textAsWritten) {
         modifiedBeyondEdits_ = true;
         if (state_ != Modified) {
@@ -134,6 +135,7 @@ void JiShiBenWenDang::markSaved(const EncodingChoice& written, const FileIdentit
 void JiShiBenWenDang::moveTo(std::u16string path) {
     path_ = std::move(path);
     fileIdentity_ = FileIdentity{};
+    newFile_ = false;
 }
 
 void JiShiBenWenDang::refreshStatus() {

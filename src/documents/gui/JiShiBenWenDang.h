@@ -93,6 +93,11 @@ public:
     // The document now stands for another file (save as, an untouched page
     // that takes a file); what was known of the old file no longer holds.
     void moveTo(std::u16string path);
+    // A page for a file that does not exist yet, named when it was opened:
+    // its first save creates that file without asking for a name. Any save
+    // and any change of path end it.
+    void markAsNewFile() { newFile_ = true; }
+    bool isNewFile() const { return newFile_; }
     // Takes the caret and the counts from the edit box now, before its next
     // update reports them.
     void refreshStatus();
@@ -150,6 +155,7 @@ private:
     // wrote as stand-ins. Returning to the edit box's save point (an undo)
     // must not make the document clean.
     bool modifiedBeyondEdits_ = false;
+    bool newFile_ = false;
     std::unique_ptr<QiYunHuoHuaBianJiKuang1> editor_;
     LineCalculatorKeys* lineCalculator_ = nullptr;  // a child of the edit box
 };
