@@ -12,22 +12,25 @@
 
 namespace yunjian {
 
-struct RegexResources::Budget {
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
-    std::uint32_t calls = 0;
-};
-
 namespace {
 
-// Called at the start of every attempt of a pattern that has a time budget:
-// ends the search once the walk has run out of time. Reading the clock costs
-// more than an attempt of a simple pattern, so it is read every 64 calls.
-template <typename Block>
-int checkBudget(Block*, void* data) {
-    auto* budget = static_cast<RegexResources::Budget*>(data);
-    if ((++budget->calls & 63) != 0) return 0;
-    return std::chrono::steady_clock::now() > budget->deadline ? PCRE2_ERROR_MATCHLIMIT : 0;
-}
+using Clock = std::chrono::steady_clock;
+
+// Windows of start positions. A window that found nothing sets the size of
+// the next one:
+//  - it took less than kQuickWindow: sixteen times as large;
+//  - it was larger than the one before and took less than twice its time:
+//    its cost is not in its number of starts (PCRE2 skipped the starts that a
+//    failed attempt had ruled out, or looked ahead for a required character
+//    once per window), so sixteen times as large;
+//  - it was not larger than the one before and took less than kSlowWindow:
+//    four times as large, to see whether the cost grows with the size;
+//  - it took more than kSlowWindow: a quarter as large.
+// A window costs at most about sixteen times the one before, and one of a
+// single start is one attempt, which the match limit bounds.
+constexpr auto kQuickWindow = std::chrono::milliseconds(25);
+constexpr auto kSlowWindow = std::chrono::milliseconds(200);
+constexpr std::size_t kLargestWindow = std::size_t{1} << 40;
 
 // The PCRE2 functions of one code-unit width under common names.
 template <typename Unit>
@@ -61,8 +64,7 @@ struct Api;
         static constexpr auto jitStackCreate = &pcre2_jit_stack_create_##W;             \
         static constexpr auto jitStackFree = &pcre2_jit_stack_free_##W;                 \
         static constexpr auto jitStackAssign = &pcre2_jit_stack_assign_##W;             \
-        static constexpr auto setCallout = &pcre2_set_callout_##W;                      \
-        using CalloutBlock = pcre2_callout_block_##W;                                   \
+        static constexpr auto setOffsetLimit = &pcre2_set_offset_limit_##W;             \
     }
 
 YUNJIAN_PCRE2_API(char, 8);
@@ -96,13 +98,12 @@ bool isDigit(Unit c) {
 }
 
 template <typename Unit>
-void* createContext(void*& stack, RegexResources::Budget* budget) {
+void* createContext(void*& stack) {
     using A = Api<Unit>;
     typename A::MatchContext* context = A::matchContextCreate(nullptr);
     if (!context) return nullptr;
     A::setMatchLimit(context, RegexResources::kMatchLimit);
     A::setHeapLimit(context, RegexResources::kHeapLimitKiB);
-    A::setCallout(context, &checkBudget<typename A::CalloutBlock>, budget);
     // Lazy quantifiers over long lines need more than the default 32 KiB of
     // JIT stack; its pages are only taken as they are used.
     typename A::JitStack* jit = A::jitStackCreate(32 * 1024, RegexResources::kJitStackBytes, nullptr);
@@ -133,15 +134,9 @@ std::string regexEngineMessage(int code) {
 
 // ---- Resources ---------------------------------------------------------
 
-RegexResources::RegexResources() : budget_(std::make_unique<Budget>()) {
-    context8_ = createContext<char>(stack8_, budget_.get());
-    context16_ = createContext<char16_t>(stack16_, budget_.get());
-}
-
-void RegexResources::startBudget(std::size_t subjectUnits) const {
-    const auto millis = kBudgetMillis + static_cast<long long>(subjectUnits >> 20) * kBudgetMillisPerMiB;
-    budget_->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
-    budget_->calls = 0;
+RegexResources::RegexResources() {
+    context8_ = createContext<char>(stack8_);
+    context16_ = createContext<char16_t>(stack16_);
 }
 
 RegexResources::~RegexResources() {
@@ -185,41 +180,14 @@ std::shared_ptr<const RegexProgram<Unit>> RegexProgram<Unit>::compile(View patte
         // edit box's bytes, which may hold bytes that do not decode.
         options |= sizeof(Unit) == 1 ? PCRE2_MATCH_INVALID_UTF : PCRE2_NO_UTF_CHECK;
     }
-    // With a time budget, a callout at the start of the pattern runs at
-    // every attempt and keeps it. It goes behind the verbs that must open a
-    // pattern.
-    std::basic_string<Unit> source;
-    size_t inserted = 0;
-    size_t at = 0;
-    if (syntax.timeBudget) {
-        const auto isVerbStart = [&](size_t i) {
-            return i + 1 < pattern.size() && pattern[i] == unit<Unit>('(') && pattern[i + 1] == unit<Unit>('*');
-        };
-        while (isVerbStart(at)) {
-            const size_t close = pattern.find(unit<Unit>(')'), at);
-            if (close == View::npos) break;
-            at = close + 1;
-        }
-        const char callout[] = "(?C)";
-        source.reserve(pattern.size() + 4);
-        source.append(pattern.substr(0, at));
-        for (const char c : std::string_view(callout)) source.push_back(unit<Unit>(c));
-        source.append(pattern.substr(at));
-        inserted = 4;
-    } else {
-        source.assign(pattern);
-    }
+    // A user's pattern is walked in windows of start positions.
+    if (syntax.timeBudget) options |= PCRE2_USE_OFFSET_LIMIT;
     int code = 0;
     PCRE2_SIZE offset = 0;
-    typename A::Code* compiled =
-        A::compile(sptr(View(source)), source.size(), options, &code, &offset, cctx);
+    typename A::Code* compiled = A::compile(sptr(pattern), pattern.size(), options, &code, &offset, cctx);
     A::compileContextFree(cctx);
     if (!compiled) {
-        // Offsets count in the user's pattern.
-        size_t where = static_cast<size_t>(offset);
-        if (where >= at + inserted) where -= inserted;
-        else if (where > at) where = at;
-        if (error) *error = {code, where};
+        if (error) *error = {code, static_cast<size_t>(offset)};
         return nullptr;
     }
     // JIT is an accelerator only: when it is not available the interpreter runs.
@@ -258,9 +226,10 @@ RegexMatcher<Unit>::RegexMatcher(const RegexProgram<Unit>& program, View subject
     : program_(program),
       subject_(subject),
       resources_(resources),
-      data_(Api<Unit>::matchDataCreate(yunjian::code(program), nullptr)) {
-    resources_.startBudget(subject.size());
-}
+      data_(Api<Unit>::matchDataCreate(yunjian::code(program), nullptr)),
+      budget_(std::chrono::milliseconds(RegexResources::kBudgetMillis +
+                                        static_cast<long long>(subject.size() >> 20) *
+                                            RegexResources::kBudgetMillisPerMiB)) {}
 
 template <typename Unit>
 RegexMatcher<Unit>::~RegexMatcher() {
@@ -308,13 +277,16 @@ std::size_t RegexMatcher<Unit>::advance(std::size_t pos) const {
 }
 
 template <typename Unit>
-int RegexMatcher<Unit>::match(std::size_t from, std::uint32_t options) {
+int RegexMatcher<Unit>::match(std::size_t from, std::uint32_t options, std::size_t lastStart) {
     using A = Api<Unit>;
     if constexpr (sizeof(Unit) == 2) {
         if (program_.utf()) options |= PCRE2_NO_UTF_CHECK;
     }
     auto* data = static_cast<typename A::MatchData*>(data_);
     typename A::MatchContext* context = contextOf<Unit>(resources_);
+    // The context serves every program of its user, so the limit is set at
+    // each call; only a program compiled for windows accepts one.
+    A::setOffsetLimit(context, lastStart == std::basic_string_view<Unit>::npos ? PCRE2_UNSET : lastStart);
     int rc = A::match(yunjian::code(program_), sptr(subject_), subject_.size(), from, options, data, context);
     // The JIT stack has a fixed size; the interpreter keeps its backtracking
     // on the heap, under the heap and match limits of the same context.
@@ -325,10 +297,74 @@ int RegexMatcher<Unit>::match(std::size_t from, std::uint32_t options) {
 }
 
 template <typename Unit>
+std::size_t RegexMatcher<Unit>::windowStart(std::size_t pos) const {
+    const size_t n = subject_.size();
+    // Whether an attempt begins at the LF of a CR LF pair is PCRE2's own
+    // decision, taken only when the pair lies inside a window: neither the
+    // first start of a window nor the last start of the one in front of it
+    // is such an LF. Within a run of CR LF pairs the window goes on to the
+    // end of the run.
+    const auto lfOfPair = [&](size_t p) {
+        return p > 0 && p < n && subject_[p] == unit<Unit>('\n') && subject_[p - 1] == unit<Unit>('\r');
+    };
+    while (pos < n) {
+        if (program_.utf()) {
+            if constexpr (sizeof(Unit) == 1) {
+                // No match begins on a continuation byte, whether it lies
+                // inside a character or among bytes that do not decode.
+                if ((static_cast<unsigned char>(subject_[pos]) & 0xC0) == 0x80) {
+                    ++pos;
+                    continue;
+                }
+            } else {
+                if (pos > 0 && subject_[pos] >= 0xDC00 && subject_[pos] <= 0xDFFF && subject_[pos - 1] >= 0xD800 &&
+                    subject_[pos - 1] < 0xDC00) {
+                    ++pos;
+                    continue;
+                }
+            }
+        }
+        if (!lfOfPair(pos) && !lfOfPair(pos - 1)) break;
+        ++pos;
+    }
+    return pos;
+}
+
+template <typename Unit>
+int RegexMatcher<Unit>::bounded(std::size_t from, std::uint32_t options) {
+    constexpr size_t npos = std::basic_string_view<Unit>::npos;
+    if (!program_.syntax().timeBudget) return match(from, options, npos);
+    const bool anchored = (options & PCRE2_ANCHORED) != 0;
+    while (true) {
+        if (spent_ > budget_) return PCRE2_ERROR_MATCHLIMIT;
+        // The window's last start lies just in front of where the next one
+        // begins; the last window has no limit.
+        size_t next = npos;
+        if (!anchored && window_ < subject_.size() - from) next = windowStart(from + window_);
+        const bool last = next >= subject_.size();
+        const Clock::time_point begin = Clock::now();
+        const int rc = match(from, options, last ? npos : next - 1);
+        const Clock::duration took = Clock::now() - begin;
+        spent_ += took;
+        if (rc != PCRE2_ERROR_NOMATCH || last) return rc;
+        const size_t size = window_;
+        if (took < kQuickWindow || (size > lastWindowSize_ && took < 2 * lastWindow_))
+            window_ = std::min(window_ * 16, kLargestWindow);
+        else if (size <= lastWindowSize_ && took < kSlowWindow)
+            window_ = std::min(window_ * 4, kLargestWindow);
+        else if (took > kSlowWindow)
+            window_ = std::max<size_t>(window_ / 4, 1);
+        lastWindow_ = took;
+        lastWindowSize_ = size;
+        from = next;
+    }
+}
+
+template <typename Unit>
 int RegexMatcher<Unit>::search(std::size_t from, bool notEmptyAtFrom) {
     if (!data_) return PCRE2_ERROR_NOMEMORY;
     while (from <= subject_.size()) {
-        const int rc = match(from, notEmptyAtFrom ? (PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED) : 0);
+        const int rc = bounded(from, notEmptyAtFrom ? (PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED) : 0);
         if (rc == PCRE2_ERROR_NOMATCH) {
             if (!notEmptyAtFrom) return 0;
             from = advance(from);

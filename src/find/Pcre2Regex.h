@@ -6,17 +6,21 @@
 // syntax are the same everywhere.
 //
 // Every search runs under bounds. PCRE2's match limit and heap limit bound
-// the work and memory of the attempt at one start position; the JIT stack
+// the steps and memory of the attempt at one start position; the JIT stack
 // has a fixed size and its overflow falls back to the interpreter under the
 // same limits. A pattern the user typed may also fail slowly at every one of
-// many start positions; compiled with a time budget, it has a callout at the
-// start of each attempt that ends a walk over a subject once it has run for
-// its time. Such a pattern therefore ends with an error value, within
-// seconds and without taking unbounded memory, whatever the subject. The
-// program's own patterns go without the callout: a callout at every attempt
-// keeps PCRE2 from skipping start positions, which they rely on for speed.
+// many start positions, each attempt within those limits. Its walks go over
+// the subject in windows of start positions (PCRE2's offset limit), so that
+// control comes back between windows: the engine time of the walk is added
+// up there, and a walk that has used up its budget ends with an error value.
+// Within a window PCRE2 keeps all its start-position optimisations and its
+// JIT (skipping the starts a failed attempt has already ruled out, looking
+// for required characters), so a pattern that fails fast over a long run
+// still does; the windows grow while they stay cheap. The program's own
+// patterns are walked in one piece.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,7 +53,8 @@ struct RegexSyntax {
     bool multiLine = false;       // "^" and "$" also match at line breaks
     bool ignoreCase = false;      // Unicode case folding
     bool unicodeClasses = false;  // \d \w \s \b by Unicode properties instead of ASCII
-    // A pattern the user typed: its walks end after their time budget.
+    // A pattern the user typed: its walks end once they have used up their
+    // budget of engine time.
     bool timeBudget = false;
     bool operator==(const RegexSyntax&) const = default;
 };
@@ -58,13 +63,15 @@ struct RegexSyntax {
 // One per user; matchers borrow it, so it outlives them.
 class RegexResources {
 public:
-    // Steps of the engine one search may take, and the memory (KiB) the
-    // interpreter may use for backtracking in one search.
+    // Steps of the engine the attempt at one start position may take, and
+    // the memory (KiB) the interpreter may use for its backtracking.
     static constexpr std::uint32_t kMatchLimit = 10'000'000;
     static constexpr std::uint32_t kHeapLimitKiB = 128 * 1024;
     static constexpr std::size_t kJitStackBytes = 32u << 20;
-    // The time one walk over a subject may take: a base and a share per
-    // mebibyte of subject, so that large documents get proportionally longer.
+    // The engine time one walk of a user's pattern may take: a base and a
+    // share per mebibyte of subject, so that large documents get
+    // proportionally longer. Only the time inside the engine counts, not
+    // what the walk's user does between matches.
     static constexpr int kBudgetMillis = 3000;
     static constexpr int kBudgetMillisPerMiB = 20;
 
@@ -77,13 +84,7 @@ public:
     void* context8() const { return context8_; }
     void* context16() const { return context16_; }
 
-    // Starts the time budget of a walk over `subjectUnits` code units.
-    void startBudget(std::size_t subjectUnits) const;
-
-    struct Budget;
-
 private:
-    std::unique_ptr<Budget> budget_;
     void* context8_ = nullptr;
     void* context16_ = nullptr;
     void* stack8_ = nullptr;
@@ -160,13 +161,28 @@ public:
     std::size_t advance(std::size_t pos) const;
 
 private:
-    int match(std::size_t from, std::uint32_t options);
+    // One call of the engine; `lastStart` is the last start position it may
+    // try (npos: no limit).
+    int match(std::size_t from, std::uint32_t options, std::size_t lastStart);
+    // The same within the walk's budget: in windows of start positions for
+    // a user's pattern.
+    int bounded(std::size_t from, std::uint32_t options);
     int search(std::size_t from, bool notEmptyAtFrom);
+    // The first position at or after pos where a window may begin: not
+    // inside a character, not between the CR and LF of a pair.
+    std::size_t windowStart(std::size_t pos) const;
 
     const RegexProgram<Unit>& program_;
     View subject_;
     const RegexResources& resources_;
     void* data_;
+    // The walk's window of start positions, the engine time it has used and
+    // may use, and the size and time of the last window that found nothing.
+    std::size_t window_ = 1;
+    std::chrono::steady_clock::duration spent_{};
+    std::chrono::steady_clock::duration budget_{};
+    std::size_t lastWindowSize_ = 1;
+    std::chrono::steady_clock::duration lastWindow_{};
 };
 
 // A replacement text split into literal pieces and group references. "$$" is
