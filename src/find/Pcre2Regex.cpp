@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <limits>
 
 namespace yunjian {
@@ -15,6 +16,22 @@ namespace yunjian {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The engine time of a walk is read around every call of the engine, which
+// in a walk with many matches is often. The coarse monotonic clock costs a
+// few nanoseconds where the fine one costs tens; it ticks every few
+// milliseconds, which suits budgets of seconds: a call shorter than a tick
+// counts a whole tick as often as a tick falls within it, so the sum is
+// right on average.
+Clock::duration engineClock() {
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec now;
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0)
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(now.tv_sec) +
+                                                           std::chrono::nanoseconds(now.tv_nsec));
+#endif
+    return Clock::now().time_since_epoch();
+}
 
 // Windows of start positions. A window that found nothing sets the size of
 // the next one:
@@ -342,9 +359,9 @@ int RegexMatcher<Unit>::bounded(std::size_t from, std::uint32_t options) {
         size_t next = npos;
         if (!anchored && window_ < subject_.size() - from) next = windowStart(from + window_);
         const bool last = next >= subject_.size();
-        const Clock::time_point begin = Clock::now();
+        const Clock::duration begin = engineClock();
         const int rc = match(from, options, last ? npos : next - 1);
-        const Clock::duration took = Clock::now() - begin;
+        const Clock::duration took = engineClock() - begin;
         spent_ += took;
         if (rc != PCRE2_ERROR_NOMATCH || last) return rc;
         const size_t size = window_;
