@@ -17,13 +17,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The engine time of a walk is read around every call of the engine, which
-// in a walk with many matches is often. The coarse monotonic clock costs a
-// few nanoseconds where the fine one costs tens; it ticks every few
-// milliseconds, which suits budgets of seconds: a call shorter than a tick
-// counts a whole tick as often as a tick falls within it, so the sum is
+// The clock of a guarded walk, read at every attempt: the coarse monotonic
+// clock costs a few nanoseconds where the fine one costs tens. It ticks every
+// few milliseconds, which suits budgets of seconds: a call shorter than a
+// tick counts a whole tick as often as a tick falls within it, so the sum is
 // right on average.
-Clock::duration engineClock() {
+Clock::duration coarseClock() {
 #ifdef CLOCK_MONOTONIC_COARSE
     timespec now;
     if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0)
@@ -33,20 +32,30 @@ Clock::duration engineClock() {
     return Clock::now().time_since_epoch();
 }
 
-// Windows of start positions. A window that found nothing sets the size of
-// the next one:
-//  - it took less than kQuickWindow: sixteen times as large;
-//  - it was larger than the one before and took less than twice its time:
-//    its cost is not in its number of starts (PCRE2 skipped the starts that a
-//    failed attempt had ruled out, or looked ahead for a required character
-//    once per window), so sixteen times as large;
-//  - it was not larger than the one before and took less than kSlowWindow:
-//    four times as large, to see whether the cost grows with the size;
-//  - it took more than kSlowWindow: a quarter as large.
-// A window costs at most about sixteen times the one before, and one of a
-// single start is one attempt, which the match limit bounds.
-constexpr auto kQuickWindow = std::chrono::milliseconds(25);
-constexpr auto kSlowWindow = std::chrono::milliseconds(200);
+}  // namespace
+
+template <typename Unit, typename Block>
+int attemptCallout(Block* block, void* matcher) {
+    return static_cast<RegexMatcher<Unit>*>(matcher)->onAttempt(block->start_match);
+}
+
+namespace {
+
+// A walk of a user's pattern starts guarded: a callout at the start of every
+// attempt adds up the engine time and ends the walk once it has used up its
+// budget. The callout keeps PCRE2's JIT from skipping the starts that a
+// failed attempt has already ruled out (an attempt of a*b over a run of "a"
+// rules out every start up to the end of the run), so where attempts have
+// cost more than kCostlyAttempt on average over a tick of the clock the
+// walk goes on in windows of start
+// positions with the pattern as typed, which skips them; control comes back
+// between windows. A window that cost less than four times the attempt or
+// window before, though it had many times their starts, lets the next be
+// sixteen times as large. The guarded walk takes over again where windows
+// are cheap, and, for a stretch that doubles each time, where their cost
+// grew with their starts.
+constexpr auto kCostlyAttempt = std::chrono::microseconds(10);
+constexpr int kSwitchToWindows = -1000;
 constexpr std::size_t kLargestWindow = std::size_t{1} << 40;
 
 // The PCRE2 functions of one code-unit width under common names.
@@ -82,6 +91,8 @@ struct Api;
         static constexpr auto jitStackFree = &pcre2_jit_stack_free_##W;                 \
         static constexpr auto jitStackAssign = &pcre2_jit_stack_assign_##W;             \
         static constexpr auto setOffsetLimit = &pcre2_set_offset_limit_##W;             \
+        static constexpr auto setCallout = &pcre2_set_callout_##W;                      \
+        using CalloutBlock = pcre2_callout_block_##W;                                   \
     }
 
 YUNJIAN_PCRE2_API(char, 8);
@@ -197,20 +208,47 @@ std::shared_ptr<const RegexProgram<Unit>> RegexProgram<Unit>::compile(View patte
         // edit box's bytes, which may hold bytes that do not decode.
         options |= sizeof(Unit) == 1 ? PCRE2_MATCH_INVALID_UTF : PCRE2_NO_UTF_CHECK;
     }
-    // A user's pattern is walked in windows of start positions.
+    // A user's pattern may also be walked in windows of start positions.
     if (syntax.timeBudget) options |= PCRE2_USE_OFFSET_LIMIT;
     int code = 0;
     PCRE2_SIZE offset = 0;
     typename A::Code* compiled = A::compile(sptr(pattern), pattern.size(), options, &code, &offset, cctx);
-    A::compileContextFree(cctx);
     if (!compiled) {
+        A::compileContextFree(cctx);
         if (error) *error = {code, static_cast<size_t>(offset)};
         return nullptr;
     }
+    // A user's pattern also gets a guarded form: a callout at the start of
+    // every attempt, behind the verbs that must open a pattern.
+    typename A::Code* guarded = nullptr;
+    if (syntax.timeBudget) {
+        const auto isVerbStart = [&](size_t i) {
+            return i + 1 < pattern.size() && pattern[i] == unit<Unit>('(') && pattern[i + 1] == unit<Unit>('*');
+        };
+        size_t at = 0;
+        while (isVerbStart(at)) {
+            const size_t close = pattern.find(unit<Unit>(')'), at);
+            if (close == View::npos) break;
+            at = close + 1;
+        }
+        std::basic_string<Unit> source(pattern.substr(0, at));
+        for (const char c : std::string_view("(?C)")) source.push_back(unit<Unit>(c));
+        source.append(pattern.substr(at));
+        guarded = A::compile(sptr(View(source)), source.size(), options, &code, &offset, cctx);
+        if (!guarded) {
+            A::compileContextFree(cctx);
+            A::codeFree(compiled);
+            if (error) *error = {code, 0};
+            return nullptr;
+        }
+        A::jitCompile(guarded, PCRE2_JIT_COMPLETE);
+    }
+    A::compileContextFree(cctx);
     // JIT is an accelerator only: when it is not available the interpreter runs.
     A::jitCompile(compiled, PCRE2_JIT_COMPLETE);
     std::shared_ptr<RegexProgram> p(new RegexProgram());
     p->code_ = compiled;
+    p->guarded_ = guarded;
     p->utf_ = utf;
     p->pattern_.assign(pattern);
     p->syntax_ = syntax;
@@ -221,6 +259,7 @@ std::shared_ptr<const RegexProgram<Unit>> RegexProgram<Unit>::compile(View patte
 template <typename Unit>
 RegexProgram<Unit>::~RegexProgram() {
     Api<Unit>::codeFree(static_cast<typename Api<Unit>::Code*>(code_));
+    Api<Unit>::codeFree(static_cast<typename Api<Unit>::Code*>(guarded_));
 }
 
 template <typename Unit>
@@ -294,8 +333,9 @@ std::size_t RegexMatcher<Unit>::advance(std::size_t pos) const {
 }
 
 template <typename Unit>
-int RegexMatcher<Unit>::match(std::size_t from, std::uint32_t options, std::size_t lastStart) {
+int RegexMatcher<Unit>::match(void* program, std::size_t from, std::uint32_t options, std::size_t lastStart) {
     using A = Api<Unit>;
+    auto* code = static_cast<typename A::Code*>(program);
     if constexpr (sizeof(Unit) == 2) {
         if (program_.utf()) options |= PCRE2_NO_UTF_CHECK;
     }
@@ -304,12 +344,13 @@ int RegexMatcher<Unit>::match(std::size_t from, std::uint32_t options, std::size
     // The context serves every program of its user, so the limit is set at
     // each call; only a program compiled for windows accepts one.
     A::setOffsetLimit(context, lastStart == std::basic_string_view<Unit>::npos ? PCRE2_UNSET : lastStart);
-    int rc = A::match(yunjian::code(program_), sptr(subject_), subject_.size(), from, options, data, context);
+    if (program == program_.guarded()) A::setCallout(context, &attemptCallout<Unit, typename A::CalloutBlock>, this);
+    int rc = A::match(code, sptr(subject_), subject_.size(), from, options, data, context);
     // The JIT stack has a fixed size; the interpreter keeps its backtracking
     // on the heap, under the heap and match limits of the same context.
     if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-        rc = A::match(yunjian::code(program_), sptr(subject_), subject_.size(), from, options | PCRE2_NO_JIT, data,
-                      context);
+        rc = A::match(code, sptr(subject_), subject_.size(), from, options | PCRE2_NO_JIT, data, context);
+    if (program == program_.guarded()) A::setCallout(context, nullptr, nullptr);
     return rc;
 }
 
@@ -348,31 +389,71 @@ std::size_t RegexMatcher<Unit>::windowStart(std::size_t pos) const {
 }
 
 template <typename Unit>
+int RegexMatcher<Unit>::onAttempt(std::size_t start) {
+    const Clock::duration now = coarseClock();
+    if (spent_ + (now - callBegin_) > budget_) return PCRE2_ERROR_MATCHLIMIT;
+    ++attemptsInTick_;
+    if (now == lastTick_) return 0;
+    // A tick has passed: the attempts begun since the one before cost this
+    // much on average (the first of a call includes PCRE2's search for where
+    // to begin).
+    const Clock::duration elapsed = now - lastTick_;
+    const std::size_t attempts = attemptsInTick_;
+    lastTick_ = now;
+    attemptsInTick_ = 0;
+    if (start < guardedUntil_ || elapsed < static_cast<long long>(attempts) * kCostlyAttempt) return 0;
+    switchAt_ = start;
+    lastWindow_ = elapsed / static_cast<long long>(attempts);
+    return kSwitchToWindows;
+}
+
+template <typename Unit>
 int RegexMatcher<Unit>::bounded(std::size_t from, std::uint32_t options) {
     constexpr size_t npos = std::basic_string_view<Unit>::npos;
-    if (!program_.syntax().timeBudget) return match(from, options, npos);
+    if (!program_.syntax().timeBudget) return match(program_.code(), from, options, npos);
     const bool anchored = (options & PCRE2_ANCHORED) != 0;
     while (true) {
         if (spent_ > budget_) return PCRE2_ERROR_MATCHLIMIT;
+        if (!windows_ || anchored) {
+            // The guarded walk: its callout keeps the budget within the call
+            // and hands over to windows where attempts are costly.
+            callBegin_ = coarseClock();
+            lastTick_ = callBegin_;
+            attemptsInTick_ = 0;
+            const int rc = match(program_.guarded(), from, options, npos);
+            spent_ += coarseClock() - callBegin_;
+            if (rc != kSwitchToWindows) return rc;
+            windows_ = true;
+            window_ = 16;
+            from = switchAt_;
+            continue;
+        }
         // The window's last start lies just in front of where the next one
         // begins; the last window has no limit.
         size_t next = npos;
-        if (!anchored && window_ < subject_.size() - from) next = windowStart(from + window_);
+        if (window_ < subject_.size() - from) next = windowStart(from + window_);
         const bool last = next >= subject_.size();
-        const Clock::duration begin = engineClock();
-        const int rc = match(from, options, last ? npos : next - 1);
-        const Clock::duration took = engineClock() - begin;
+        const Clock::time_point begin = Clock::now();
+        const int rc = match(program_.code(), from, options, last ? npos : next - 1);
+        const Clock::duration took = Clock::now() - begin;
         spent_ += took;
         if (rc != PCRE2_ERROR_NOMATCH || last) return rc;
-        const size_t size = window_;
-        if (took < kQuickWindow || (size > lastWindowSize_ && took < 2 * lastWindow_))
+        if (took < kCostlyAttempt) {
+            // Attempts are cheap here: the guarded walk serves.
+            windows_ = false;
+        } else if (took < 4 * lastWindow_) {
+            // The window cost about as much as one attempt or the window
+            // before, though it had many times their starts: PCRE2 skips
+            // what the attempts have ruled out.
             window_ = std::min(window_ * 16, kLargestWindow);
-        else if (size <= lastWindowSize_ && took < kSlowWindow)
-            window_ = std::min(window_ * 4, kLargestWindow);
-        else if (took > kSlowWindow)
-            window_ = std::max<size_t>(window_ / 4, 1);
+        } else {
+            // Its cost grew with its starts: back to the guarded walk, which
+            // tries windows again only further on.
+            windows_ = false;
+            guardedUntil_ = next + guardedStretch_;
+            guardedStretch_ = std::min(guardedStretch_ * 2, kLargestWindow);
+        }
         lastWindow_ = took;
-        lastWindowSize_ = size;
         from = next;
     }
 }

@@ -9,15 +9,16 @@
 // the steps and memory of the attempt at one start position; the JIT stack
 // has a fixed size and its overflow falls back to the interpreter under the
 // same limits. A pattern the user typed may also fail slowly at every one of
-// many start positions, each attempt within those limits. Its walks go over
-// the subject in windows of start positions (PCRE2's offset limit), so that
-// control comes back between windows: the engine time of the walk is added
-// up there, and a walk that has used up its budget ends with an error value.
-// Within a window PCRE2 keeps all its start-position optimisations and its
-// JIT (skipping the starts a failed attempt has already ruled out, looking
-// for required characters), so a pattern that fails fast over a long run
-// still does; the windows grow while they stay cheap. The program's own
-// patterns are walked in one piece.
+// many start positions, each attempt within those limits, so its walks have
+// a budget of engine time as a whole. Such a walk runs guarded, with a
+// callout at the start of every attempt that adds up the time and ends the
+// walk with an error value once the budget is used up. Where attempts are
+// costly, the walk goes on in windows of start positions (PCRE2's offset
+// limit) with the pattern as typed: without the callout PCRE2's JIT skips
+// the starts a failed attempt has ruled out, so a pattern that fails fast
+// over a long run (a*b over a line of "a") stays linear, and control comes
+// back between windows. The program's own patterns are walked in one piece
+// without a budget.
 #pragma once
 
 #include <chrono>
@@ -119,10 +120,14 @@ public:
     const std::basic_string<Unit>& pattern() const { return pattern_; }
     const RegexSyntax& syntax() const { return syntax_; }
     void* code() const { return code_; }
+    // A user's pattern compiled with a callout at the start of every
+    // attempt; null for the program's own patterns.
+    void* guarded() const { return guarded_; }
 
 private:
     RegexProgram() = default;
     void* code_ = nullptr;
+    void* guarded_ = nullptr;
     bool utf_ = false;
     std::uint32_t captureCount_ = 0;
     std::basic_string<Unit> pattern_;
@@ -160,12 +165,23 @@ public:
     // pair or UTF-8 sequence count as one).
     std::size_t advance(std::size_t pos) const;
 
+    // For a user's pattern: goes on in windows of start positions, the first
+    // `size` starts long, as after costly attempts. The matches are the same.
+    void startInWindows(std::size_t size) {
+        windows_ = true;
+        window_ = size > 0 ? size : 1;
+    }
+
+    // Called by the engine at the start of every attempt of a guarded walk:
+    // 0 to go on, or a negative value that ends the call.
+    int onAttempt(std::size_t start);
+
 private:
-    // One call of the engine; `lastStart` is the last start position it may
-    // try (npos: no limit).
-    int match(std::size_t from, std::uint32_t options, std::size_t lastStart);
-    // The same within the walk's budget: in windows of start positions for
-    // a user's pattern.
+    // One call of the engine with `program` (code() or guarded());
+    // `lastStart` is the last start position it may try (npos: no limit).
+    int match(void* program, std::size_t from, std::uint32_t options, std::size_t lastStart);
+    // The same within the walk's budget, for a user's pattern guarded or in
+    // windows of start positions.
     int bounded(std::size_t from, std::uint32_t options);
     int search(std::size_t from, bool notEmptyAtFrom);
     // The first position at or after pos where a window may begin: not
@@ -176,13 +192,24 @@ private:
     View subject_;
     const RegexResources& resources_;
     void* data_;
-    // The walk's window of start positions, the engine time it has used and
-    // may use, and the size and time of the last window that found nothing.
-    std::size_t window_ = 1;
+    // The engine time the walk has used and may use.
     std::chrono::steady_clock::duration spent_{};
     std::chrono::steady_clock::duration budget_{};
-    std::size_t lastWindowSize_ = 1;
+    // The guarded call under way: when it began, the last tick of the clock
+    // and the attempts begun since; where it handed over to windows.
+    std::chrono::steady_clock::duration callBegin_{};
+    std::chrono::steady_clock::duration lastTick_{};
+    std::size_t attemptsInTick_ = 0;
+    std::size_t switchAt_ = 0;
+    // Whether the walk goes in windows, the size of the next one and the
+    // cost of the last window (or of the attempt that led to windows). A
+    // guarded walk tries windows again only from guardedUntil_ on, a stretch
+    // that doubles each time windows did not pay.
+    bool windows_ = false;
+    std::size_t window_ = 16;
     std::chrono::steady_clock::duration lastWindow_{};
+    std::size_t guardedUntil_ = 0;
+    std::size_t guardedStretch_ = 64;
 };
 
 // A replacement text split into literal pieces and group references. "$$" is

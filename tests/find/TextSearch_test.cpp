@@ -290,10 +290,15 @@ TEST(RegexBoundsTest, SlowFailuresAtEveryStartEndOnTheWalksBudget) {
         const char* pattern;
         std::string text;
     };
+    // Cheap attempts over 5 MB of distinct words, then costly ones.
+    std::string wordsThenRun;
+    for (int i = 0; wordsThenRun.size() < 5'000'000; ++i) wordsThenRun += "w" + std::to_string(i) + " ";
+    wordsThenRun += longRunOfA().substr(0, 2'000'000);
     const Row rows[] = {
         {"(a|b)*[cd]", longAbLine().substr(0, 400'000)},
         {"(?:a*)*+b", longRunOfA()},
         {R"((\w+)\s+\1)", longRunOfA()},
+        {R"((\w+)\s+\1)", wordsThenRun},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.pattern);
@@ -315,10 +320,11 @@ TEST(RegexBoundsTest, SlowFailuresAtEveryStartEndOnTheWalksBudget) {
     EXPECT_EQ(afterVerb.compileError().offset, 9u) << "offsets count in the user's pattern";
 }
 
-// A user's pattern is walked in windows of start positions, the first of
-// them one character long. Searching from every position puts a window's
-// end at every kind of place (inside a character, among bytes that do not
-// decode, between CR and LF); the matches are those of one whole walk.
+// Where attempts are costly, a user's pattern is walked in windows of start
+// positions. Searching from every position with a first window one code
+// unit long puts a window's end at every kind of place (inside a character,
+// among bytes that do not decode, between CR and LF); the matches are those
+// of one whole walk.
 template <typename Unit>
 void expectWindowsChangeNothing(std::basic_string_view<Unit> subject, bool utf) {
     const char* const patterns[] = {"^",       "$",  R"(\s)", R"(\n)",          R"(\r)",          ".",
@@ -343,6 +349,7 @@ void expectWindowsChangeNothing(std::basic_string_view<Unit> subject, bool utf) 
         if (!whole) continue;
         const auto walk = [&](const RegexProgram<Unit>& program, size_t from) {
             RegexMatcher<Unit> m(program, subject, resources);
+            if (program.syntax().timeBudget) m.startInWindows(1);
             std::vector<std::pair<size_t, size_t>> got;
             for (int rc = m.first(from); rc != 0; rc = m.next()) {
                 if (rc < 0) {
