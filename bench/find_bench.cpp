@@ -1,6 +1,9 @@
 // Plain replace-all and the fast text search against library baselines
 // measured in the same run: PCRE2-16 JIT substitute with a literal pattern,
 // a glibc memmem scan, memcpy of the same text, and std::u16string_view::find.
+// Also the find panel's regular-expression search for a*b over 10 MB of "a"
+// on one line (no match; PCRE2 rules out most starts after one failed
+// attempt) against one PCRE2-8 JIT match call over the same bytes.
 // The last lines printed are the ratios.
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
@@ -8,6 +11,7 @@
 #include "BenchInputs.h"
 #include "find/QiYunKuaiSuXinZhaoWenBenLei.h"
 #include "find/ReplaceAllPlain.h"
+#include "find/TextSearch.h"
 #include "util/TextUtil.h"
 
 #include <benchmark/benchmark.h>
@@ -169,6 +173,41 @@ void BM_U16Find(benchmark::State& state, size_t bytes) {
     setBytes(state, input.size());
 }
 
+const std::string& longRunOfA() {
+    static const std::string text(k10MB, 'a');
+    return text;
+}
+
+void BM_RegexFindLongRun(benchmark::State& state) {
+    const std::string& text = longRunOfA();
+    for (auto _ : state) {
+        TextSearch search("a*b", {true, false, true});
+        const SearchHit hit = search.forward(text, 0);
+        if (hit.found() || search.searchError().failed()) state.SkipWithError("a*b did not answer \"not found\"");
+    }
+}
+
+// The same search as one call of PCRE2 with the options of the panel's.
+void BM_Pcre2JitMatchLongRun(benchmark::State& state) {
+    const std::string& text = longRunOfA();
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    const uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_MULTILINE | PCRE2_UCP;
+    pcre2_code_8* code = pcre2_compile_8(reinterpret_cast<PCRE2_SPTR8>("a*b"), 3, options, &error, &offset, nullptr);
+    if (!code || pcre2_jit_compile_8(code, PCRE2_JIT_COMPLETE) != 0) {
+        state.SkipWithError("PCRE2 JIT not available");
+        return;
+    }
+    pcre2_match_data_8* md = pcre2_match_data_create_from_pattern_8(code, nullptr);
+    for (auto _ : state) {
+        const int rc =
+            pcre2_match_8(code, reinterpret_cast<PCRE2_SPTR8>(text.data()), text.size(), 0, 0, md, nullptr);
+        if (rc != PCRE2_ERROR_NOMATCH) state.SkipWithError("pcre2_match did not answer no match");
+    }
+    pcre2_match_data_free_8(md);
+    pcre2_code_free_8(code);
+}
+
 // Remembers each run's time per iteration so that ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -228,6 +267,9 @@ int main(int argc, char** argv) {
             if (s.iterations) b->Iterations(s.iterations);
         }
     }
+    for (auto* b : {benchmark::RegisterBenchmark("Pcre2JitMatchLongRun/10MB", BM_Pcre2JitMatchLongRun),
+                    benchmark::RegisterBenchmark("RegexFindLongRun/10MB", BM_RegexFindLongRun)})
+        b->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -239,6 +281,7 @@ int main(int argc, char** argv) {
         reporter.ratio("ReplaceAllPlain" + s, "Memcpy" + s);
         reporter.ratio("FastSearch" + s, "U16Find" + s);
     }
+    reporter.ratio("RegexFindLongRun/10MB", "Pcre2JitMatchLongRun/10MB");
     benchmark::Shutdown();
     return 0;
 }

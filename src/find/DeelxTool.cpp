@@ -13,8 +13,11 @@ namespace {
 using Program = RegexProgram<char16_t>;
 using ProgramPtr = std::shared_ptr<const Program>;
 
+// Patterns come from callers that may pass on what a user typed, so every
+// walk has the budget of a user's pattern.
 RegexSyntax syntaxForFlags(int flags) {
     RegexSyntax syntax;
+    syntax.timeBudget = true;
     syntax.multiLine = (flags & kDeelxMultiLine) != 0;
     syntax.ignoreCase = (flags & kDeelxIgnoreCase) != 0;
     return syntax;
@@ -38,8 +41,8 @@ struct DeelxEngine {
 
     ProgramPtr compiled(std::u16string_view pattern, bool utf) {
         for (const ProgramPtr& c : cache)
-            if (c->utf() == utf && c->syntax() == RegexSyntax{} && c->pattern() == pattern) return c;
-        ProgramPtr c = Program::compile(pattern, RegexSyntax{}, utf, nullptr);
+            if (c->utf() == utf && c->syntax() == syntaxForFlags(0) && c->pattern() == pattern) return c;
+        ProgramPtr c = Program::compile(pattern, syntaxForFlags(0), utf, nullptr);
         if (!c) return nullptr;
         if (cache.size() >= 32) cache.erase(cache.begin());
         cache.push_back(c);

@@ -10,7 +10,9 @@
 // literal dollar sign, and a reference to a group the pattern does not have
 // stays in the result as written. A text holding an unpaired surrogate is
 // matched code unit by code unit (case folding then covers Latin-1 only) and
-// kept whole.
+// kept whole. Every walk over a subject has the bounds of a pattern the user
+// typed (find/Pcre2Regex.h): a walk that reaches one ends as if there were no
+// further match, and a replacement then gives no result.
 #pragma once
 
 #include <string>

@@ -8,26 +8,55 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <limits>
 
 namespace yunjian {
 
-struct RegexResources::Budget {
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
-    std::uint32_t calls = 0;
-};
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The clock of a guarded walk, read at every attempt: the coarse monotonic
+// clock costs a few nanoseconds where the fine one costs tens. It ticks every
+// few milliseconds, which suits budgets of seconds: a call shorter than a
+// tick counts a whole tick as often as a tick falls within it, so the sum is
+// right on average.
+Clock::duration coarseClock() {
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec now;
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0)
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(now.tv_sec) +
+                                                           std::chrono::nanoseconds(now.tv_nsec));
+#endif
+    return Clock::now().time_since_epoch();
+}
+
+}  // namespace
+
+template <typename Unit, typename Block>
+int attemptCallout(Block* block, void* matcher) {
+    return static_cast<RegexMatcher<Unit>*>(matcher)->onAttempt(block->start_match);
+}
 
 namespace {
 
-// Called at the start of every attempt of a pattern that has a time budget:
-// ends the search once the walk has run out of time. Reading the clock costs
-// more than an attempt of a simple pattern, so it is read every 64 calls.
-template <typename Block>
-int checkBudget(Block*, void* data) {
-    auto* budget = static_cast<RegexResources::Budget*>(data);
-    if ((++budget->calls & 63) != 0) return 0;
-    return std::chrono::steady_clock::now() > budget->deadline ? PCRE2_ERROR_MATCHLIMIT : 0;
-}
+// A walk of a user's pattern starts guarded: a callout at the start of every
+// attempt adds up the engine time and ends the walk once it has used up its
+// budget. The callout keeps PCRE2's JIT from skipping the starts that a
+// failed attempt has already ruled out (an attempt of a*b over a run of "a"
+// rules out every start up to the end of the run), so where attempts have
+// cost more than kCostlyAttempt on average over a tick of the clock the
+// walk goes on in windows of start
+// positions with the pattern as typed, which skips them; control comes back
+// between windows. A window that cost less than four times the attempt or
+// window before, though it had many times their starts, lets the next be
+// sixteen times as large. The guarded walk takes over again where windows
+// are cheap, and, for a stretch that doubles each time, where their cost
+// grew with their starts.
+constexpr auto kCostlyAttempt = std::chrono::microseconds(10);
+constexpr int kSwitchToWindows = -1000;
+constexpr std::size_t kLargestWindow = std::size_t{1} << 40;
 
 // The PCRE2 functions of one code-unit width under common names.
 template <typename Unit>
@@ -61,6 +90,7 @@ struct Api;
         static constexpr auto jitStackCreate = &pcre2_jit_stack_create_##W;             \
         static constexpr auto jitStackFree = &pcre2_jit_stack_free_##W;                 \
         static constexpr auto jitStackAssign = &pcre2_jit_stack_assign_##W;             \
+        static constexpr auto setOffsetLimit = &pcre2_set_offset_limit_##W;             \
         static constexpr auto setCallout = &pcre2_set_callout_##W;                      \
         using CalloutBlock = pcre2_callout_block_##W;                                   \
     }
@@ -96,13 +126,12 @@ bool isDigit(Unit c) {
 }
 
 template <typename Unit>
-void* createContext(void*& stack, RegexResources::Budget* budget) {
+void* createContext(void*& stack) {
     using A = Api<Unit>;
     typename A::MatchContext* context = A::matchContextCreate(nullptr);
     if (!context) return nullptr;
     A::setMatchLimit(context, RegexResources::kMatchLimit);
     A::setHeapLimit(context, RegexResources::kHeapLimitKiB);
-    A::setCallout(context, &checkBudget<typename A::CalloutBlock>, budget);
     // Lazy quantifiers over long lines need more than the default 32 KiB of
     // JIT stack; its pages are only taken as they are used.
     typename A::JitStack* jit = A::jitStackCreate(32 * 1024, RegexResources::kJitStackBytes, nullptr);
@@ -133,15 +162,9 @@ std::string regexEngineMessage(int code) {
 
 // ---- Resources ---------------------------------------------------------
 
-RegexResources::RegexResources() : budget_(std::make_unique<Budget>()) {
-    context8_ = createContext<char>(stack8_, budget_.get());
-    context16_ = createContext<char16_t>(stack16_, budget_.get());
-}
-
-void RegexResources::startBudget(std::size_t subjectUnits) const {
-    const auto millis = kBudgetMillis + static_cast<long long>(subjectUnits >> 20) * kBudgetMillisPerMiB;
-    budget_->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
-    budget_->calls = 0;
+RegexResources::RegexResources() {
+    context8_ = createContext<char>(stack8_);
+    context16_ = createContext<char16_t>(stack16_);
 }
 
 RegexResources::~RegexResources() {
@@ -185,47 +208,47 @@ std::shared_ptr<const RegexProgram<Unit>> RegexProgram<Unit>::compile(View patte
         // edit box's bytes, which may hold bytes that do not decode.
         options |= sizeof(Unit) == 1 ? PCRE2_MATCH_INVALID_UTF : PCRE2_NO_UTF_CHECK;
     }
-    // With a time budget, a callout at the start of the pattern runs at
-    // every attempt and keeps it. It goes behind the verbs that must open a
-    // pattern.
-    std::basic_string<Unit> source;
-    size_t inserted = 0;
-    size_t at = 0;
+    // A user's pattern may also be walked in windows of start positions.
+    if (syntax.timeBudget) options |= PCRE2_USE_OFFSET_LIMIT;
+    int code = 0;
+    PCRE2_SIZE offset = 0;
+    typename A::Code* compiled = A::compile(sptr(pattern), pattern.size(), options, &code, &offset, cctx);
+    if (!compiled) {
+        A::compileContextFree(cctx);
+        if (error) *error = {code, static_cast<size_t>(offset)};
+        return nullptr;
+    }
+    // A user's pattern also gets a guarded form: a callout at the start of
+    // every attempt, behind the verbs that must open a pattern.
+    typename A::Code* guarded = nullptr;
     if (syntax.timeBudget) {
         const auto isVerbStart = [&](size_t i) {
             return i + 1 < pattern.size() && pattern[i] == unit<Unit>('(') && pattern[i + 1] == unit<Unit>('*');
         };
+        size_t at = 0;
         while (isVerbStart(at)) {
             const size_t close = pattern.find(unit<Unit>(')'), at);
             if (close == View::npos) break;
             at = close + 1;
         }
-        const char callout[] = "(?C)";
-        source.reserve(pattern.size() + 4);
-        source.append(pattern.substr(0, at));
-        for (const char c : std::string_view(callout)) source.push_back(unit<Unit>(c));
+        std::basic_string<Unit> source(pattern.substr(0, at));
+        for (const char c : std::string_view("(?C)")) source.push_back(unit<Unit>(c));
         source.append(pattern.substr(at));
-        inserted = 4;
-    } else {
-        source.assign(pattern);
+        guarded = A::compile(sptr(View(source)), source.size(), options, &code, &offset, cctx);
+        if (!guarded) {
+            A::compileContextFree(cctx);
+            A::codeFree(compiled);
+            if (error) *error = {code, 0};
+            return nullptr;
+        }
+        A::jitCompile(guarded, PCRE2_JIT_COMPLETE);
     }
-    int code = 0;
-    PCRE2_SIZE offset = 0;
-    typename A::Code* compiled =
-        A::compile(sptr(View(source)), source.size(), options, &code, &offset, cctx);
     A::compileContextFree(cctx);
-    if (!compiled) {
-        // Offsets count in the user's pattern.
-        size_t where = static_cast<size_t>(offset);
-        if (where >= at + inserted) where -= inserted;
-        else if (where > at) where = at;
-        if (error) *error = {code, where};
-        return nullptr;
-    }
     // JIT is an accelerator only: when it is not available the interpreter runs.
     A::jitCompile(compiled, PCRE2_JIT_COMPLETE);
     std::shared_ptr<RegexProgram> p(new RegexProgram());
     p->code_ = compiled;
+    p->guarded_ = guarded;
     p->utf_ = utf;
     p->pattern_.assign(pattern);
     p->syntax_ = syntax;
@@ -236,6 +259,7 @@ std::shared_ptr<const RegexProgram<Unit>> RegexProgram<Unit>::compile(View patte
 template <typename Unit>
 RegexProgram<Unit>::~RegexProgram() {
     Api<Unit>::codeFree(static_cast<typename Api<Unit>::Code*>(code_));
+    Api<Unit>::codeFree(static_cast<typename Api<Unit>::Code*>(guarded_));
 }
 
 template <typename Unit>
@@ -258,9 +282,10 @@ RegexMatcher<Unit>::RegexMatcher(const RegexProgram<Unit>& program, View subject
     : program_(program),
       subject_(subject),
       resources_(resources),
-      data_(Api<Unit>::matchDataCreate(yunjian::code(program), nullptr)) {
-    resources_.startBudget(subject.size());
-}
+      data_(Api<Unit>::matchDataCreate(yunjian::code(program), nullptr)),
+      budget_(std::chrono::milliseconds(RegexResources::kBudgetMillis +
+                                        static_cast<long long>(subject.size() >> 20) *
+                                            RegexResources::kBudgetMillisPerMiB)) {}
 
 template <typename Unit>
 RegexMatcher<Unit>::~RegexMatcher() {
@@ -308,27 +333,136 @@ std::size_t RegexMatcher<Unit>::advance(std::size_t pos) const {
 }
 
 template <typename Unit>
-int RegexMatcher<Unit>::match(std::size_t from, std::uint32_t options) {
+int RegexMatcher<Unit>::match(void* program, std::size_t from, std::uint32_t options, std::size_t lastStart) {
     using A = Api<Unit>;
+    auto* code = static_cast<typename A::Code*>(program);
     if constexpr (sizeof(Unit) == 2) {
         if (program_.utf()) options |= PCRE2_NO_UTF_CHECK;
     }
     auto* data = static_cast<typename A::MatchData*>(data_);
     typename A::MatchContext* context = contextOf<Unit>(resources_);
-    int rc = A::match(yunjian::code(program_), sptr(subject_), subject_.size(), from, options, data, context);
+    // The context serves every program of its user, so the limit is set at
+    // each call; only a program compiled for windows accepts one.
+    A::setOffsetLimit(context, lastStart == std::basic_string_view<Unit>::npos ? PCRE2_UNSET : lastStart);
+    if (program == program_.guarded()) A::setCallout(context, &attemptCallout<Unit, typename A::CalloutBlock>, this);
+    int rc = A::match(code, sptr(subject_), subject_.size(), from, options, data, context);
     // The JIT stack has a fixed size; the interpreter keeps its backtracking
     // on the heap, under the heap and match limits of the same context.
     if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-        rc = A::match(yunjian::code(program_), sptr(subject_), subject_.size(), from, options | PCRE2_NO_JIT, data,
-                      context);
+        rc = A::match(code, sptr(subject_), subject_.size(), from, options | PCRE2_NO_JIT, data, context);
+    if (program == program_.guarded()) A::setCallout(context, nullptr, nullptr);
     return rc;
+}
+
+template <typename Unit>
+std::size_t RegexMatcher<Unit>::windowStart(std::size_t pos) const {
+    const size_t n = subject_.size();
+    // Whether an attempt begins at the LF of a CR LF pair is PCRE2's own
+    // decision, taken only when the pair lies inside a window: neither the
+    // first start of a window nor the last start of the one in front of it
+    // is such an LF. Within a run of CR LF pairs the window goes on to the
+    // end of the run.
+    const auto lfOfPair = [&](size_t p) {
+        return p > 0 && p < n && subject_[p] == unit<Unit>('\n') && subject_[p - 1] == unit<Unit>('\r');
+    };
+    while (pos < n) {
+        if (program_.utf()) {
+            if constexpr (sizeof(Unit) == 1) {
+                // No match begins on a continuation byte, whether it lies
+                // inside a character or among bytes that do not decode.
+                if ((static_cast<unsigned char>(subject_[pos]) & 0xC0) == 0x80) {
+                    ++pos;
+                    continue;
+                }
+            } else {
+                if (pos > 0 && subject_[pos] >= 0xDC00 && subject_[pos] <= 0xDFFF && subject_[pos - 1] >= 0xD800 &&
+                    subject_[pos - 1] < 0xDC00) {
+                    ++pos;
+                    continue;
+                }
+            }
+        }
+        if (!lfOfPair(pos) && !lfOfPair(pos - 1)) break;
+        ++pos;
+    }
+    return pos;
+}
+
+template <typename Unit>
+int RegexMatcher<Unit>::onAttempt(std::size_t start) {
+    const Clock::duration now = coarseClock();
+    if (spent_ + (now - callBegin_) > budget_) return PCRE2_ERROR_MATCHLIMIT;
+    ++attemptsInTick_;
+    if (now == lastTick_) return 0;
+    // A tick has passed: the attempts begun since the one before cost this
+    // much on average (the first of a call includes PCRE2's search for where
+    // to begin).
+    const Clock::duration elapsed = now - lastTick_;
+    const std::size_t attempts = attemptsInTick_;
+    lastTick_ = now;
+    attemptsInTick_ = 0;
+    if (start < guardedUntil_ || elapsed < static_cast<long long>(attempts) * kCostlyAttempt) return 0;
+    switchAt_ = start;
+    lastWindow_ = elapsed / static_cast<long long>(attempts);
+    return kSwitchToWindows;
+}
+
+template <typename Unit>
+int RegexMatcher<Unit>::bounded(std::size_t from, std::uint32_t options) {
+    constexpr size_t npos = std::basic_string_view<Unit>::npos;
+    if (!program_.syntax().timeBudget) return match(program_.code(), from, options, npos);
+    const bool anchored = (options & PCRE2_ANCHORED) != 0;
+    while (true) {
+        if (spent_ > budget_) return PCRE2_ERROR_MATCHLIMIT;
+        if (!windows_ || anchored) {
+            // The guarded walk: its callout keeps the budget within the call
+            // and hands over to windows where attempts are costly.
+            callBegin_ = coarseClock();
+            lastTick_ = callBegin_;
+            attemptsInTick_ = 0;
+            const int rc = match(program_.guarded(), from, options, npos);
+            spent_ += coarseClock() - callBegin_;
+            if (rc != kSwitchToWindows) return rc;
+            windows_ = true;
+            window_ = 16;
+            from = switchAt_;
+            continue;
+        }
+        // The window's last start lies just in front of where the next one
+        // begins; the last window has no limit.
+        size_t next = npos;
+        if (window_ < subject_.size() - from) next = windowStart(from + window_);
+        const bool last = next >= subject_.size();
+        const Clock::time_point begin = Clock::now();
+        const int rc = match(program_.code(), from, options, last ? npos : next - 1);
+        const Clock::duration took = Clock::now() - begin;
+        spent_ += took;
+        if (rc != PCRE2_ERROR_NOMATCH || last) return rc;
+        if (took < kCostlyAttempt) {
+            // Attempts are cheap here: the guarded walk serves.
+            windows_ = false;
+        } else if (took < 4 * lastWindow_) {
+            // The window cost about as much as one attempt or the window
+            // before, though it had many times their starts: PCRE2 skips
+            // what the attempts have ruled out.
+            window_ = std::min(window_ * 16, kLargestWindow);
+        } else {
+            // Its cost grew with its starts: back to the guarded walk, which
+            // tries windows again only further on.
+            windows_ = false;
+            guardedUntil_ = next + guardedStretch_;
+            guardedStretch_ = std::min(guardedStretch_ * 2, kLargestWindow);
+        }
+        lastWindow_ = took;
+        from = next;
+    }
 }
 
 template <typename Unit>
 int RegexMatcher<Unit>::search(std::size_t from, bool notEmptyAtFrom) {
     if (!data_) return PCRE2_ERROR_NOMEMORY;
     while (from <= subject_.size()) {
-        const int rc = match(from, notEmptyAtFrom ? (PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED) : 0);
+        const int rc = bounded(from, notEmptyAtFrom ? (PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED) : 0);
         if (rc == PCRE2_ERROR_NOMATCH) {
             if (!notEmptyAtFrom) return 0;
             from = advance(from);

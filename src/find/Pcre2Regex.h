@@ -6,17 +6,22 @@
 // syntax are the same everywhere.
 //
 // Every search runs under bounds. PCRE2's match limit and heap limit bound
-// the work and memory of the attempt at one start position; the JIT stack
+// the steps and memory of the attempt at one start position; the JIT stack
 // has a fixed size and its overflow falls back to the interpreter under the
 // same limits. A pattern the user typed may also fail slowly at every one of
-// many start positions; compiled with a time budget, it has a callout at the
-// start of each attempt that ends a walk over a subject once it has run for
-// its time. Such a pattern therefore ends with an error value, within
-// seconds and without taking unbounded memory, whatever the subject. The
-// program's own patterns go without the callout: a callout at every attempt
-// keeps PCRE2 from skipping start positions, which they rely on for speed.
+// many start positions, each attempt within those limits, so its walks have
+// a budget of engine time as a whole. Such a walk runs guarded, with a
+// callout at the start of every attempt that adds up the time and ends the
+// walk with an error value once the budget is used up. Where attempts are
+// costly, the walk goes on in windows of start positions (PCRE2's offset
+// limit) with the pattern as typed: without the callout PCRE2's JIT skips
+// the starts a failed attempt has ruled out, so a pattern that fails fast
+// over a long run (a*b over a line of "a") stays linear, and control comes
+// back between windows. The program's own patterns are walked in one piece
+// without a budget.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,7 +54,8 @@ struct RegexSyntax {
     bool multiLine = false;       // "^" and "$" also match at line breaks
     bool ignoreCase = false;      // Unicode case folding
     bool unicodeClasses = false;  // \d \w \s \b by Unicode properties instead of ASCII
-    // A pattern the user typed: its walks end after their time budget.
+    // A pattern the user typed: its walks end once they have used up their
+    // budget of engine time.
     bool timeBudget = false;
     bool operator==(const RegexSyntax&) const = default;
 };
@@ -58,13 +64,15 @@ struct RegexSyntax {
 // One per user; matchers borrow it, so it outlives them.
 class RegexResources {
 public:
-    // Steps of the engine one search may take, and the memory (KiB) the
-    // interpreter may use for backtracking in one search.
+    // Steps of the engine the attempt at one start position may take, and
+    // the memory (KiB) the interpreter may use for its backtracking.
     static constexpr std::uint32_t kMatchLimit = 10'000'000;
     static constexpr std::uint32_t kHeapLimitKiB = 128 * 1024;
     static constexpr std::size_t kJitStackBytes = 32u << 20;
-    // The time one walk over a subject may take: a base and a share per
-    // mebibyte of subject, so that large documents get proportionally longer.
+    // The engine time one walk of a user's pattern may take: a base and a
+    // share per mebibyte of subject, so that large documents get
+    // proportionally longer. Only the time inside the engine counts, not
+    // what the walk's user does between matches.
     static constexpr int kBudgetMillis = 3000;
     static constexpr int kBudgetMillisPerMiB = 20;
 
@@ -77,13 +85,7 @@ public:
     void* context8() const { return context8_; }
     void* context16() const { return context16_; }
 
-    // Starts the time budget of a walk over `subjectUnits` code units.
-    void startBudget(std::size_t subjectUnits) const;
-
-    struct Budget;
-
 private:
-    std::unique_ptr<Budget> budget_;
     void* context8_ = nullptr;
     void* context16_ = nullptr;
     void* stack8_ = nullptr;
@@ -118,10 +120,14 @@ public:
     const std::basic_string<Unit>& pattern() const { return pattern_; }
     const RegexSyntax& syntax() const { return syntax_; }
     void* code() const { return code_; }
+    // A user's pattern compiled with a callout at the start of every
+    // attempt; null for the program's own patterns.
+    void* guarded() const { return guarded_; }
 
 private:
     RegexProgram() = default;
     void* code_ = nullptr;
+    void* guarded_ = nullptr;
     bool utf_ = false;
     std::uint32_t captureCount_ = 0;
     std::basic_string<Unit> pattern_;
@@ -159,14 +165,51 @@ public:
     // pair or UTF-8 sequence count as one).
     std::size_t advance(std::size_t pos) const;
 
+    // For a user's pattern: goes on in windows of start positions, the first
+    // `size` starts long, as after costly attempts. The matches are the same.
+    void startInWindows(std::size_t size) {
+        windows_ = true;
+        window_ = size > 0 ? size : 1;
+    }
+
+    // Called by the engine at the start of every attempt of a guarded walk:
+    // 0 to go on, or a negative value that ends the call.
+    int onAttempt(std::size_t start);
+
 private:
-    int match(std::size_t from, std::uint32_t options);
+    // One call of the engine with `program` (code() or guarded());
+    // `lastStart` is the last start position it may try (npos: no limit).
+    int match(void* program, std::size_t from, std::uint32_t options, std::size_t lastStart);
+    // The same within the walk's budget, for a user's pattern guarded or in
+    // windows of start positions.
+    int bounded(std::size_t from, std::uint32_t options);
     int search(std::size_t from, bool notEmptyAtFrom);
+    // The first position at or after pos where a window may begin: not
+    // inside a character, not between the CR and LF of a pair.
+    std::size_t windowStart(std::size_t pos) const;
 
     const RegexProgram<Unit>& program_;
     View subject_;
     const RegexResources& resources_;
     void* data_;
+    // The engine time the walk has used and may use.
+    std::chrono::steady_clock::duration spent_{};
+    std::chrono::steady_clock::duration budget_{};
+    // The guarded call under way: when it began, the last tick of the clock
+    // and the attempts begun since; where it handed over to windows.
+    std::chrono::steady_clock::duration callBegin_{};
+    std::chrono::steady_clock::duration lastTick_{};
+    std::size_t attemptsInTick_ = 0;
+    std::size_t switchAt_ = 0;
+    // Whether the walk goes in windows, the size of the next one and the
+    // cost of the last window (or of the attempt that led to windows). A
+    // guarded walk tries windows again only from guardedUntil_ on, a stretch
+    // that doubles each time windows did not pay.
+    bool windows_ = false;
+    std::size_t window_ = 16;
+    std::chrono::steady_clock::duration lastWindow_{};
+    std::size_t guardedUntil_ = 0;
+    std::size_t guardedStretch_ = 64;
 };
 
 // A replacement text split into literal pieces and group references. "$$" is

@@ -2,6 +2,7 @@
 // bounds of the regular-expression engine and the wording of its failures.
 #include "find/DeelxTool.h"
 #include "find/Pcre2Regex.h"
+#include "find/RegexReplaceAllText.h"
 #include "find/RegexFailureText.h"
 #include "find/ReplaceAllPlain.h"
 #include "find/TextSearch.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <random>
@@ -237,21 +239,139 @@ TEST(RegexBoundsTest, PathologicalPatternsStopWithAnError) {
     EXPECT_EQ(lazy.forward(line, 0).end, static_cast<int64_t>(line.size()));
 }
 
-TEST(RegexBoundsTest, SlowFailuresAtEveryStartEndOnTheTimeBudget) {
-    // Each attempt stays within the engine's own limits, but there is one
-    // attempt per character and each runs to the end of the line: without a
-    // budget for the whole walk this line takes minutes.
-    const std::string line = longAbLine().substr(0, 400'000);
-    TextSearch search("(a|b)*[cd]", {true, false, true});
-    EXPECT_FALSE(search.forward(line, 0).found());
-    EXPECT_EQ(search.searchError().code, -47);
-    EXPECT_EQ(regexFailureText(search.searchError()), u"匹配步骤超过上限，表达式的回溯太多");
-    // A pattern that names an opening verb keeps working.
+// 10 MB of "a" on one line.
+const std::string& longRunOfA() {
+    static const std::string s(10'000'000, 'a');
+    return s;
+}
+
+TEST(RegexBoundsTest, PatternsThatFailFastOverALongRunAnswer) {
+    // After one failed attempt PCRE2 rules out the starts it has already
+    // scanned, or finds no required character in the rest, so these walks
+    // are linear: they answer instead of ending at the walk's budget.
+    struct Row {
+        const char* pattern;
+        const char* tail;  // after the run of "a"
+        int64_t start;     // of the first match, -1 for none
+    };
+    const Row rows[] = {
+        {"a*b", "", -1},         {"a*b", "cb", 10'000'001}, {"(?i)A*B", "", -1}, {R"(\w+x)", "", -1},
+        {"[a-z]+[0-9]", "", -1}, {".*x", "", -1},           {"a.*?x", "", -1},
+    };
+    RegexSyntax syntax;
+    syntax.multiLine = true;
+    syntax.timeBudget = true;
+    const RegexResources resources;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.pattern);
+        const std::string text = longRunOfA() + r.tail;
+        TextSearch search(r.pattern, {true, false, true});
+        EXPECT_EQ(search.forward(text, 0).start, r.start);
+        EXPECT_FALSE(search.searchError().failed()) << search.searchError().code;
+        EXPECT_EQ(search.backward(text, text.size()).start, r.start);
+        EXPECT_FALSE(search.searchError().failed()) << search.searchError().code;
+        // The panel's replace-all walk and the UTF-16 layer's.
+        const auto program = RegexProgram<char>::compile(r.pattern, syntax, true, nullptr);
+        ASSERT_TRUE(program);
+        std::string replaced;
+        EXPECT_TRUE(regexReplace<char>(*program, text, "-", 0, -1, resources, replaced, nullptr));
+        EXPECT_EQ(replaced.size(), text.size()) << "no match or one \"b\" made \"-\"";
+        std::u16string wide(text.begin(), text.end());
+        EXPECT_TRUE(RegexReplaceAllText(wide, utf16FromUtf8(r.pattern), u"-", true, 2));
+    }
+}
+
+TEST(RegexBoundsTest, SlowFailuresAtEveryStartEndOnTheWalksBudget) {
+    // Each attempt stays within the engine's own limits, but nothing rules
+    // out the next start: there is one attempt per character and each runs
+    // to the end of the line. Without a budget for the whole walk these take
+    // hours.
+    struct Row {
+        const char* pattern;
+        std::string text;
+    };
+    // Cheap attempts over 5 MB of distinct words, then costly ones.
+    std::string wordsThenRun;
+    for (int i = 0; wordsThenRun.size() < 5'000'000; ++i) wordsThenRun += "w" + std::to_string(i) + " ";
+    wordsThenRun += longRunOfA().substr(0, 2'000'000);
+    const Row rows[] = {
+        {"(a|b)*[cd]", longAbLine().substr(0, 400'000)},
+        {"(?:a*)*+b", longRunOfA()},
+        {R"((\w+)\s+\1)", longRunOfA()},
+        {R"((\w+)\s+\1)", wordsThenRun},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.pattern);
+        TextSearch search(r.pattern, {true, false, true});
+        EXPECT_FALSE(search.forward(r.text, 0).found());
+        EXPECT_EQ(search.searchError().code, -47);
+        EXPECT_EQ(regexFailureText(search.searchError()), u"匹配步骤超过上限，表达式的回溯太多");
+    }
+    // The UTF-16 layer has the same bound and keeps the text.
+    const std::u16string line(longRunOfA().begin(), longRunOfA().end());
+    std::u16string text = line;
+    EXPECT_FALSE(RegexReplaceAllText(text, u"(?:a*)*+b", u"-", true, 2));
+    EXPECT_TRUE(text == line);
+    // A pattern that names an opening verb works.
     TextSearch verb("(*CRLF)b$", {true, false, true});
     EXPECT_FALSE(verb.compileError().failed());
     EXPECT_EQ(verb.forward("ab\r\nab", 0).start, 1);
     TextSearch afterVerb("(*CRLF)(b", {true, false, true});
     EXPECT_EQ(afterVerb.compileError().offset, 9u) << "offsets count in the user's pattern";
+}
+
+// Where attempts are costly, a user's pattern is walked in windows of start
+// positions. Searching from every position with a first window one code
+// unit long puts a window's end at every kind of place (inside a character,
+// among bytes that do not decode, between CR and LF); the matches are those
+// of one whole walk.
+template <typename Unit>
+void expectWindowsChangeNothing(std::basic_string_view<Unit> subject, bool utf) {
+    const char* const patterns[] = {"^",       "$",  R"(\s)", R"(\n)",          R"(\r)",          ".",
+                                    "",        "x*", R"(\R)", R"(\b)",          R"((?<=\r)\n)", R"(\r\n|\n)",
+                                    "é|z",     "$x", "(?m)^$", R"(\x{1F600})"};
+    const RegexResources resources;
+    for (const char* p : patterns) {
+        SCOPED_TRACE(p);
+        const std::u16string wide = utf16FromUtf8(p);
+        std::basic_string<Unit> pattern;
+        if constexpr (sizeof(Unit) == 1)
+            pattern = p;
+        else
+            pattern = wide;
+        RegexSyntax syntax;
+        syntax.multiLine = true;
+        const auto whole = RegexProgram<Unit>::compile(pattern, syntax, utf, nullptr);
+        syntax.timeBudget = true;
+        const auto windowed = RegexProgram<Unit>::compile(pattern, syntax, utf, nullptr);
+        // A code point beyond U+FFFF has no code-unit form.
+        ASSERT_EQ(whole == nullptr, windowed == nullptr);
+        if (!whole) continue;
+        const auto walk = [&](const RegexProgram<Unit>& program, size_t from) {
+            RegexMatcher<Unit> m(program, subject, resources);
+            if (program.syntax().timeBudget) m.startInWindows(1);
+            std::vector<std::pair<size_t, size_t>> got;
+            for (int rc = m.first(from); rc != 0; rc = m.next()) {
+                if (rc < 0) {
+                    got.emplace_back(rc, rc);
+                    break;
+                }
+                got.emplace_back(m.start(), m.end());
+            }
+            return got;
+        };
+        for (size_t from = 0; from <= subject.size(); ++from) {
+            SCOPED_TRACE(from);
+            ASSERT_EQ(walk(*windowed, from), walk(*whole, from));
+        }
+    }
+}
+
+TEST(RegexBoundsTest, WindowsOfStartPositionsChangeNoMatch) {
+    expectWindowsChangeNothing<char>("a\r\nb\xC3\xA9\r\r\n\n\xF0\x9F\x98\x80x \xFFz\xE4\xB8\r\n\xC3\xA9", true);
+    expectWindowsChangeNothing<char16_t>(u"a\r\nb\u00e9\r\r\n\n\U0001F600x z\r\n\u00e9", true);
+    const std::u16string loneSurrogate = u"a\r\n\xD800z\r\n\U0001F600";
+    expectWindowsChangeNothing<char16_t>(loneSurrogate, false);
 }
 
 // The new text handed over in pieces is the text made at once, whatever
