@@ -361,8 +361,9 @@ TEST_F(FindPanelTest, CommandKeysActOnceWhereverTheFocusIs) {
         QWidget* const expectedFocus = r.focusAfter == Editor ? static_cast<QWidget*>(&editorOf(*w))
                                                               : widgets[r.focusAfter];
         EXPECT_EQ(QApplication::focusWidget(), expectedFocus);
-        if (r.from != Editor)
+        if (r.from != Editor) {
             EXPECT_EQ(panel.findText(), u"typed") << "keys within the panel keep the text being typed";
+        }
         EXPECT_EQ(panel.replacementText(), u"with");
         EXPECT_EQ(editor.getText(), u"abc abc");
         EXPECT_TRUE(modal_.ui().messages.empty());

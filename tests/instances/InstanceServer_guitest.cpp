@@ -198,7 +198,10 @@ TEST_F(InstanceServerTest, SilentAndOversizedConnectionsAreLetGo) {
         const int fd = connectTo(point_.socketPath);
         ASSERT_GE(fd, 0);
         // Half say nothing; the others stop after part of a message.
-        if (i % 2 == 1) ASSERT_EQ(::send(fd, message.data(), message.size() - 1, MSG_NOSIGNAL), static_cast<ssize_t>(message.size() - 1));
+        if (i % 2 == 1) {
+            ASSERT_EQ(::send(fd, message.data(), message.size() - 1, MSG_NOSIGNAL),
+                      static_cast<ssize_t>(message.size() - 1));
+        }
         silent.push_back(fd);
     }
     std::size_t most = 0;
