@@ -396,9 +396,13 @@ TEST_F(FindPanelTest, AReleaseWithoutItsPressRunsNothing) {
 }
 
 // With no document open nothing in the window holds the focus; the window
-// takes the command keys itself.
+// takes the command keys itself. Every start shows a document, so the window
+// is shown here before its start-up sequence, when it has none.
 TEST_F(FindPanelTest, CommandKeysWorkWithNoDocumentOpen) {
-    auto w = start({u16(dir_.path())});
+    const ZhuChuangKouLei::Folders folders{u16(dir_.path()) + u"/", configFile_};
+    auto w = std::make_unique<ZhuChuangKouLei>(std::vector<std::u16string>{}, folders);
+    w->show();
+    flush(*w);
     ASSERT_TRUE(w->documents().empty());
     w->activateWindow();
     w->setFocus();
