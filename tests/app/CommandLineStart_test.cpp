@@ -26,12 +26,6 @@ using test::readAll;
 #define SKIP_WITHOUT_WINDOW()                                                         \
     if (!YUNJIAN_BINARY_HAS_GUI) GTEST_SKIP() << "this build of the program has no window"
 
-std::string quoted(const std::string& text) {
-    std::string result = "'";
-    for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
-
 struct ProgramRun {
     int status = -1;  // the exit status; 128 + the signal for a program killed by one
     std::string out;
@@ -42,11 +36,11 @@ struct ProgramRun {
 // words) added, and its output kept in `dir`.
 ProgramRun runProgram(const test::TempDir& dir, const std::string& environment, const std::vector<std::string>& args) {
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM YUNJIAN_ACP=936 " + environment +
-                          " timeout 60 " + quoted(YUNJIAN_BINARY);
-    for (const std::string& a : args) command += " " + quoted(a);
+                          " timeout 60 " + test::shellQuoted(YUNJIAN_BINARY);
+    for (const std::string& a : args) command += " " + test::shellQuoted(a);
     const fs::path out = dir.file("stdout.txt");
     const fs::path err = dir.file("stderr.txt");
-    command += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
+    command += " >" + test::shellQuoted(out.string()) + " 2>" + test::shellQuoted(err.string());
     const int wait = std::system(command.c_str());
     ProgramRun run;
     if (WIFEXITED(wait)) run.status = WEXITSTATUS(wait);
@@ -112,7 +106,7 @@ TEST(CommandLineStart, AStartWithoutADisplaySaysSoInOneLine) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = {"--config-dir", config};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const ProgramRun run = runProgram(dir, "XDG_RUNTIME_DIR=" + quoted(runtime.string()) + " " + c.environment, args);
+        const ProgramRun run = runProgram(dir, "XDG_RUNTIME_DIR=" + test::shellQuoted(runtime.string()) + " " + c.environment, args);
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_NE(run.err.find("无法打开窗口"), std::string::npos) << run.err;

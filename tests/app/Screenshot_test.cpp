@@ -24,20 +24,14 @@ using test::readAll;
 #define SKIP_WITHOUT_WINDOW()                                                         \
     if (!YUNJIAN_BINARY_HAS_GUI) GTEST_SKIP() << "this build of the program has no window"
 
-std::string quoted(const std::string& text) {
-    std::string result = "'";
-    for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
-
 // The exit code, or -1 when the program did not end by itself in time.
 // `runner` goes in front of the program (to run it as another user).
 int runScreenshot(const std::string& configDir, const std::string& out, const std::vector<std::string>& files,
                   const std::string& runner = {}, const std::string& errFile = "/dev/null") {
-    std::string command = "QT_QPA_PLATFORM=offscreen YUNJIAN_ACP=936 timeout 60 " + runner + quoted(YUNJIAN_BINARY) +
-                          " --config-dir " + quoted(configDir) + " --screenshot " + quoted(out);
-    for (const std::string& f : files) command += " " + quoted(f);
-    command += " >/dev/null 2>" + quoted(errFile);
+    std::string command = "QT_QPA_PLATFORM=offscreen YUNJIAN_ACP=936 timeout 60 " + runner + test::shellQuoted(YUNJIAN_BINARY) +
+                          " --config-dir " + test::shellQuoted(configDir) + " --screenshot " + test::shellQuoted(out);
+    for (const std::string& f : files) command += " " + test::shellQuoted(f);
+    command += " >/dev/null 2>" + test::shellQuoted(errFile);
     const int status = std::system(command.c_str());
     if (!WIFEXITED(status) || WEXITSTATUS(status) == 124) return -1;
     return WEXITSTATUS(status);
@@ -190,11 +184,11 @@ TEST(Screenshot, FileArgumentsAreTakenFromTheStartFolderByTheirBytes) {
     dir.write("caf\xE9.txt", "latin");
     const fs::path config = dir.path() / "config";
     const std::string err = (dir.path() / "err.txt").string();
-    const std::string command = "cd " + quoted(work.string()) +
-                                " && QT_QPA_PLATFORM=offscreen YUNJIAN_ACP=936 timeout 60 " + quoted(YUNJIAN_BINARY) +
-                                " --config-dir " + quoted(config.string()) + " --screenshot " +
-                                quoted((dir.path() / "shot.png").string()) +
-                                " .. missing.txt ../a.txt '../caf\xE9.txt' >/dev/null 2>" + quoted(err);
+    const std::string command = "cd " + test::shellQuoted(work.string()) +
+                                " && QT_QPA_PLATFORM=offscreen YUNJIAN_ACP=936 timeout 60 " + test::shellQuoted(YUNJIAN_BINARY) +
+                                " --config-dir " + test::shellQuoted(config.string()) + " --screenshot " +
+                                test::shellQuoted((dir.path() / "shot.png").string()) +
+                                " .. missing.txt ../a.txt '../caf\xE9.txt' >/dev/null 2>" + test::shellQuoted(err);
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << readAll(err);

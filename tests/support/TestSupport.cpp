@@ -92,6 +92,12 @@ ScopedEnv::~ScopedEnv() {
     }
 }
 
+std::string shellQuoted(const std::string& text) {
+    std::string result = "'";
+    for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
 std::string hexOf(std::string_view bytes) {
     static const char digits[] = "0123456789ABCDEF";
     std::string hex;

@@ -63,4 +63,24 @@ std::string hexOf(std::string_view bytes);
 // rawUnits("FF 80") is U+DCFF U+DC80.
 std::u16string rawUnits(std::string_view hex);
 
+// The text as one argument of a POSIX shell command line: in single
+// quotes, each quote inside written as '\''.
+std::string shellQuoted(const std::string& text);
+
+// The program under test runs with AddressSanitizer's run-time, which maps
+// terabytes of shadow memory at start: a limit on its address space (prlimit
+// --as) makes it fail before main, so tests of behaviour under such a limit
+// skip in that build.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 }  // namespace yunjian::test

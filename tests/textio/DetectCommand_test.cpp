@@ -23,21 +23,15 @@ struct RunResult {
     std::string err;
 };
 
-std::string quoted(const std::string& text) {
-    std::string result = "'";
-    for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
-
 // `runner` goes in front of the program (to limit its memory).
 RunResult runDetect(int codePage, const std::vector<std::string>& files, const test::TempDir& dir,
                     const std::string& runner = {}) {
     // A run that hangs ends as a failure (status 124), not as a stuck test.
     std::string command = "YUNJIAN_ACP=" + std::to_string(codePage) + " timeout 60 " + runner +
-                          quoted(YUNJIAN_BINARY) + " --detect";
-    for (const std::string& file : files) command += " " + quoted(file);
+                          test::shellQuoted(YUNJIAN_BINARY) + " --detect";
+    for (const std::string& file : files) command += " " + test::shellQuoted(file);
     const std::string errFile = dir.file("stderr.txt").string();
-    command += " 2>" + quoted(errFile);
+    command += " 2>" + test::shellQuoted(errFile);
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return result;
@@ -151,6 +145,7 @@ TEST(DetectCommand, NamesThatAreNotUtf8) {
 // the address space the program may use is detected all the same, as the
 // window would read it (ASCII with a CR LF, then zeros: the system charset).
 TEST(DetectCommand, MemoryDoesNotGrowWithTheFile) {
+    if (test::kAddressSanitizer) GTEST_SKIP() << "an address-space limit stops the sanitizer's run-time";
     if (std::system("prlimit --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is not installed";
     test::TempDir dir;
     const std::string path = dir.write("large.txt", "ab\r\n").string();
