@@ -32,6 +32,19 @@ Clock::duration coarseClock() {
     return Clock::now().time_since_epoch();
 }
 
+// The time the calling thread has run, for weighing one window against the
+// one before: a window during which the thread waited for the processor
+// must not look as if its cost grew with its starts.
+Clock::duration threadTime() {
+#ifdef CLOCK_THREAD_CPUTIME_ID
+    timespec now;
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0)
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(now.tv_sec) +
+                                                           std::chrono::nanoseconds(now.tv_nsec));
+#endif
+    return Clock::now().time_since_epoch();
+}
+
 }  // namespace
 
 template <typename Unit, typename Block>
@@ -433,9 +446,9 @@ int RegexMatcher<Unit>::bounded(std::size_t from, std::uint32_t options) {
         size_t next = npos;
         if (window_ < subject_.size() - from) next = windowStart(from + window_);
         const bool last = next >= subject_.size();
-        const Clock::time_point begin = Clock::now();
+        const Clock::duration begin = threadTime();
         const int rc = match(program_.code(), from, options, last ? npos : next - 1);
-        const Clock::duration took = Clock::now() - begin;
+        const Clock::duration took = threadTime() - begin;
         spent_ += took;
         if (rc != PCRE2_ERROR_NOMATCH || last) return rc;
         if (took < kCostlyAttempt) {

@@ -426,10 +426,11 @@ TEST(ConfigStore, FilesThatHoldNothingAreNotDamaged) {
 TEST(ConfigStore, DamagedCopyNeverReplacesAFile) {
     TempDir dir;
     const auto file = dir.write("软件配置.ini", "garbage");
-    // Every name the copy could take in the next seconds is taken, up to
-    // the third attempt.
+    // Every name the copy could take around now is taken, up to the third
+    // attempt: a second either side, as the clock's fraction may round
+    // either way, and a few seconds on for a slow run.
     std::vector<std::filesystem::path> taken;
-    for (int second = 0; second < 3; ++second) {
+    for (int second = -1; second < 6; ++second) {
         const DateTimeFields at = fieldsFromOleDate(currentOleDate() + second / 86400.0);
         for (int attempt = 1; attempt <= 3; ++attempt) {
             const std::u16string name = QiYunNeiCunPeiZhiJiLei::DamagedCopyPath(
