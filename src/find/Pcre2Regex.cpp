@@ -17,6 +17,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A clock of the system as a duration; the steady clock where it has none.
+Clock::duration systemClock(clockid_t id) {
+    timespec now;
+    if (clock_gettime(id, &now) == 0)
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(now.tv_sec) +
+                                                           std::chrono::nanoseconds(now.tv_nsec));
+    return Clock::now().time_since_epoch();
+}
+
 // The clock of a guarded walk, read at every attempt: the coarse monotonic
 // clock costs a few nanoseconds where the fine one costs tens. It ticks every
 // few milliseconds, which suits budgets of seconds: a call shorter than a
@@ -24,12 +33,10 @@ using Clock = std::chrono::steady_clock;
 // right on average.
 Clock::duration coarseClock() {
 #ifdef CLOCK_MONOTONIC_COARSE
-    timespec now;
-    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0)
-        return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(now.tv_sec) +
-                                                           std::chrono::nanoseconds(now.tv_nsec));
-#endif
+    return systemClock(CLOCK_MONOTONIC_COARSE);
+#else
     return Clock::now().time_since_epoch();
+#endif
 }
 
 // The time the calling thread has run, for weighing one window against the
@@ -37,12 +44,10 @@ Clock::duration coarseClock() {
 // must not look as if its cost grew with its starts.
 Clock::duration threadTime() {
 #ifdef CLOCK_THREAD_CPUTIME_ID
-    timespec now;
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0)
-        return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(now.tv_sec) +
-                                                           std::chrono::nanoseconds(now.tv_nsec));
-#endif
+    return systemClock(CLOCK_THREAD_CPUTIME_ID);
+#else
     return Clock::now().time_since_epoch();
+#endif
 }
 
 }  // namespace
