@@ -10,6 +10,9 @@ namespace yunjian {
 namespace {
 
 std::atomic<int> decidedCodePage{0};
+std::atomic<int> decidedSource{0};  // CodePageSource + 1, 0 while undecided
+std::atomic<int> userCodePage{0};
+std::atomic<int> decidedUtf8{-1};
 
 int codePageFromEnvironment() {
     const char* value = std::getenv("YUNJIAN_ACP");
@@ -77,17 +80,68 @@ int codePageForLocale(const char* localeName) {
     return 1252;
 }
 
+bool isUtf8LocaleName(const char* localeName) {
+    std::string_view name = localeName == nullptr ? std::string_view() : std::string_view(localeName);
+    if (name.empty() || name == "C" || name == "POSIX") return true;
+    if (const size_t at = name.find('@'); at != std::string_view::npos) name = name.substr(0, at);
+    const size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return false;
+    std::string codeset;
+    for (char c : name.substr(dot + 1)) {
+        if (c != '-' && c != '_') codeset += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return codeset == "utf8";
+}
+
 int activeCodePage() {
     int codePage = decidedCodePage.load(std::memory_order_acquire);
     if (codePage != 0) return codePage;
+    CodePageSource source = CodePageSource::Environment;
     codePage = codePageFromEnvironment();
-    if (codePage == 0) codePage = codePageForLocale(currentLocaleName());
+    if (codePage == 0 && (codePage = userCodePage.load(std::memory_order_acquire)) != 0) source = CodePageSource::Setting;
+    if (codePage == 0) {
+        codePage = codePageForLocale(currentLocaleName());
+        source = CodePageSource::Locale;
+    }
+    decidedSource.store(static_cast<int>(source) + 1, std::memory_order_release);
     decidedCodePage.store(codePage, std::memory_order_release);
     return codePage;
 }
 
+CodePageSource activeCodePageSource() {
+    activeCodePage();
+    const int source = decidedSource.load(std::memory_order_acquire);
+    return source == 0 ? CodePageSource::Test : static_cast<CodePageSource>(source - 1);
+}
+
 void setActiveCodePage(int codePage) {
+    decidedSource.store(codePage > 0 ? static_cast<int>(CodePageSource::Test) + 1 : 0, std::memory_order_release);
     decidedCodePage.store(codePage > 0 ? codePage : 0, std::memory_order_release);
+}
+
+void setCodePageSetting(int codePage) {
+    userCodePage.store(codePage > 0 && codePage <= 65535 ? codePage : 0, std::memory_order_release);
+    if (codePageFromEnvironment() == 0) setActiveCodePage(0);
+}
+
+int codePageSetting() {
+    return userCodePage.load(std::memory_order_acquire);
+}
+
+bool behavesAsWindows() {
+    return codePageFromEnvironment() != 0;
+}
+
+bool newTextIsUtf8() {
+    const int decided = decidedUtf8.load(std::memory_order_acquire);
+    if (decided >= 0) return decided == 1;
+    const bool utf8 = !behavesAsWindows() && isUtf8LocaleName(currentLocaleName());
+    decidedUtf8.store(utf8 ? 1 : 0, std::memory_order_release);
+    return utf8;
+}
+
+void setNewTextIsUtf8(int value) {
+    decidedUtf8.store(value < 0 ? -1 : (value != 0 ? 1 : 0), std::memory_order_release);
 }
 
 }  // namespace yunjian

@@ -8,6 +8,7 @@
 // same encoding writes them back unchanged.
 #pragma once
 
+#include "textio/EncodingGuess.h"
 #include "textio/LineBreakStyle.h"
 #include "textio/TextFileReading.h"
 #include "util/Utf.h"
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace yunjian {
 
@@ -37,6 +39,14 @@ struct EditorText {
     std::uint64_t lineCount = 1;
     std::uint64_t longestLineBytes = 0;
     std::uint64_t editorBytes = 0;  // the size of the edit box's text
+    // Bytes that did not decode in the encoding the text was read in (kept
+    // as raw-byte units, or shown as such in UTF-8), and the line (from 1)
+    // of the first of them; both 0 when every byte decoded.
+    std::uint64_t undecodableBytes = 0;
+    std::uint64_t firstUndecodableLine = 0;
+    // For bytes without a mark that are not UTF-8: the ranked charsets they
+    // may be in, best first; empty otherwise.
+    std::vector<CharsetGuess> guesses;
 };
 
 // Where the edit box's text goes while it is made, piece by piece, so that

@@ -60,5 +60,43 @@ TEST(ActiveCodePage, EnvironmentFirstThenLocaleAndOverridable) {
     setActiveCodePage(before);
 }
 
+TEST(ActiveCodePage, UserSettingComesBetweenEnvironmentAndLocale) {
+    const int before = activeCodePage();
+    ScopedEnv all("LC_ALL", "zh_CN.UTF-8");
+    {
+        ScopedEnv acp("YUNJIAN_ACP", nullptr);
+        setCodePageSetting(0);
+        EXPECT_EQ(activeCodePage(), 936);
+        EXPECT_EQ(activeCodePageSource(), CodePageSource::Locale);
+        setCodePageSetting(950);  // takes effect at once
+        EXPECT_EQ(activeCodePage(), 950);
+        EXPECT_EQ(activeCodePageSource(), CodePageSource::Setting);
+        EXPECT_FALSE(behavesAsWindows());
+    }
+    {
+        ScopedEnv acp("YUNJIAN_ACP", "1251");
+        setActiveCodePage(0);
+        EXPECT_EQ(activeCodePage(), 1251);
+        EXPECT_EQ(activeCodePageSource(), CodePageSource::Environment);
+        EXPECT_TRUE(behavesAsWindows());
+        setCodePageSetting(0);
+    }
+    setActiveCodePage(before);
+}
+
+TEST(ActiveCodePage, Utf8LocaleNames) {
+    struct Case {
+        const char* locale;
+        bool utf8;
+    };
+    const Case cases[] = {{"zh_CN.UTF-8", true}, {"C.UTF-8", true},    {"en_US.utf8", true},  {"sr_RS.UTF-8@latin", true},
+                          {"C", true},           {"POSIX", true},      {"", true},            {nullptr, true},
+                          {"zh_CN", false},      {"zh_CN.GBK", false}, {"ru_RU.KOI8-R", false}, {"ja_JP.eucJP", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale == nullptr ? "(null)" : c.locale);
+        EXPECT_EQ(isUtf8LocaleName(c.locale), c.utf8);
+    }
+}
+
 }  // namespace
 }  // namespace yunjian
