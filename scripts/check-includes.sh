@@ -9,56 +9,45 @@
 # search and the regular-expression layer; text files and encodings;
 # settings; widgets, their icons and the menu definitions; the edit box;
 # documents; instances and drops; the folder chooser; the application.
+#
+# One awk reads every file: the check runs in a fraction of a second.
 set -euo pipefail
 src="${1:-$(dirname "$0")/../src}"
+src="${src%/}"
 
-floor() {
-    case "$1" in
-        util) echo 0 ;;
-        platform) echo 1 ;;
-        find) echo 2 ;;
-        textio) echo 3 ;;
-        settings) echo 4 ;;
-        widgets) echo 5 ;;
-        editor) echo 6 ;;
-        documents) echo 7 ;;
-        instances) echo 8 ;;
-        folderchooser) echo 9 ;;
-        app) echo 10 ;;
-        *) echo -1 ;;
-    esac
+find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z | xargs -0 -r awk -v src="$src/" '
+BEGIN {
+    n = split("util platform find textio settings widgets editor documents instances folderchooser app", names, " ")
+    for (i = 1; i <= n; ++i) floor[names[i]] = i - 1
+    status = 0
 }
-
-status=0
-while IFS= read -r -d '' file; do
-    rel="${file#"$src"/}"
-    from="${rel%%/*}"
-    from_floor=$(floor "$from")
-    if [ "$from_floor" -lt 0 ]; then
-        echo "$rel: folder \"$from\" has no floor in scripts/check-includes.sh"
-        status=1
-        continue
-    fi
-    core=1
+FNR == 1 {
+    rel = substr(FILENAME, length(src) + 1)
+    from = rel; sub(/\/.*/, "", from)
+    skip = !(from in floor)
+    if (skip) {
+        printf "%s: folder \"%s\" has no floor in scripts/check-includes.sh\n", rel, from
+        status = 1
+    }
     # main.cpp stands above everything: it starts the Qt front end.
-    case "$rel" in */gui/* | app/main.cpp) core=0 ;; esac
-    line_no=0
-    while IFS= read -r line; do
-        line_no=$((line_no + 1))
-        [[ "$line" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]] || continue
-        target="${BASH_REMATCH[1]}"
-        to="${target%%/*}"
-        [ "$to" = "$target" ] && continue
-        to_floor=$(floor "$to")
-        [ "$to_floor" -lt 0 ] && continue
-        if [ "$to_floor" -gt "$from_floor" ]; then
-            echo "$rel:$line_no: $from includes $target, a folder on a higher floor"
-            status=1
-        fi
-        if [ "$core" -eq 1 ] && [[ "$target" == */gui/* ]]; then
-            echo "$rel:$line_no: a core file includes the Qt front end ($target)"
-            status=1
-        fi
-    done < "$file"
-done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
-exit $status
+    core = !(rel ~ /\/gui\// || rel == "app/main.cpp")
+}
+skip { next }
+/^[ \t]*#[ \t]*include[ \t]*"[^"]+"/ {
+    target = $0
+    sub(/^[ \t]*#[ \t]*include[ \t]*"/, "", target)
+    sub(/".*/, "", target)
+    if (index(target, "/") == 0) next
+    to = target; sub(/\/.*/, "", to)
+    if (!(to in floor)) next
+    if (floor[to] > floor[from]) {
+        printf "%s:%d: %s includes %s, a folder on a higher floor\n", rel, FNR, from, target
+        status = 1
+    }
+    if (core && target ~ /\/gui\//) {
+        printf "%s:%d: a core file includes the Qt front end (%s)\n", rel, FNR, target
+        status = 1
+    }
+}
+END { exit status }
+' || exit 1
