@@ -154,10 +154,10 @@ ConfigOpenReport QiYunNeiCunPeiZhiJiLei::parse(std::string_view bytes) {
         report.damagedLine = line;
     };
 
-    // The specified form starts with FF FE, or with as much of it as the
-    // file holds. A file with no mark at all is read as UTF-16LE too, and
-    // UTF-16BE and UTF-8 files that say so by their mark are read in their
-    // form.
+    // The settings file is UTF-16LE and starts with its mark FF FE, or with
+    // as much of the mark as the file holds. A file with no mark at all is
+    // read as UTF-16LE too, and UTF-16BE and UTF-8 files that say so by
+    // their mark are read in their form.
     static constexpr std::string_view kLeMark = "\xFF\xFE";
     static constexpr std::string_view kBeMark = "\xFE\xFF";
     static constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
