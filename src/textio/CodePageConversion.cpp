@@ -1015,6 +1015,7 @@ void CodePageStreamDecoder::decodeByConverter(std::string_view lines) {
     char* out = reserve(3 * text.size() + 8);
     outputSize_ += utf8FromUtf16(text, out, Utf8Form::Editor);
     units_ += text.size();
+    rawBytes_ += raw;
 }
 
 void CodePageStreamDecoder::decodeLines(std::string_view lines) {
