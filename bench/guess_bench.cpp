@@ -1,6 +1,6 @@
-// Accuracy of the ranked charset guess on real text, beside Mozilla's
-// detector (what the `uchardet` command answers: the same library fed the
-// whole file) and ICU's. A guess counts as right when its charset decodes
+// Accuracy of the ranked charset guess on real text, beside what the
+// `uchardet` command (Mozilla's detector, Debian package uchardet) and ICU's
+// detector answer for the same files. A guess counts as right when its charset decodes
 // the file to the same text as the charset the file was written in.
 //
 // The corpus is built by bench/guess_corpus.py from the translations of
@@ -55,14 +55,39 @@ std::u16string decodeAs(const std::string& name, const std::string& bytes, bool&
     return text;
 }
 
-std::string uchardetAnswer(const std::string& bytes) {
+// What the library answers for the whole file, as the command would.
+std::string uchardetLibraryAnswer(const std::string& bytes) {
     uchardet_t detector = uchardet_new();
-    // As the command feeds it: the whole file, then the end.
     uchardet_handle_data(detector, bytes.data(), bytes.size());
     uchardet_data_end(detector);
     std::string name = uchardet_get_charset(detector);
     uchardet_delete(detector);
     return name;
+}
+
+// The `uchardet` command's answers ("PATH: CHARSET" per file), asked for
+// many files at a time; empty when the command cannot be run.
+std::map<std::string, std::string> uchardetCommandAnswers(const std::vector<std::string>& paths) {
+    std::map<std::string, std::string> answers;
+    for (std::size_t from = 0; from < paths.size(); from += 200) {
+        std::string command = "uchardet";
+        for (std::size_t i = from; i < std::min(paths.size(), from + 200); ++i) command += " '" + paths[i] + "'";
+        command += " 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) return {};
+        std::string out;
+        char chunk[4096];
+        std::size_t got;
+        while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
+        if (pclose(pipe) != 0) return {};
+        std::istringstream lines(out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            const std::size_t colon = line.rfind(": ");
+            if (colon != std::string::npos) answers[line.substr(0, colon)] = line.substr(colon + 2);
+        }
+    }
+    return answers;
 }
 
 std::string icuAnswer(const std::string& bytes) {
@@ -130,6 +155,10 @@ int main(int argc, char** argv) {
         }
     }
     std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.path < b.path; });
+    std::vector<std::string> paths;
+    for (const File& file : files) paths.push_back(file.path.string());
+    const std::map<std::string, std::string> byCommand = uchardetCommandAnswers(paths);
+    if (byCommand.empty()) std::printf("(no uchardet command: its library answers instead)\n");
 
     bool passed = true;
     for (const int legacy : legacies) {
@@ -150,7 +179,9 @@ int main(int argc, char** argv) {
             bool decoded = false;
             const std::string ourName = utf8FromUtf16(guess.charset);
             one.ours = decodeAs(ourName, bytes, decoded) == truth && decoded;
-            const std::string byUchardet = uchardetAnswer(bytes);
+            const auto commandAnswer = byCommand.find(file.path.string());
+            const std::string byUchardet =
+                commandAnswer != byCommand.end() ? commandAnswer->second : uchardetLibraryAnswer(bytes);
             one.uchardet = decodeAs(byUchardet, bytes, decoded) == truth && decoded;
             const std::string byIcu = icuAnswer(bytes);
             one.icu = decodeAs(byIcu, bytes, decoded) == truth && decoded;
@@ -178,6 +209,30 @@ int main(int argc, char** argv) {
                     percent(cjkLarge.icu, cjkLarge.files));
         std::printf("slowest guess: %.1f ms\n\n", slowest * 1000);
         if (percent(cjkLarge.ours, cjkLarge.files) < 98.0 || all.ours < all.uchardet) passed = false;
+    }
+    // The guess reads a bounded sample: a file of 1 MB takes as long as its
+    // first 64 KB alone (the speed of a 2 GB file is the same again).
+    const auto largest = std::max_element(files.begin(), files.end(), [](const File& a, const File& b) { return a.size < b.size; });
+    if (largest != files.end()) {
+        const std::string bytes = readAll(largest->path);
+        const fs::path head = fs::temp_directory_path() / "guess_bench-head.txt";
+        std::ofstream(head, std::ios::binary) << bytes.substr(0, kGuessSampleBytes);
+        auto timeGuess = [](const fs::path& path) {
+            CharsetGuess guess;
+            std::string error;
+            double best = 1e9;
+            for (int i = 0; i < 20; ++i) {
+                const auto started = std::chrono::steady_clock::now();
+                guessFileCharset(path.string(), 936, guess, error);
+                best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            }
+            return best * 1000;
+        };
+        const double whole = timeGuess(largest->path);
+        const double start = timeGuess(head);
+        fs::remove(head);
+        std::printf("guess of a %zu-byte file: %.2f ms, of its first %zu bytes: %.2f ms (ratio %.2f)\n", largest->size,
+                    whole, kGuessSampleBytes, start, whole / start);
     }
     return passed ? 0 : 1;
 }

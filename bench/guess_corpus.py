@@ -9,7 +9,9 @@ language. Strings a charset cannot hold are left out of its files.
 
 Layout: <out>/<charset>/<size>-<n>.txt, and <out>/stamp once complete.
 The files are made afresh only when the stamp is missing or older than
-this script. Usage: guess_corpus.py OUTDIR
+this script. Usage: guess_corpus.py OUTDIR [SEED]
+(another seed gives other files of the same kinds, to check a change on
+files it was not tuned on).
 """
 import codecs
 import glob
@@ -129,7 +131,7 @@ def main():
     stamp = os.path.join(out_dir, "stamp")
     if os.path.exists(stamp) and os.path.getmtime(stamp) >= os.path.getmtime(__file__):
         return
-    rng = random.Random(19)
+    rng = random.Random(int(sys.argv[2]) if len(sys.argv) > 2 else 19)
     cache = {}
     total = 0
     for charset, (codec, langs) in CHARSETS.items():
