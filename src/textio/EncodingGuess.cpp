@@ -28,6 +28,8 @@ constexpr double kIcuVoteScale = 0.25;  // times ICU's confidence (0..100)
 constexpr double kLegacyPrior = 12;
 // A guess at least this sure is applied without asking.
 constexpr int kConfidentFrom = 60;
+// A candidate after the best one is listed from this confidence on.
+constexpr int kListedFrom = 5;
 // The bytes each candidate decodes to be weighed.
 constexpr std::size_t kMeasureBytes = std::size_t(16) << 10;
 
@@ -369,7 +371,10 @@ std::vector<CharsetGuess> rankCharsets(std::string_view rawSample, int legacyCod
     for (const Candidate& candidate : candidates) {
         if (guesses.size() >= limit) break;
         if (!candidate.decoded) continue;
-        guesses.push_back({candidate.name, confidenceOf(candidate, evidence)});
+        const int confidence = confidenceOf(candidate, evidence);
+        // After the best one, only candidates with something for them.
+        if (!guesses.empty() && confidence < kListedFrom) break;
+        guesses.push_back({candidate.name, confidence});
     }
     return guesses;
 }
