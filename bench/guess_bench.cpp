@@ -165,6 +165,7 @@ int main(int argc, char** argv) {
     bool passed = true;
     for (const int legacy : legacies) {
         std::map<std::string, Tally> perCharset;
+        std::map<std::size_t, Tally> perSize;  // by the size the file was made for
         Tally cjkLarge;
         double slowest = 0;
         for (const File& file : files) {
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
                             byIcu.c_str());
             }
             perCharset[file.charset].add(one);
+            perSize[std::stoul(file.path.filename().string().substr(0, 7))].add(one);
             if (isCjk(file.charset) && file.size >= 1024) cjkLarge.add(one);
         }
         Tally all;
@@ -210,6 +212,11 @@ int main(int argc, char** argv) {
         std::printf("%-14s %6d %6.1f%% %8.1f%% %6.1f%%\n", "CJK >= 1 KB", cjkLarge.files,
                     percent(cjkLarge.ours, cjkLarge.files), percent(cjkLarge.uchardet, cjkLarge.files),
                     percent(cjkLarge.icu, cjkLarge.files));
+        for (const auto& [size, tally] : perSize) {
+            std::printf("%-14s %6d %6.1f%% %8.1f%% %6.1f%% %6d\n", ("<= " + std::to_string(size) + " B").c_str(),
+                        tally.files, percent(tally.ours, tally.files), percent(tally.uchardet, tally.files),
+                        percent(tally.icu, tally.files), tally.sureButWrong);
+        }
         std::printf("slowest guess: %.1f ms\n\n", slowest * 1000);
         if (percent(cjkLarge.ours, cjkLarge.files) < 98.0 || all.ours < all.uchardet) passed = false;
     }

@@ -250,6 +250,17 @@ const std::vector<std::u16string>* familyOf(const std::u16string& name) {
     return nullptr;
 }
 
+// The Windows page that holds every character of an ISO page at the same
+// bytes and more in 0x80..0x9F; empty for other charsets.
+std::u16string widerRelative(const std::u16string& name) {
+    if (name == u"ISO-8859-1") return u"windows-1252";
+    if (name == u"ISO-8859-9") return u"windows-1254";
+    if (name == u"ISO-8859-13") return u"windows-1257";
+    if (name == u"ISO-8859-8") return u"windows-1255";
+    if (name == u"ISO-8859-11") return u"windows-874";
+    return {};
+}
+
 std::size_t flaws(const Candidate& candidate) {
     return candidate.rawBytes + candidate.odd + candidate.glued;
 }
@@ -359,6 +370,16 @@ std::vector<CharsetGuess> rankCharsets(std::string_view rawSample, int legacyCod
                 if (other.decoded && std::find(family->begin(), family->end(), other.name) != family->end() &&
                     flaws(other) < flaws(candidates[best]))
                     best = i;
+            }
+            // Bytes that do not tell the two apart are read by the Windows
+            // page that extends an ISO page: what the rest of the file holds
+            // in the extension's bytes then still reads.
+            if (best == 0) {
+                const std::u16string wider = widerRelative(candidates.front().name);
+                for (std::size_t i = 1; i < candidates.size() && !wider.empty(); ++i) {
+                    if (candidates[i].name == wider && candidates[i].decoded && flaws(candidates[i]) == flaws(candidates[0]))
+                        best = i;
+                }
             }
             if (best != 0) {
                 candidates[best].score = candidates.front().score;
