@@ -159,6 +159,37 @@ TEST_F(CharsetsTest, NewPagesBreakLinesAsTheSystemDoes) {
     }
 }
 
+TEST_F(CharsetsTest, AsciiFileTakesTypedChineseInTheSystemsCharset) {
+    struct Case {
+        const char* name;
+        const char* acp;  // YUNJIAN_ACP, null for unset
+        int utf8;         // setNewTextIsUtf8
+        const char16_t* encoding;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"UTF-8 locale", nullptr, 1, u"UTF-8", "ascii\n\xE4\xB8\xAD\xE6\x96\x87"},
+        {"behaving as Windows with code page 936", "936", -1, u"gbk", "ascii\n\xD6\xD0\xCE\xC4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv acp("YUNJIAN_ACP", c.acp);
+        ScopedEnv locale("LC_ALL", "zh_CN.UTF-8");
+        ScopedDecisions::reset();
+        if (c.utf8 >= 0) setNewTextIsUtf8(c.utf8);
+        const fs::path file = dir_.write("ascii.txt", "ascii\n");
+        auto w = start({u16(file)});
+        JiShiBenWenDang& doc = *w->currentDocument();
+        EXPECT_EQ(doc.encodingName(), c.encoding);
+        EXPECT_EQ(w->statusBar().columnText(kEncodingColumn), qStringFromU16(c.encoding));
+        doc.editor()->selectRange(doc.editor()->getTextLength(), doc.editor()->getTextLength());
+        test::typeText(doc.editor(), QStringLiteral("中文"));
+        w->dispatchCommand(cmd::Save);
+        EXPECT_TRUE(test::bytesEqual(test::readAll(file), c.saved));
+        EXPECT_TRUE(modal_.ui().messages.empty());
+    }
+}
+
 TEST_F(CharsetsTest, RereadInAnotherCharsetKeepsTheBytes) {
     struct Case {
         const char16_t* script;
