@@ -190,6 +190,69 @@ TEST_F(CharsetsTest, AsciiFileTakesTypedChineseInTheSystemsCharset) {
     }
 }
 
+TEST_F(CharsetsTest, Big5FileInAChineseLocale) {
+    const std::u16string text = u"中文不是簡體字，以下是一些文字。這個檔案用繁體中文寫成，請用正確的編碼讀取。";
+    const std::string big5 =
+        "\xA4\xA4\xA4\xE5\xA4\xA3\xAC\x4F\xC2\xB2\xC5\xE9\xA6\x72\xA1\x41\xA5\x48\xA4\x55\xAC\x4F\xA4\x40\xA8\xC7"
+        "\xA4\xE5\xA6\x72\xA1\x43\xB3\x6F\xAD\xD3\xC0\xC9\xAE\xD7\xA5\xCE\xC1\x63\xC5\xE9\xA4\xA4\xA4\xE5\xBC\x67"
+        "\xA6\xA8\xA1\x41\xBD\xD0\xA5\xCE\xA5\xBF\xBD\x54\xAA\xBA\xBD\x73\xBD\x58\xC5\xAA\xA8\xFA\xA1\x43";
+    struct Case {
+        const char* name;
+        const char* acp;       // YUNJIAN_ACP, null for unset
+        bool guessApplied;     // read as Big5 at once, else in the legacy code page
+    };
+    const Case cases[] = {
+        {"zh_CN.UTF-8, the guess applied", nullptr, true},
+        {"behaving as Windows with code page 936, the guess offered", "936", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv acp("YUNJIAN_ACP", c.acp);
+        ScopedEnv locale("LC_ALL", "zh_CN.UTF-8");
+        ScopedDecisions::reset();
+        const fs::path file = dir_.write("big5.txt", big5);
+        auto w = start({u16(file)});
+        JiShiBenWenDang& doc = *w->currentDocument();
+        ASSERT_FALSE(doc.guesses().empty());
+        EXPECT_EQ(doc.guesses().front().charset, u"Big5");
+        EXPECT_EQ(doc.encodingName(), c.guessApplied ? u"Big5" : u"gbk");
+        EXPECT_EQ(doc.editor()->getText() == text, c.guessApplied);
+        EXPECT_TRUE(w->statusBar().columnText(kEncodingColumn).startsWith(c.guessApplied ? "Big5" : "gbk"));
+        EXPECT_EQ(w->menu().isTicked(cmd::EncodingAnsi), !c.guessApplied);
+
+        // The re-read pop-up starts with the guess; choosing it reads the text.
+        openAndCloseDocumentMenu(*w);
+        const MenuItem& first = w->menu().tree()->find(cmd::RereadOtherMenu)->children.at(0);
+        EXPECT_EQ(first.caption, guessCaption(doc.guesses().front()));
+        w->dispatchCommand(first.id);
+        flush(*w);
+        EXPECT_EQ(doc.editor()->getText(), text);
+        EXPECT_EQ(doc.encodingName(), u"Big5");
+        EXPECT_EQ(w->statusBar().columnText(kEncodingColumn), QStringLiteral("Big5"));
+        EXPECT_FALSE(w->statusBar().columnMarked(kEncodingColumn));
+        EXPECT_EQ(w->statusBar().columnTip(kEncodingColumn), QString());
+        ASSERT_FALSE(doc.guesses().empty()) << "a re-read in a named charset keeps the guesses";
+        EXPECT_EQ(doc.guesses().front().charset, u"Big5");
+    }
+}
+
+TEST_F(CharsetsTest, BytesThatDoNotDecodeAreShownAndExplained) {
+    // GBK with a lead byte 0x81 that no trail byte follows, on line 2.
+    const fs::path file = dir_.write("bad.txt", "abc\r\n\xD6\xD0\x81 \xCE\xC4\r\n");
+    auto w = start({u16(file)});
+    JiShiBenWenDang& doc = *w->currentDocument();
+    ASSERT_EQ(doc.encodingName(), u"gbk");
+    EXPECT_EQ(doc.undecodableBytes(), 1u);
+    EXPECT_EQ(w->statusBar().columnText(kEncodingColumn), QStringLiteral("gbk !"));
+    EXPECT_TRUE(w->statusBar().columnMarked(kEncodingColumn));
+    EXPECT_TRUE(w->statusBar().columnTip(kEncodingColumn).startsWith(QStringLiteral("有 1 个字节无法按 gbk 识别，第一个在第 2 行")))
+        << w->statusBar().columnTip(kEncodingColumn).toStdString();
+    // Saved unchanged, the byte goes back as it was.
+    test::typeText(doc.editor(), QStringLiteral("x"));
+    w->dispatchCommand(cmd::Save);
+    EXPECT_TRUE(test::bytesEqual(test::readAll(file), "xabc\r\n\xD6\xD0\x81 \xCE\xC4\r\n"));
+}
+
 TEST_F(CharsetsTest, RereadInAnotherCharsetKeepsTheBytes) {
     struct Case {
         const char16_t* script;
