@@ -169,8 +169,9 @@ std::u16string undecodableBytesTip(std::uint64_t bytes, std::uint64_t firstLine,
     if (bytes == 0) return {};
     std::u16string tip = u"有 " + number(bytes) + u" 个字节无法按 " + std::u16string(readIn) + u" 识别";
     if (firstLine > 0) tip += u"，第一个在第 " + number(firstLine) + u" 行";
-    // The best guess, when it is another charset than the one read in.
-    if (!guesses.empty()) {
+    // The best guess, when it is another charset than the one read in and
+    // the guess has any confidence at all.
+    if (!guesses.empty() && guesses.front().confidence > 0) {
         const CharsetGuess& best = guesses.front();
         const CatalogueCharset* current = findCatalogueCharset(readIn);
         const CatalogueCharset* guessed = findCatalogueCharset(best.charset);

@@ -71,8 +71,8 @@ bool isOtherCharset(std::u16string_view encodingName);
 // ---- Status-bar tips ------------------------------------------------------
 
 // "有 12 个字节无法按 GBK 识别，第一个在第 3 行" and, when the best guess is
-// another charset than `readIn`, "；可能是 Big5（把握 94%）". Empty when no
-// byte was undecodable.
+// another charset than `readIn` with a confidence above 0,
+// "；可能是 Big5（把握 94%）". Empty when no byte was undecodable.
 std::u16string undecodableBytesTip(std::uint64_t bytes, std::uint64_t firstLine, std::u16string_view readIn,
                                    const std::vector<CharsetGuess>& guesses);
 

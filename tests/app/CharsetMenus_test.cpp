@@ -179,6 +179,7 @@ TEST(CharsetMenus, UndecodableBytesTip) {
          u"有 12 个字节无法按 gbk 识别，第一个在第 3 行；可能是 Big5（把握 94%）"},
         {"best guess is the charset read in", 2, 1, u"gbk", {{u"GBK", 60}, {u"Big5", 30}},
          u"有 2 个字节无法按 gbk 识别，第一个在第 1 行"},
+        {"a guess without confidence", 1, 7, u"gbk", {{u"EUC-JP", 0}}, u"有 1 个字节无法按 gbk 识别，第一个在第 7 行"},
         {"no guess", 1, 7, u"UTF-8", {}, u"有 1 个字节无法按 UTF-8 识别，第一个在第 7 行"},
         {"guess by its converter's name", 5, 2, u"windows-950", {{u"Big5", 80}},
          u"有 5 个字节无法按 windows-950 识别，第一个在第 2 行"},

@@ -243,7 +243,7 @@ TEST_F(CharsetsTest, BytesThatDoNotDecodeAreShownAndExplained) {
     JiShiBenWenDang& doc = *w->currentDocument();
     ASSERT_EQ(doc.encodingName(), u"gbk");
     EXPECT_EQ(doc.undecodableBytes(), 1u);
-    EXPECT_EQ(w->statusBar().columnText(kEncodingColumn), QStringLiteral("gbk !"));
+    EXPECT_EQ(w->statusBar().columnText(kEncodingColumn), QStringLiteral("gbk"));
     EXPECT_TRUE(w->statusBar().columnMarked(kEncodingColumn));
     EXPECT_TRUE(w->statusBar().columnTip(kEncodingColumn).startsWith(QStringLiteral("有 1 个字节无法按 gbk 识别，第一个在第 2 行")))
         << w->statusBar().columnTip(kEncodingColumn).toStdString();
@@ -374,7 +374,7 @@ TEST_F(CharsetsTest, UndecodableBytesMarkTheEncodingColumn) {
         read.guesses = c.guesses;
         doc.markRead(read);
         w->updateStatusBar(doc, false);
-        EXPECT_EQ(w->statusBar().columnText(kEncodingColumn), c.bytes ? QStringLiteral("gbk !") : QStringLiteral("gbk"));
+        EXPECT_EQ(w->statusBar().columnText(kEncodingColumn), QStringLiteral("gbk"));
         EXPECT_EQ(w->statusBar().columnMarked(kEncodingColumn), c.bytes > 0);
         EXPECT_EQ(w->statusBar().columnTip(kEncodingColumn), qStringFromU16(c.tip));
 

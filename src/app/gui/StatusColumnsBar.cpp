@@ -1,8 +1,11 @@
 #include "app/gui/StatusColumnsBar.h"
 #include "platform/gui/QtText.h"
 
+#include <QColor>
+#include <QFont>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QPalette>
 #include <QToolTip>
 
 #include <cstdint>
@@ -69,9 +72,18 @@ void StatusColumnsBar::setColumnMarked(int index, bool marked) {
     if (index < 0 || index >= columnCount() || marked_[static_cast<size_t>(index)] == marked) return;
     marked_[static_cast<size_t>(index)] = marked;
     QLabel* label = labels_[static_cast<size_t>(index)];
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, marked ? QColor(0xC0, 0, 0) : this->palette().color(QPalette::WindowText));
+    // Only the roles and the weight set here; the rest follows the bar.
+    QPalette palette;
+    QFont font;
+    if (marked) {
+        palette.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
+        palette.setColor(QPalette::Window, QColor(0xFF, 0xE4, 0xE1));
+        font.setBold(true);
+    }
     label->setPalette(palette);
+    label->setAutoFillBackground(marked);
+    label->setFont(font);
+    if (squeezed()) placeColumns();
 }
 
 bool StatusColumnsBar::columnMarked(int index) const {

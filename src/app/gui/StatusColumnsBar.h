@@ -36,7 +36,8 @@ public:
     void setColumnTipSource(int index, std::function<QString()> source);
     // The tip the column shows now.
     QString columnTip(int index) const;
-    // A marked column draws its text in red: something needs a look.
+    // A marked column draws its text in bold red on a pale red ground:
+    // something there needs a look.
     void setColumnMarked(int index, bool marked);
     bool columnMarked(int index) const;
     // The whole bar as one text (for the single-part mode).

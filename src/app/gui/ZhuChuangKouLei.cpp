@@ -352,12 +352,11 @@ void ZhuChuangKouLei::updateStatusBar(JiShiBenWenDang& doc, bool timingsOnly) {
     setStatusColumn(MainStatusColumn::LineBreak, qStringFromU16(lineBreakColumnText(doc.lineBreakStyle())));
     setStatusColumn(MainStatusColumn::Size, qStringFromU16(sizeColumnText(doc.textLength())));
     setStatusColumn(MainStatusColumn::Lines, qStringFromU16(lineCountColumnText(doc.lineCount())));
-    // Bytes the last read could not decode mark the encoding column; its tip
-    // says how many, where the first is and what the file may be instead.
-    std::u16string encoding = encodingColumnText(doc.encodingName(), doc.hasBom(), systemCharset());
+    setStatusColumn(MainStatusColumn::Encoding, qStringFromU16(encodingColumnText(doc.encodingName(), doc.hasBom(), systemCharset())));
+    // Bytes the last read could not decode mark the encoding column (its
+    // text stays the encoding's name); its tip says how many, where the
+    // first is and what the file may be instead.
     const bool undecodable = doc.undecodableBytes() > 0;
-    if (undecodable) encoding += u" !";
-    setStatusColumn(MainStatusColumn::Encoding, qStringFromU16(encoding));
     const int encodingColumn = static_cast<int>(MainStatusColumn::Encoding);
     statusBar_->setColumnMarked(encodingColumn, undecodable);
     statusBar_->setColumnTip(encodingColumn,
