@@ -77,6 +77,20 @@ inline constexpr int DefaultForTxt = 20073;
 inline constexpr int HomePage = 60003;
 inline constexpr int Notes = 60004;
 
+// Items filled in at run time: the legacy code page (application menu), the
+// other charsets to re-read a file in and to save it in (document menu).
+// Each pop-up's items take the numbers after it.
+inline constexpr int CodePageMenu = 21000;
+inline constexpr int CodePageFirst = 21001;     // one per row of the code-page table
+inline constexpr int CodePageLast = 21099;
+inline constexpr int RereadOtherMenu = 21100;   // "按其他编码"
+inline constexpr int SaveOtherMenu = 21400;     // "其他编码"
+// Offsets from a charset pop-up's number: its guesses, its script pop-ups,
+// its charsets (numbered in catalogue order).
+inline constexpr int kOtherGuessOffset = 1;     // up to 9 guesses
+inline constexpr int kOtherGroupOffset = 10;    // up to 40 scripts
+inline constexpr int kOtherCharsetOffset = 50;  // up to 250 charsets
+inline constexpr int kOtherMenuSpan = 300;
 
 }  // namespace yunjian::cmd
 

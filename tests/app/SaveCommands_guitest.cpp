@@ -180,7 +180,10 @@ TEST_F(SaveCommandsTest, LineBreakChoicesConvertTheTextAndAreSaved) {
         {"Win to Mac", "a\r\nb\r\nc", cmd::LineBreakMac, "a\rb\rc"},
         {"Unix to Win", "a\nb\nc", cmd::LineBreakWin, "a\r\nb\r\nc"},
         {"Mac to Unix", "a\rb\rc", cmd::LineBreakUnix, "a\nb\nc"},
-        {"same style, mixed breaks kept", "a\r\nb\nc\r\n", cmd::LineBreakWin, ""},
+        {"same style, all breaks already of it", "a\nb\nc\n", cmd::LineBreakUnix, ""},
+        // The style shown names one kind of a text's mixed breaks: choosing
+        // it converts the others.
+        {"same style, mixed breaks converted", "a\r\nb\nc\r\n", cmd::LineBreakWin, "a\r\nb\r\nc\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

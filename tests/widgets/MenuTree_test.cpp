@@ -98,12 +98,14 @@ TEST(MainMenuDefinition, EveryCommandIsPresentWithItsTextAndMarks) {
         {20004, u"UTF-16LE BOM", u"UTF16LEBOM", 0, D},
         {20027, u"UTF-16BE", u"UTF16BE", 0, D},
         {20005, u"UTF-16BE BOM", u"UTF16BEBOM", 0, D},
+        {21400, u"其他编码", u"其他编码", 0, D},
         {20006, u"重新读入", u"重新读入", 0, D},
         {20025, u"重新读入\tF5", u"重新读入按原编码", 0, 20006},
         {20007, u"重新读入按 ANSI", u"重新读入按ANSI", 0, 20006},
         {20008, u"重新读入按 UTF-8", u"重新读入按UTF8", 0, 20006},
         {20010, u"重新读入按 UTF-16LE", u"重新读入按UTF16LE", 0, 20006},
         {20011, u"重新读入按 UTF-16BE", u"重新读入按UTF16BE", 0, 20006},
+        {21100, u"按其他编码", u"按其他编码", 0, 20006},
         {20067, u"换行符格式", u"换行符格式", 0, D},
         {20068, u"Win(\\r\\n)", u"Winrn", 0, 20067},
         {20069, u"Unix(\\n)", u"Unixn", 0, 20067},
@@ -141,6 +143,7 @@ TEST(MainMenuDefinition, EveryCommandIsPresentWithItsTextAndMarks) {
         {20056, u"换行代码", u"换行代码", 0, 20043},
         {20049, u"最近文件", u"最近文件", 0, A},
         {60000, u"无", u"无", G, 20049},
+        {21000, u"ANSI 代码页", u"ANSI代码页", 0, A},
         {20045, u"更多", u"更多", 0, A},
         {20047, u"打印..", u"打印", 0, 20045},
         {20073, u"默认打开TXT文件", u"默认打开TXT文件", 0, 20045},
@@ -165,11 +168,11 @@ TEST(MainMenuDefinition, EveryCommandIsPresentWithItsTextAndMarks) {
     // Separators sit where the menu groups its items.
     EXPECT_EQ(childIds(*tree->find(cmd::DocumentMenu)),
               (std::vector<int>{20013, 20014, 20015, 20016, 20017, 0, 20018, 20019, 20021, 20022, 0,
-                                20001, 20002, 20003, 20026, 20004, 20027, 20005, 0, 20006, 20067, 20028,
+                                20001, 20002, 20003, 20026, 20004, 20027, 20005, 21400, 0, 20006, 20067, 20028,
                                 0, 60007, 20074, 60001, 60008}));
     EXPECT_EQ(childIds(*tree->find(cmd::ApplicationMenu)),
               (std::vector<int>{20032, 20031, 20058, 0, 20036, 20071, 20072, 0, 20037, 20038, 0, 20034,
-                                20062, 20030, 20033, 0, 20043, 20049, 20045}));
+                                20062, 20030, 20033, 0, 20043, 20049, 21000, 20045}));
     EXPECT_EQ(childIds(*tree->find(cmd::CalculatorMenu)),
               (std::vector<int>{20065, 0, 20060, 20040, 20059, 20061, 0, 20064}));
     EXPECT_EQ(childIds(*tree->find(cmd::MoreMenu)), (std::vector<int>{20047, 0, 20073, 0, 60003, 60004}));
@@ -179,7 +182,7 @@ TEST(MainMenuDefinition, EveryCommandIsPresentWithItsTextAndMarks) {
                 EXPECT_EQ(item.caption, u"");
                 EXPECT_EQ(item.shortcut, 0);
             }
-    EXPECT_EQ(items, 64u);
+    EXPECT_EQ(items, 67u);
 }
 
 TEST(EditMenuDefinitions, ItemsInDisplayOrder) {

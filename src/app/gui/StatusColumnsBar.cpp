@@ -1,7 +1,12 @@
 #include "app/gui/StatusColumnsBar.h"
 #include "platform/gui/QtText.h"
 
+#include <QColor>
+#include <QFont>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QPalette>
+#include <QToolTip>
 
 #include <cstdint>
 
@@ -25,6 +30,7 @@ StatusColumnsBar::StatusColumnsBar(QWidget* parent) : QWidget(parent) {}
 void StatusColumnsBar::setColumns(std::u16string_view definition) {
     for (QLabel* l : labels_) delete l;
     labels_.clear();
+    tipSources_.clear();
     columns_ = parseStatusColumns(definition).value_or(std::vector<StatusColumn>{});
     if (columns_.empty()) {
         labels_.push_back(makeLabel(this));
@@ -33,10 +39,71 @@ void StatusColumnsBar::setColumns(std::u16string_view definition) {
             QLabel* label = makeLabel(this);
             label->setText(qStringFromU16(c.text));
             if (!c.tip.empty()) label->setToolTip(qStringFromU16(c.tip));
+            label->installEventFilter(this);
             labels_.push_back(label);
         }
     }
+    marked_.assign(labels_.size(), false);
     placeColumns();
+}
+
+void StatusColumnsBar::setColumnTip(int index, const QString& tip) {
+    if (index < 0 || index >= columnCount()) return;
+    QString shown = tip;
+    if (shown.isEmpty() && static_cast<size_t>(index) < columns_.size())
+        shown = qStringFromU16(columns_[static_cast<size_t>(index)].tip);
+    labels_[static_cast<size_t>(index)]->setToolTip(shown);
+}
+
+void StatusColumnsBar::setColumnTipSource(int index, std::function<QString()> source) {
+    if (index < 0 || index >= columnCount()) return;
+    if (source) tipSources_[index] = std::move(source);
+    else tipSources_.erase(index);
+}
+
+QString StatusColumnsBar::columnTip(int index) const {
+    if (index < 0 || index >= columnCount()) return {};
+    auto it = tipSources_.find(index);
+    if (it != tipSources_.end()) return it->second();
+    return labels_[static_cast<size_t>(index)]->toolTip();
+}
+
+void StatusColumnsBar::setColumnMarked(int index, bool marked) {
+    if (index < 0 || index >= columnCount() || marked_[static_cast<size_t>(index)] == marked) return;
+    marked_[static_cast<size_t>(index)] = marked;
+    QLabel* label = labels_[static_cast<size_t>(index)];
+    // Only the roles and the weight set here; the rest follows the bar.
+    QPalette palette;
+    QFont font;
+    if (marked) {
+        palette.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
+        palette.setColor(QPalette::Window, QColor(0xFF, 0xE4, 0xE1));
+        font.setBold(true);
+    }
+    label->setPalette(palette);
+    label->setAutoFillBackground(marked);
+    label->setFont(font);
+    if (squeezed()) placeColumns();
+}
+
+bool StatusColumnsBar::columnMarked(int index) const {
+    return index >= 0 && index < columnCount() && marked_[static_cast<size_t>(index)];
+}
+
+bool StatusColumnsBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        for (size_t i = 0; i < labels_.size(); ++i) {
+            if (labels_[i] != watched) continue;
+            auto it = tipSources_.find(static_cast<int>(i));
+            if (it == tipSources_.end()) break;
+            const QString tip = it->second();
+            auto* help = static_cast<QHelpEvent*>(event);
+            if (tip.isEmpty()) QToolTip::hideText();
+            else QToolTip::showText(help->globalPos(), tip, labels_[i]);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void StatusColumnsBar::setColumnText(int index, const QString& text) {

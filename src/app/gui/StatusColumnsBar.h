@@ -11,6 +11,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <map>
 #include <vector>
 
 class QLabel;
@@ -27,6 +29,17 @@ public:
     int columnCount() const { return static_cast<int>(labels_.size()); }
     void setColumnText(int index, const QString& text);
     QString columnText(int index) const;
+    // A column's tip: `tip`, or the definition's own when empty.
+    void setColumnTip(int index, const QString& tip);
+    // A tip made only when it is about to show (counting that would slow
+    // every update); an empty function goes back to the fixed tip.
+    void setColumnTipSource(int index, std::function<QString()> source);
+    // The tip the column shows now.
+    QString columnTip(int index) const;
+    // A marked column draws its text in bold red on a pale red ground:
+    // something there needs a look.
+    void setColumnMarked(int index, bool marked);
+    bool columnMarked(int index) const;
     // The whole bar as one text (for the single-part mode).
     void setSimpleText(const QString& text);
     // The order in which columns give way in a narrow bar (column indexes);
@@ -37,6 +50,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placeColumns();
@@ -46,6 +60,8 @@ private:
 
     std::vector<StatusColumn> columns_;
     std::vector<QLabel*> labels_;
+    std::map<int, std::function<QString()>> tipSources_;
+    std::vector<bool> marked_;
     std::vector<int> giveWayOrder_;
     bool ownGiveWayOrder_ = false;
 };

@@ -1,5 +1,6 @@
 #include "app/gui/ZhuChuangKouLei.h"
 
+#include "app/CharsetMenus.h"
 #include "app/CommandIds.h"
 #include "app/CommandLineArguments.h"
 #include "app/CommandKeys.h"
@@ -16,6 +17,7 @@
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "instances/gui/DropExpansionUi.h"
 #include "instances/gui/DroppedPaths.h"
+#include "platform/ActiveCodePage.h"
 #include "platform/DisplayScale.h"
 #include "platform/WriteFileBytes.h"
 #include "platform/gui/QtText.h"
@@ -24,6 +26,7 @@
 #include "settings/gui/ConfigFileNotices.h"
 #include "textio/EncodingNames.h"
 #include "textio/Paths.h"
+#include "util/TextUtil.h"
 #include "widgets/gui/FontFromDescription.h"
 
 #include <QApplication>
@@ -38,6 +41,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <string>
 
 namespace yunjian {
 namespace {
@@ -87,6 +91,9 @@ ZhuChuangKouLei::ZhuChuangKouLei(std::vector<std::u16string> commandLineFiles, F
     setTitleHintWindow(this);
     if (MenuTree* tree = menu_->tree()) {
         applyAnsiCaptions(*tree, systemCharset());
+        buildCodePageMenu(*tree, activeCodePage(), behavesAsWindows());
+        buildOtherCharsetMenu(*tree, cmd::RereadOtherMenu, {}, {});
+        buildOtherCharsetMenu(*tree, cmd::SaveOtherMenu, {}, {});
         menu_->treeChanged();
     }
     connect(menu_.get(), &YouJiBiaoQianCaiChanLei::commandChosen, this, &ZhuChuangKouLei::dispatchCommand);
@@ -145,6 +152,8 @@ void ZhuChuangKouLei::createChildren() {
     statusBar_->setFont(fontFromDescription(QString::fromUtf8(kMainFont)));
     statusBar_->setColumns(mainStatusColumnDefinition());
     statusBar_->setGiveWayOrder(mainStatusColumnGiveWayOrder());
+    // Counting the line breaks reads the whole text: done when the tip shows.
+    statusBar_->setColumnTipSource(static_cast<int>(MainStatusColumn::LineBreak), [this] { return lineBreakTip(); });
     statusBar_->setGeometry(0, scaledRound(691), scaledRound(1197), scaledRound(24));
     // The line-break and encoding columns, the two the bar keeps longest,
     // stay whole at the narrowest window.
@@ -344,6 +353,22 @@ void ZhuChuangKouLei::updateStatusBar(JiShiBenWenDang& doc, bool timingsOnly) {
     setStatusColumn(MainStatusColumn::Size, qStringFromU16(sizeColumnText(doc.textLength())));
     setStatusColumn(MainStatusColumn::Lines, qStringFromU16(lineCountColumnText(doc.lineCount())));
     setStatusColumn(MainStatusColumn::Encoding, qStringFromU16(encodingColumnText(doc.encodingName(), doc.hasBom(), systemCharset())));
+    // Bytes the last read could not decode mark the encoding column (its
+    // text stays the encoding's name); its tip says how many, where the
+    // first is and what the file may be instead.
+    const bool undecodable = doc.undecodableBytes() > 0;
+    const int encodingColumn = static_cast<int>(MainStatusColumn::Encoding);
+    statusBar_->setColumnMarked(encodingColumn, undecodable);
+    statusBar_->setColumnTip(encodingColumn,
+                             qStringFromU16(undecodableBytesTip(doc.undecodableBytes(), doc.firstUndecodableLine(),
+                                                                encodingColumnText(doc.readEncoding(), false, systemCharset()),
+                                                                doc.guesses())));
+}
+
+QString ZhuChuangKouLei::lineBreakTip() const {
+    const JiShiBenWenDang* doc = currentDocument();
+    if (!doc || doc->state() == JiShiBenWenDang::NotLoaded) return {};
+    return qStringFromU16(lineBreakCountsTip(doc->editor()->lineBreakCounts()));
 }
 
 // ---- Layout ---------------------------------------------------------------
@@ -400,7 +425,11 @@ void ZhuChuangKouLei::onTabDoubleClicked(int index) {
     else dispatchCommand(cmd::NewPage);
 }
 
-void ZhuChuangKouLei::showMenu(int index, const QPoint& globalPos) { menu_->showPopup(index, globalPos); }
+void ZhuChuangKouLei::showMenu(int index, const QPoint& globalPos) {
+    if (index == 0)
+        if (const JiShiBenWenDang* doc = currentDocument()) buildOtherCharsetMenus(*doc);
+    menu_->showPopup(index, globalPos);
+}
 
 // ---- Drops and paths ------------------------------------------------------
 
@@ -464,6 +493,17 @@ void ZhuChuangKouLei::persistMainState(Persist direction) {
         bool checked = menu_->isTicked(id);
         if (config.PersistMenuCheck(id, {}, menu_->caption(id), checked)) menu_->setTicked(id, checked);
     };
+    // The legacy code page comes first: the files opened after this read
+    // their "ANSI" in it.
+    if (mode == QiYunMFCZuJianPeiZhiLei::kRead) {
+        const int codePage = codePageFromStoredText(config.GetValue(kMainSection, kCodePageSettingKey));
+        if (codePage != codePageSetting()) {
+            setCodePageSetting(codePage);
+            refreshCodePage();
+        }
+    } else if (codePageSetting() != 0) {
+        config.SetValue(kMainSection, kCodePageSettingKey, u16FromAscii(std::to_string(codePageSetting())));
+    }
     persistCheck(cmd::AlwaysOnTop);
     if (mode == QiYunMFCZuJianPeiZhiLei::kRead) applyAlwaysOnTop();
     persistCheck(cmd::EvaluateOnEnter);

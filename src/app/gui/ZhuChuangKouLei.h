@@ -170,12 +170,23 @@ private:
     void toggleOption(int id);
     void applyAlwaysOnTop();
     void refreshDocumentMenuChecks(const JiShiBenWenDang& document);
+    // The other-charset pop-ups of the document menu for this document: its
+    // guesses first, its charset ticked.
+    void buildOtherCharsetMenus(const JiShiBenWenDang& document);
+    // The legacy code page changed: the ANSI captions, the code-page pop-up
+    // and the status bar follow.
+    void refreshCodePage();
+    void chooseCodePage(int codePage);
+    // The line-break counts of the current document, as the line-break
+    // column's tip shows them.
+    QString lineBreakTip() const;
     void showLoadFailure(const std::u16string& path, const std::string& reason);
     void newPages(int count);
     void closeGroup(int commandId);
     // Document commands: encoding and line-break choices, save all, the
     // insertions, printing and the open dialog.
     void chooseEncoding(JiShiBenWenDang& document, int commandId);
+    void chooseEncoding(JiShiBenWenDang& document, const EncodingChoice& choice);
     void chooseLineBreak(JiShiBenWenDang& document, LineBreakStyle style);
     void saveAll();
     // 20022: every document into one folder the user chooses.

@@ -1,5 +1,6 @@
 // The main window's command dispatcher, the command-key table hook, loading
 // and the re-read commands.
+#include "app/CharsetMenus.h"
 #include "app/CommandIds.h"
 #include "app/EncodingCommands.h"
 #include "app/CommandKeys.h"
@@ -13,6 +14,7 @@
 #include "editor/QiYunShuZhiBiaoDaShiYunSuanLei.h"
 #include "editor/gui/LineCalculatorKeys.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
+#include "platform/ActiveCodePage.h"
 #include "platform/AvailableMemory.h"
 #include "platform/FileSystem.h"
 #include "platform/gui/QtText.h"
@@ -39,6 +41,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace yunjian {
 namespace {
@@ -66,6 +69,49 @@ void ZhuChuangKouLei::refreshDocumentMenuChecks(const JiShiBenWenDang& doc) {
         menu_->setTicked(lineBreakCommandOf(style), doc.lineBreakStyle() == style);
     for (const EncodingCommand& command : kEncodingCommands)
         menu_->setTicked(command.id, encodingItemChecked(doc.encodingName(), doc.hasBom(), command.id));
+    // A charset of "其他编码" other than the legacy code page's is ticked
+    // there, not as "ANSI".
+    if (isOtherCharset(doc.encodingName())) menu_->setTicked(cmd::EncodingAnsi, false);
+    if (MenuTree* tree = menu_->tree()) {
+        if (const MenuItem* popup = tree->find(cmd::SaveOtherMenu)) {
+            std::vector<int> charsetIds;
+            for (const MenuItem& script : popup->children)
+                for (const MenuItem& item : script.children) charsetIds.push_back(item.id);
+            for (int id : charsetIds) {
+                const auto command = otherCharsetOfCommand(id, {});
+                menu_->setTicked(id, command && isOtherCharset(doc.encodingName()) &&
+                                         isSameEncoding(command->charset, doc.encodingName()));
+            }
+        }
+    }
+}
+
+void ZhuChuangKouLei::buildOtherCharsetMenus(const JiShiBenWenDang& doc) {
+    MenuTree* tree = menu_->tree();
+    if (!tree) return;
+    buildOtherCharsetMenu(*tree, cmd::RereadOtherMenu, doc.guesses(), {});
+    buildOtherCharsetMenu(*tree, cmd::SaveOtherMenu, doc.guesses(), {});
+    menu_->treeChanged();
+    refreshDocumentMenuChecks(doc);
+}
+
+void ZhuChuangKouLei::refreshCodePage() {
+    if (MenuTree* tree = menu_->tree()) {
+        applyAnsiCaptions(*tree, systemCharset());
+        buildCodePageMenu(*tree, activeCodePage(), behavesAsWindows());
+        menu_->treeChanged();
+    }
+    if (JiShiBenWenDang* doc = currentDocument()) {
+        if (doc->state() != JiShiBenWenDang::NotLoaded) refreshDocumentMenuChecks(*doc);
+        updateStatusBar(*doc, false);
+    }
+}
+
+void ZhuChuangKouLei::chooseCodePage(int codePage) {
+    if (behavesAsWindows() || codePage == 0) return;
+    setCodePageSetting(codePage);
+    refreshCodePage();
+    persistMainState(Persist::Save);
 }
 
 void ZhuChuangKouLei::showLoadFailure(const std::u16string& path, const std::string& reason) {
@@ -84,7 +130,8 @@ void ZhuChuangKouLei::leaveUnread(JiShiBenWenDang& doc, const std::string& reaso
 bool ZhuChuangKouLei::readIntoEditor(JiShiBenWenDang& doc, const std::u16string& requestedEncoding, bool exists,
                                      bool quiet) {
     if (!exists) {
-        doc.markEmptyPageShown();
+        // New text on a UTF-8 system breaks lines as its other files do.
+        doc.markEmptyPageShown(newTextIsUtf8() ? LineBreakStyle::Unix : LineBreakStyle::Win);
         return true;
     }
     FileReadError failure;
@@ -162,6 +209,9 @@ bool ZhuChuangKouLei::readFileIntoEditor(JiShiBenWenDang& doc, const std::u16str
         return false;
     }
     load.reset();
+    // A read in a charset the user named makes no guesses of its own: the
+    // ones of the read that detected the encoding still stand.
+    if (!requestedEncoding.empty() && text.guesses.empty()) text.guesses = doc.guesses();
     doc.markRead(text);
     const double showing = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
     doc.recordDisplayTime(std::llround(showing + handOver));
@@ -227,18 +277,28 @@ void ZhuChuangKouLei::toggleOption(int id) {
 }
 
 void ZhuChuangKouLei::chooseEncoding(JiShiBenWenDang& doc, int commandId) {
+    if (const std::optional<EncodingChoice> choice = encodingChoiceOfCommand(commandId)) chooseEncoding(doc, *choice);
+}
+
+void ZhuChuangKouLei::chooseEncoding(JiShiBenWenDang& doc, const EncodingChoice& choice) {
     // An unread document shows an empty editor; marking it modified would
     // let a save write that emptiness over the file.
     if (doc.state() == JiShiBenWenDang::NotLoaded) return;
-    const std::optional<EncodingChoice> choice = encodingChoiceOfCommand(commandId);
-    if (!choice) return;
-    doc.chooseEncoding(*choice);
+    doc.chooseEncoding(choice);
     refreshDocumentMenuChecks(doc);
     updateStatusBar(doc, false);
 }
 
 void ZhuChuangKouLei::chooseLineBreak(JiShiBenWenDang& doc, LineBreakStyle style) {
-    if (doc.state() == JiShiBenWenDang::NotLoaded || doc.lineBreakStyle() == style) return;
+    if (doc.state() == JiShiBenWenDang::NotLoaded) return;
+    // The style of a text with mixed breaks names only one kind of them:
+    // choosing it again converts the others.
+    if (doc.lineBreakStyle() == style) {
+        const LineBreakCounts counts = doc.editor()->lineBreakCounts();
+        const std::uint64_t ofStyle =
+            style == LineBreakStyle::Win ? counts.win : style == LineBreakStyle::Unix ? counts.unix : counts.mac;
+        if (counts.win + counts.unix + counts.mac == ofStyle) return;
+    }
     for (LineBreakStyle other : {LineBreakStyle::Win, LineBreakStyle::Unix, LineBreakStyle::Mac})
         menu_->setTicked(lineBreakCommandOf(other), other == style);
     doc.chooseLineBreakStyle(style);
@@ -363,6 +423,10 @@ void ZhuChuangKouLei::dispatchCommand(int id) {
     case cmd::CalculatorHelp: runShellCommand(*this, id); return;
     default: break;
     }
+    if (const int codePage = codePageOfCommand(id)) {
+        chooseCodePage(codePage);
+        return;
+    }
     if (isRecentFileCommand(id)) {
         if (auto path = recentFileForCommand(recentMenuPaths_, id, [](const std::u16string& p) { return pathExists(p); }))
             openPathList({*path});
@@ -414,7 +478,12 @@ void ZhuChuangKouLei::dispatchCommand(int id) {
                 QStringLiteral("信息:"),
                 MessageIcon::Information, MessageButtons::Ok);
         break;
-    default: break;
+    default:
+        if (const auto other = otherCharsetOfCommand(id, doc->guesses())) {
+            if (other->reread) loadDocument(*doc, other->charset, true, false);
+            else chooseEncoding(*doc, EncodingChoice{other->charset, false});
+        }
+        break;
     }
 }
 

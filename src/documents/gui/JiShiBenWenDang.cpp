@@ -68,6 +68,10 @@ void JiShiBenWenDang::markRead(const EditorText& text) {
     editor_->keepStylesForFastLayout(QiYunHuoHuaBianJiKuang1::layoutMemory(text.longestLineBytes));
     encoding_ = {text.encodingName, text.hasBom};
     rawBytesEncoding_ = text.rawBytesEncoding;
+    undecodableBytes_ = text.undecodableBytes;
+    firstUndecodableLine_ = text.firstUndecodableLine;
+    readEncoding_ = text.encodingName;
+    guesses_ = text.guesses;
     lineBreakStyle_ = text.lineBreakStyle;
     fileIdentity_ = text.identity;
     editor_->setLineBreakStyle(lineBreakStyle_);
@@ -78,7 +82,12 @@ void JiShiBenWenDang::markRead(const EditorText& text) {
     editor_->emptyUndoBuffer();
 }
 
-void JiShiBenWenDang::markEmptyPageShown() {
+void JiShiBenWenDang::markEmptyPageShown(LineBreakStyle style) {
+    lineBreakStyle_ = style;
+    editor_->setLineBreakStyle(style);
+    undecodableBytes_ = firstUndecodableLine_ = 0;
+    readEncoding_.clear();
+    guesses_.clear();
     editor_->setReadOnly(false);
     state_ = Clean;
     modifiedBeyondEdits_ = false;
@@ -91,6 +100,8 @@ void JiShiBenWenDang::markUnread() {
     editor_->setTextForLoad({});
     editor_->setReadOnly(true);
     state_ = NotLoaded;
+    undecodableBytes_ = firstUndecodableLine_ = 0;
+    guesses_.clear();
     readMillis_ = displayMillis_ = -1;
     fileIdentity_ = FileIdentity{};
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/FileSystem.h"
+#include "textio/EncodingGuess.h"
 #include "textio/EncodingNames.h"
 #include "textio/LineBreakStyle.h"
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -47,6 +49,13 @@ public:
     // that could not be read as characters; empty for a page never read.
     const std::u16string& rawBytesEncoding() const { return rawBytesEncoding_; }
     LineBreakStyle lineBreakStyle() const { return lineBreakStyle_; }
+    // What the last read found: the bytes that did not decode in the
+    // encoding it read them in (`readEncoding`), the line (from 1) of the
+    // first of them, and the charsets the bytes may be in, best first.
+    std::uint64_t undecodableBytes() const { return undecodableBytes_; }
+    std::uint64_t firstUndecodableLine() const { return firstUndecodableLine_; }
+    const std::u16string& readEncoding() const { return readEncoding_; }
+    const std::vector<CharsetGuess>& guesses() const { return guesses_; }
     // Milliseconds spent reading and handing the text to the edit box; -1
     // until measured.
     std::int64_t readMillis() const { return readMillis_; }
@@ -71,8 +80,9 @@ public:
     void markRead(const EditorText& text);
     void recordReadTime(std::int64_t readMillis) { readMillis_ = readMillis; }
     void recordDisplayTime(std::int64_t displayMillis) { displayMillis_ = displayMillis; }
-    // A page without a file was shown: Clean and empty.
-    void markEmptyPageShown();
+    // A page without a file was shown: Clean and empty, new text breaking
+    // lines in `style`.
+    void markEmptyPageShown(LineBreakStyle style = LineBreakStyle::Win);
     // The file could not be read: NotLoaded behind an empty read-only edit
     // box, so nothing can be saved over it.
     void markUnread();
@@ -140,6 +150,10 @@ private:
     EncodingChoice encoding_;
     std::u16string rawBytesEncoding_;
     LineBreakStyle lineBreakStyle_ = LineBreakStyle::Win;
+    std::uint64_t undecodableBytes_ = 0;
+    std::uint64_t firstUndecodableLine_ = 0;
+    std::u16string readEncoding_;
+    std::vector<CharsetGuess> guesses_;
     std::int64_t readMillis_ = -1;
     std::int64_t displayMillis_ = -1;
     long caretPosition_ = 0;

@@ -857,6 +857,10 @@ void QiYunHuoHuaBianJiKuang1::setLineBreakStyle(LineBreakStyle style) {
     const int mode = style == LineBreakStyle::Unix ? SC_EOL_LF : style == LineBreakStyle::Mac ? SC_EOL_CR : SC_EOL_CRLF;
     send(SCI_SETEOLMODE, mode);
 }
+LineBreakCounts QiYunHuoHuaBianJiKuang1::lineBreakCounts() const {
+    const std::array<std::string_view, 2> parts = utf8Parts();
+    return countLineBreaks({parts[0], parts[1]});
+}
 void QiYunHuoHuaBianJiKuang1::convertLineBreaks() {
     PendingInsertion scope(this);
     send(SCI_CONVERTEOLS, send(SCI_GETEOLMODE));

@@ -8,6 +8,7 @@
 #include "editor/RunStyles.h"
 #include "platform/gui/VirtualKeys.h"
 #include "textio/EditorTextLoading.h"
+#include "textio/LineBreakCounts.h"
 #include "textio/LineBreakStyle.h"
 
 #include <Qsci/qsciscintillabase.h>
@@ -146,6 +147,8 @@ public:
     void setLineBreakStyle(LineBreakStyle style);
     // Converts every line break of the text to the current style.
     void convertLineBreaks();
+    // How many line breaks of each kind the text holds (reads it in place).
+    LineBreakCounts lineBreakCounts() const;
     enum class WrapMode { None = 0, Word = 1, Character = 2 };
     WrapMode wrapMode() const;
     void setWrapMode(WrapMode mode);
