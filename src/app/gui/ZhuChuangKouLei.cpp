@@ -167,9 +167,14 @@ void ZhuChuangKouLei::windowCreated() {
     if (keepsOnScreen_) keepOnScreen();
 
     if (commandLineFiles_.empty()) {
-        openDocument({}, false, false);
         tabStrip_->setLayoutEnabled(true);
-        showDocument(0, false);
+        // Unsaved edits of a run that ended without closing come back in
+        // place of the empty page.
+        recoverJournals();
+        if (documents_.empty()) {
+            openDocument({}, false, false);
+            showDocument(0, false);
+        }
     } else {
         tabStrip_->setLayoutEnabled(true);
         std::vector<SkippedPath> skipped;
@@ -184,6 +189,11 @@ void ZhuChuangKouLei::windowCreated() {
             openDocument({}, false, false);
             showDocument(0, false);
         }
+        recoverJournals();
+    }
+    if (!recoveryMessage_.isEmpty()) {
+        message(recoveryMessage_, QStringLiteral("信息:"), MessageIcon::Information, MessageButtons::Ok);
+        recoveryMessage_.clear();
     }
 
     // Copies of old bytes that an interrupted save left: the user learns
@@ -296,6 +306,7 @@ JiShiBenWenDang& ZhuChuangKouLei::addDocument(const std::u16string& path) {
     connect(raw, &JiShiBenWenDang::commandKeyReleased, this,
             [this](int virtualKey, int modifiers, bool* handled) { *handled = handleCommandKey(virtualKey, modifiers); });
     attachLineCalculator(*raw);
+    if (!folders_.journalFolder.empty()) raw->keepJournal(folders_.journalFolder);
     documents_.push_back(std::move(doc));
     return *raw;
 }

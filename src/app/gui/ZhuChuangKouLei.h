@@ -27,6 +27,7 @@
 namespace yunjian {
 
 class ChaZhaoTiHuanMianBanLei;
+struct JournalContents;
 class JiShiBenWenDang;
 class QiYunShuZhiBiaoDaShiYunSuanLei;
 class QiYunXuanZeGa2;
@@ -42,6 +43,9 @@ public:
     struct Folders {
         std::u16string programFolder;  // ends with "/"
         std::u16string configFile;     // "软件配置.ini" in the data folder
+        // Where documents keep their recovery journals, and where journals
+        // left behind are taken up at start; empty: no journals.
+        std::u16string journalFolder;
     };
 
     ZhuChuangKouLei(std::vector<std::u16string> commandLineFiles, Folders folders);
@@ -196,6 +200,17 @@ private:
     int writeDocument(const JiShiBenWenDang& document, const EncodingChoice& choice, WrittenFile& written);
     int indexOf(const JiShiBenWenDang& document) const;
     void openPendingHandOffs();
+    // Takes up the journals a previous run left behind (ZhuChuangKouLeiRecovery.cpp):
+    // each brings its document back in a tab; what was recovered and what
+    // could not be is kept for one message.
+    struct Recovery {
+        bool recovered = false;
+        std::u16string caption;
+        QString problem;  // empty when the journal was replayed whole
+    };
+    void recoverJournals();
+    Recovery recoverJournal(const JournalContents& contents);
+    QString recoveryMessage_;
     MessageAnswer message(const QString& text, const QString& caption, MessageIcon icon, MessageButtons buttons,
                           bool owned = true, std::optional<MessageAnswer> defaultAnswer = std::nullopt);
 

@@ -1,5 +1,6 @@
 #include "documents/gui/JiShiBenWenDang.h"
 
+#include "documents/gui/DocumentJournal.h"
 #include "editor/gui/LineCalculatorKeys.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "textio/EditorTextLoading.h"
@@ -76,6 +77,7 @@ void JiShiBenWenDang::markRead(const EditorText& text) {
     modifiedBeyondEdits_ = false;
     editor_->setSavePoint();
     editor_->emptyUndoBuffer();
+    restartJournal();
 }
 
 void JiShiBenWenDang::markEmptyPageShown() {
@@ -84,6 +86,7 @@ void JiShiBenWenDang::markEmptyPageShown() {
     modifiedBeyondEdits_ = false;
     editor_->setSavePoint();
     editor_->emptyUndoBuffer();
+    restartJournal();
 }
 
 void JiShiBenWenDang::markUnread() {
@@ -93,20 +96,54 @@ void JiShiBenWenDang::markUnread() {
     state_ = NotLoaded;
     readMillis_ = displayMillis_ = -1;
     fileIdentity_ = FileIdentity{};
+    restartJournal();
 }
 
-void JiShiBenWenDang::markForReread() { state_ = NotLoaded; }
+void JiShiBenWenDang::markForReread() {
+    // The edits are given up for the file's text.
+    state_ = NotLoaded;
+    restartJournal();
+}
 
 void JiShiBenWenDang::chooseEncoding(const EncodingChoice& choice) {
     encoding_ = choice;
     state_ = Modified;
     modifiedBeyondEdits_ = true;
+    if (journal_) journal_->encodingChosen(choice);
     emit stateChanged();
+}
+
+void JiShiBenWenDang::takeLineBreakStyle(LineBreakStyle style) {
+    lineBreakStyle_ = style;
+    editor_->setLineBreakStyle(style);
+    modifiedBeyondEdits_ = true;
+    if (journal_) journal_->lineBreakChosen(style);
+    if (state_ != Modified) {
+        state_ = Modified;
+        emit stateChanged();
+    }
+}
+
+void JiShiBenWenDang::markRecovered(bool beyondEdits) {
+    if (beyondEdits) modifiedBeyondEdits_ = true;
+    if (state_ != Modified) {
+        state_ = Modified;
+        emit stateChanged();
+    }
+}
+
+void JiShiBenWenDang::keepJournal(const std::u16string& folder) {
+    journal_ = std::make_unique<DocumentJournal>(*this, folder);
+}
+
+void JiShiBenWenDang::restartJournal() {
+    if (journal_) journal_->restart();
 }
 
 void JiShiBenWenDang::chooseLineBreakStyle(LineBreakStyle style) {
     lineBreakStyle_ = style;
     editor_->setLineBreakStyle(style);
+    if (journal_) journal_->lineBreakChosen(style);
     // Converting edits the text: the edit box leaves its save point and the
     // document becomes modified through its notification.
     editor_->convertLineBreaks();
@@ -130,6 +167,7 @@ void JiShiBenWenDang::markSaved(const EncodingChoice& written, const FileIdentit
     // notification makes the document clean and updates the tab.
     if (!editorVisible()) state_ = Clean;
     editor_->setSavePoint();
+    restartJournal();
 }
 
 void JiShiBenWenDang::moveTo(std::u16string path) {

@@ -21,6 +21,7 @@ class QWidget;
 
 namespace yunjian {
 
+class DocumentJournal;
 class LineCalculatorKeys;
 class QiYunHuoHuaBianJiKuang1;
 class QiYunShuZhiBiaoDaShiYunSuanLei;
@@ -102,6 +103,19 @@ public:
     // update reports them.
     void refreshStatus();
 
+    // Keeps a recovery journal of the edits not saved in `folder`, removed
+    // when the document is saved, read again or closed.
+    void keepJournal(const std::u16string& folder);
+    DocumentJournal* journal() const { return journal_.get(); }
+    // The line-break style of a text that already has its line breaks (a
+    // recovered text): nothing is converted. Modified until saved.
+    void takeLineBreakStyle(LineBreakStyle style);
+
+    // The edit box holds a text recovered from a journal: Modified, whether
+    // or not its edit box is shown. `beyondEdits`: undoing every edit does
+    // not make it clean (the text it was typed on is not in any file).
+    void markRecovered(bool beyondEdits);
+
     // Typing Enter at the start of a line (for the line calculator).
     bool enterAtLineStart() const { return enterAtLineStart_; }
     // The line calculator evaluates lines typed into this document's edit
@@ -158,6 +172,9 @@ private:
     bool newFile_ = false;
     std::unique_ptr<QiYunHuoHuaBianJiKuang1> editor_;
     LineCalculatorKeys* lineCalculator_ = nullptr;  // a child of the edit box
+    // Destroyed before the edit box it listens to.
+    std::unique_ptr<DocumentJournal> journal_;
+    void restartJournal();
 };
 
 }  // namespace yunjian
