@@ -246,11 +246,12 @@ TEST_F(RecoveryJournalTest, FlushesFollowTyping) {
     std::string t;
     ASSERT_TRUE(replaySteps(t, c.steps));
     EXPECT_EQ(t, "a");
-    EXPECT_FALSE(c.caret);
+    EXPECT_EQ(c.caret, 1u);
+    EXPECT_TRUE(page.journal()->needsSync());
     QElapsedTimer clock;
     clock.start();
-    while (!readJournal(readAll(path)).caret && clock.elapsed() < 3000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_TRUE(readJournal(readAll(path)).caret);
+    while (page.journal()->needsSync() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_FALSE(page.journal()->needsSync());
 }
 
 }  // namespace

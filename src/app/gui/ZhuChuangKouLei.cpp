@@ -307,6 +307,7 @@ JiShiBenWenDang& ZhuChuangKouLei::addDocument(const std::u16string& path) {
             [this](int virtualKey, int modifiers, bool* handled) { *handled = handleCommandKey(virtualKey, modifiers); });
     attachLineCalculator(*raw);
     if (!folders_.journalFolder.empty()) raw->keepJournal(folders_.journalFolder);
+    connect(raw, &JiShiBenWenDang::stateChanged, this, [this] { watchOpenFiles(); });
     documents_.push_back(std::move(doc));
     return *raw;
 }
@@ -335,6 +336,8 @@ void ZhuChuangKouLei::showDocument(int index, bool selectTab) {
 QString ZhuChuangKouLei::tabCaption(const JiShiBenWenDang& doc) {
     std::u16string caption = fileNameOf(doc.path());
     if (doc.state() == JiShiBenWenDang::Modified) caption = u"*" + caption;
+    // The file on disk is no longer what the document was read from.
+    if (doc.diskChange() != JiShiBenWenDang::DiskChange::None) caption += u" △";
     return qStringForDisplay(caption);
 }
 
@@ -347,7 +350,8 @@ void ZhuChuangKouLei::setTabCaption(const JiShiBenWenDang& doc) {
 }
 
 void ZhuChuangKouLei::updateStatusBar(JiShiBenWenDang& doc, bool timingsOnly) {
-    setStatusColumn(MainStatusColumn::Other, qStringForDisplay(otherColumnText(doc.readMillis(), doc.displayMillis(), doc.path())));
+    setStatusColumn(MainStatusColumn::Other, diskChangeNotice(doc).value_or(
+                                                 qStringForDisplay(otherColumnText(doc.readMillis(), doc.displayMillis(), doc.path()))));
     if (timingsOnly) return;
     setStatusColumn(MainStatusColumn::Position, qStringFromU16(positionColumnText(doc.caretPosition(), doc.caretColumn())));
     setStatusColumn(MainStatusColumn::State, qStringFromU16(stateColumnText(doc.state())));

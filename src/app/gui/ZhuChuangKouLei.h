@@ -28,6 +28,7 @@ namespace yunjian {
 
 class ChaZhaoTiHuanMianBanLei;
 struct JournalContents;
+class OpenFileWatcher;
 class JiShiBenWenDang;
 class QiYunShuZhiBiaoDaShiYunSuanLei;
 class QiYunXuanZeGa2;
@@ -211,6 +212,19 @@ private:
     void recoverJournals();
     Recovery recoverJournal(const JournalContents& contents);
     QString recoveryMessage_;
+
+    // Open files changed by other programs (ZhuChuangKouLeiDiskChanges.cpp).
+    // Watches the files of the documents that were read from one.
+    void watchOpenFiles();
+    void onFilesChangedOnDisk(const std::vector<std::u16string>& paths);
+    // What the status bar's last column says about the document's file
+    // instead of the timings, when anything.
+    std::optional<QString> diskChangeNotice(const JiShiBenWenDang& doc) const;
+    OpenFileWatcher* fileWatcher_ = nullptr;
+    // A clean document re-read because its file changed, and until when
+    // the status bar says so.
+    const JiShiBenWenDang* rereadNoticeDocument_ = nullptr;
+    qint64 rereadNoticeUntil_ = 0;
     MessageAnswer message(const QString& text, const QString& caption, MessageIcon icon, MessageButtons buttons,
                           bool owned = true, std::optional<MessageAnswer> defaultAnswer = std::nullopt);
 

@@ -180,6 +180,7 @@ bool ZhuChuangKouLei::loadDocument(JiShiBenWenDang& doc, const std::u16string& r
     if (doc.state() == JiShiBenWenDang::NotLoaded || reload) {
         if (!readIntoEditor(doc, requestedEncoding, exists, quiet)) return true;
         if (reload) setTabCaption(doc);
+        watchOpenFiles();
     }
     if (!quiet) {
         // The editor reports counts and caret on its next update; take them

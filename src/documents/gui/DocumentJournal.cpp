@@ -52,6 +52,7 @@ void DocumentJournal::restart() {
     writer_.reset();
     failed_ = false;
     lastCaret_ = -1;
+    selfContained_ = false;
     handOver_.stop();
     idleFlush_.stop();
     busyFlush_.stop();
@@ -65,13 +66,14 @@ void DocumentJournal::restart() {
     origin_.lineBreakStyle = document_.lineBreakStyle();
 }
 
-bool DocumentJournal::ensureStarted(bool withBase) {
+bool DocumentJournal::ensureStarted(bool withBase, bool anySize) {
     if (writer_) return true;
     if (failed_ || document_.state() == JiShiBenWenDang::NotLoaded) return false;
     if (origin_.path.empty()) restart();
     QiYunHuoHuaBianJiKuang1& box = *document_.editor();
     std::vector<std::string_view> base;
-    const bool keepBase = withBase && static_cast<std::uint64_t>(box.getTextLength()) <= kBaseTextLimit;
+    const bool keepBase =
+        withBase && (anySize || static_cast<std::uint64_t>(box.getTextLength()) <= kBaseTextLimit);
     if (keepBase)
         for (std::string_view part : box.utf8Parts())
             if (!part.empty()) base.push_back(part);
@@ -81,6 +83,7 @@ bool DocumentJournal::ensureStarted(bool withBase) {
         fail(error);
         return false;
     }
+    selfContained_ = keepBase;
     if (origin_.fromFile) {
         const std::string path = nativePath(origin_.path);
         const FileIdentity identity = origin_.identity;
@@ -115,7 +118,18 @@ void DocumentJournal::onWholeTextReplaced() {
         fail(error);
         return;
     }
+    selfContained_ = true;
     recorded();
+}
+
+void DocumentJournal::keepWholeText() {
+    if (!writer_) {
+        if (ensureStarted(true, true)) flush();
+        return;
+    }
+    if (selfContained_) return;
+    onWholeTextReplaced();
+    flush();
 }
 
 void DocumentJournal::encodingChosen(const EncodingChoice& choice) {
@@ -139,7 +153,15 @@ void DocumentJournal::recorded() {
 void DocumentJournal::handOver() {
     if (!writer_) return;
     takeFingerprint();
+    recordCaret();
     if (const int error = writer_->writePending()) fail(error);
+}
+
+void DocumentJournal::recordCaret() {
+    const long caret = document_.editor()->currentPos();
+    if (caret == lastCaret_) return;
+    writer_->recordCaret(static_cast<std::uint64_t>(caret));
+    lastCaret_ = caret;
 }
 
 void DocumentJournal::takeFingerprint() {
@@ -152,11 +174,7 @@ void DocumentJournal::flush() {
     busyFlush_.stop();
     if (!writer_) return;
     takeFingerprint();
-    const long caret = document_.editor()->currentPos();
-    if (caret != lastCaret_) {
-        writer_->recordCaret(static_cast<std::uint64_t>(caret));
-        lastCaret_ = caret;
-    }
+    recordCaret();
     if (const int error = writer_->sync()) fail(error);
 }
 

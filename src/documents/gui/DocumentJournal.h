@@ -44,12 +44,18 @@ public:
     // The user chose an encoding or a line-break style.
     void encodingChosen(const EncodingChoice& choice);
     void lineBreakChosen(LineBreakStyle style);
+    // The file the text was read from changed or went away: the journal
+    // keeps the whole text from now on, whatever its size, so that it can
+    // be recovered without that file.
+    void keepWholeText();
     // Hands everything to the system and to the disk now.
     void flush();
 
     // The journal's path while there is one (for tests).
     std::string path() const;
     bool active() const { return writer_ != nullptr; }
+    // Records not yet on the disk.
+    bool needsSync() const { return writer_ && writer_->needsSync(); }
 
 private:
     void onAboutToEdit();
@@ -57,11 +63,13 @@ private:
     void onDeleted(long position, long length);
     void onWholeTextReplaced();
     // Starts a journal on the current text; false when none can be kept.
-    bool ensureStarted(bool withBase);
+    bool ensureStarted(bool withBase, bool anySize = false);
     // An edit was recorded: schedules the hand-over and the flushes.
     void recorded();
     void handOver();
     void takeFingerprint();
+    // Where the caret stands after the edits, when it moved.
+    void recordCaret();
     void fail(int error);
 
     JiShiBenWenDang& document_;
@@ -71,6 +79,9 @@ private:
     JournalOrigin origin_;
     std::future<std::optional<FileFingerprint>> fingerprint_;
     bool failed_ = false;
+    // The journal holds a whole text (the base or a later one) and needs
+    // no file to be replayed.
+    bool selfContained_ = false;
     long lastCaret_ = -1;
     QTimer handOver_;
     QTimer idleFlush_;

@@ -77,6 +77,7 @@ void JiShiBenWenDang::markRead(const EditorText& text) {
     modifiedBeyondEdits_ = false;
     editor_->setSavePoint();
     editor_->emptyUndoBuffer();
+    diskChange_ = DiskChange::None;
     restartJournal();
 }
 
@@ -124,6 +125,17 @@ void JiShiBenWenDang::takeLineBreakStyle(LineBreakStyle style) {
     }
 }
 
+void JiShiBenWenDang::noteDiskChange(DiskChange change) {
+    diskChange_ = change;
+    if (change == DiskChange::None) return;
+    // A save writes a deleted file back where it was, without asking for a
+    // name, unless another program has made a file there meanwhile.
+    if (change == DiskChange::Deleted) newFile_ = true;
+    modifiedBeyondEdits_ = true;
+    if (state_ != Modified) state_ = Modified;
+    emit stateChanged();
+}
+
 void JiShiBenWenDang::markRecovered(bool beyondEdits) {
     if (beyondEdits) modifiedBeyondEdits_ = true;
     if (state_ != Modified) {
@@ -151,6 +163,7 @@ void JiShiBenWenDang::chooseLineBreakStyle(LineBreakStyle style) {
 }
 
 void JiShiBenWenDang::markSaved(const EncodingChoice& written, const FileIdentity& identity, bool textAsWritten) {
+    diskChange_ = DiskChange::None;
     encoding_ = written;
     fileIdentity_ = identity;
     newFile_ = false;

@@ -111,6 +111,15 @@ public:
     // recovered text): nothing is converted. Modified until saved.
     void takeLineBreakStyle(LineBreakStyle style);
 
+    // What the file on disk did since this document last read or wrote it,
+    // as far as the window has seen.
+    enum class DiskChange { None, Changed, Deleted };
+    DiskChange diskChange() const { return diskChange_; }
+    // Another program changed the file while the document holds edits, or
+    // deleted it: the document is Modified until a save writes it (undoing
+    // every edit does not make it clean). Reading or saving the file ends it.
+    void noteDiskChange(DiskChange change);
+
     // The edit box holds a text recovered from a journal: Modified, whether
     // or not its edit box is shown. `beyondEdits`: undoing every edit does
     // not make it clean (the text it was typed on is not in any file).
@@ -170,6 +179,7 @@ private:
     // must not make the document clean.
     bool modifiedBeyondEdits_ = false;
     bool newFile_ = false;
+    DiskChange diskChange_ = DiskChange::None;
     std::unique_ptr<QiYunHuoHuaBianJiKuang1> editor_;
     LineCalculatorKeys* lineCalculator_ = nullptr;  // a child of the edit box
     // Destroyed before the edit box it listens to.

@@ -841,6 +841,11 @@ void QiYunHuoHuaBianJiKuang1::scrollRange(long secondary, long primary) {
 long QiYunHuoHuaBianJiKuang1::currentPos() const { return send(SCI_GETCURRENTPOS); }
 void QiYunHuoHuaBianJiKuang1::setCurrentPos(long position) { send(SCI_SETCURRENTPOS, position); }
 
+long QiYunHuoHuaBianJiKuang1::firstVisibleLine() const { return send(SCI_GETFIRSTVISIBLELINE); }
+void QiYunHuoHuaBianJiKuang1::setFirstVisibleLine(long line) {
+    send(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(line));
+}
+
 void QiYunHuoHuaBianJiKuang1::insertAtUtf8(long position, std::string_view utf8) {
     // The target takes a length, so a U+0000 in the bytes stays.
     send(SCI_SETTARGETRANGE, static_cast<unsigned long>(position), position);

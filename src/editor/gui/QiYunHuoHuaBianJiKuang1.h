@@ -131,6 +131,9 @@ public:
     void scrollRange(long secondary, long primary);
 
     long currentPos() const;
+    // The document line shown at the top of the view.
+    long firstVisibleLine() const;
+    void setFirstVisibleLine(long line);
     void setCurrentPos(long position);
     long selectionStart() const;
     long selectionEnd() const;
