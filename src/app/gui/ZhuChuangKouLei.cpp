@@ -169,8 +169,10 @@ void ZhuChuangKouLei::windowCreated() {
     if (commandLineFiles_.empty()) {
         tabStrip_->setLayoutEnabled(true);
         // Unsaved edits of a run that ended without closing come back in
-        // place of the empty page.
+        // place of the empty page, then the files open at the last exit
+        // when the user asked for them.
         recoverJournals();
+        restoreSession();
         if (documents_.empty()) {
             openDocument({}, false, false);
             showDocument(0, false);
@@ -487,8 +489,9 @@ void ZhuChuangKouLei::persistMainState(Persist direction) {
     menu_->setDisabled(cmd::EnterAtLineEndNoBreak, !enterOn);
     menu_->setDisabled(cmd::CtrlEnterNoEvaluate, !enterOn);
     for (int id : {cmd::EnterAtLineEndNoBreak, cmd::CtrlEnterNoEvaluate, cmd::AskSaveOnClose, cmd::AutoSaveOnReopen,
-                   cmd::DefaultForTxt})
+                   cmd::RestoreSession, cmd::DefaultForTxt})
         persistCheck(id);
+    persistSession(mode == QiYunMFCZuJianPeiZhiLei::kRead ? Persist::Load : Persist::Save);
 
     // The stored rectangle is the client area's, origin and size alike, and
     // comes back through setGeometry: the frame's size is known only once a

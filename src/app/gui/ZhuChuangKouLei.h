@@ -221,6 +221,16 @@ private:
     // instead of the timings, when anything.
     std::optional<QString> diskChangeNotice(const JiShiBenWenDang& doc) const;
     OpenFileWatcher* fileWatcher_ = nullptr;
+
+    // The files open at exit (ZhuChuangKouLeiSession.cpp): stored while the
+    // option "启动时恢复上次打开的文件" is ticked, and opened again, each
+    // read when first shown, at a start without files.
+    void persistSession(Persist direction);
+    void restoreSession();
+    // Where the caret goes when a reopened document is first read.
+    void placeRestoredCaret(JiShiBenWenDang& doc);
+    std::u16string storedSession_;
+    std::map<const JiShiBenWenDang*, long> restoredCarets_;
     // A clean document re-read because its file changed, and until when
     // the status bar says so.
     const JiShiBenWenDang* rereadNoticeDocument_ = nullptr;

@@ -233,6 +233,7 @@ int ZhuChuangKouLei::closeDocument(int index, bool batch, bool noRelayout, bool 
     const bool wasCurrent = index == currentIndex_;
     // The document goes with its edit box.
     if (rereadNoticeDocument_ == doc) rereadNoticeDocument_ = nullptr;
+    restoredCarets_.erase(doc);
     documents_.erase(documents_.begin() + index);
     watchOpenFiles();
     if (index < tabStrip_->tabCount()) {
