@@ -187,7 +187,8 @@ def one_run(args, rng, size_kb, scratch):
 
         # The next start takes the journal up and journals the same text.
         proc = start(args.program, args.display, config, [])
-        window = wait_window(args.display, proc.pid, 60)
+        if not wait_window(args.display, proc.pid, 120):
+            return "no window after restart", False
         wait_idle(proc.pid)
         live2, damaged2 = journals(config)
         os.kill(proc.pid, signal.SIGKILL)

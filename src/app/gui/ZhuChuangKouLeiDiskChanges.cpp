@@ -11,6 +11,7 @@
 #include "platform/gui/QtText.h"
 #include "textio/Paths.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QTimer>
 
@@ -21,6 +22,7 @@ namespace {
 
 // How long the status bar says that a clean document was read again.
 constexpr int kRereadNoticeMillis = 4000;
+constexpr int kModalRetryMillis = 500;
 
 }  // namespace
 
@@ -36,8 +38,12 @@ void ZhuChuangKouLei::watchOpenFiles() {
 }
 
 void ZhuChuangKouLei::onFilesChangedOnDisk(const std::vector<std::u16string>& paths) {
-    // A dialog or a command in progress owns the documents; the files are
-    // looked at again at the next change, or by F5.
+    // While a dialog is open a command is under way on the documents: the
+    // files are looked at once it is closed.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(kModalRetryMillis, this, [this, paths] { onFilesChangedOnDisk(paths); });
+        return;
+    }
     for (const std::u16string& path : paths) {
         for (size_t i = 0; i < documents_.size(); ++i) {
             JiShiBenWenDang& doc = *documents_[i];

@@ -119,6 +119,8 @@ void DocumentJournal::onWholeTextReplaced() {
         return;
     }
     selfContained_ = true;
+    // The new file starts without a caret.
+    lastCaret_ = -1;
     recorded();
 }
 

@@ -27,7 +27,11 @@ class DocumentJournal : public QObject {
 public:
     // Texts up to this size are kept whole in the journal when it starts,
     // so that their edits can be replayed even when the file changes later.
-    static constexpr std::uint64_t kBaseTextLimit = 16u << 20;
+    // A larger text would hold up the first key while it is written; its
+    // edits are replayed on its file, which must then still hold the same
+    // bytes (a change seen while the document is open makes the journal
+    // keep the whole text at that moment).
+    static constexpr std::uint64_t kBaseTextLimit = 1u << 20;
     // Longest wait after the last edit, and between two flushes while
     // edits go on.
     static constexpr int kIdleFlushMillis = 1000;
