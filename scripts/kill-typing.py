@@ -19,6 +19,10 @@ the editor after a random time. Then:
   - a new start over the same settings folder must take the journal up
     (no journal kept aside as damaged) and journal the same text again.
 
+"Typed" counts keys xdotool sent; in a large file the editor may be that
+many keys behind (each key costs it time that grows with the file), and
+keys still waiting in the X server's queue at the kill never reached it.
+
 Prints one line per run and the counts at the end; exits 1 when a run
 failed.
 """
@@ -195,6 +199,10 @@ def one_run(args, rng, size_kb, scratch):
         proc.wait()
         if not live:
             return "nothing typed before the kill", True
+        if text == file_bytes and not live2 and not damaged2:
+            # Nothing reached the text: the start reads the file and has
+            # nothing to journal.
+            return f"typed {len(typed)}, none reached the editor", True
         if damaged2 or len(live2) != 1 or live2 == live:
             return f"after restart: journals {len(live2)}, damaged {len(damaged2)}", False
         with open(live2[0], "rb") as f:
