@@ -94,3 +94,28 @@ seed regex sharp-s '\x04\x02\x01\x00\x02\xc3\x9f|?SS \xc3\x9f x'
 seed regex backtracking '\x00\x06\x00\x00\xff(a*)*baaaaaaaaaaaaaaaaaaaaaaaaac'
 seed regex keep-out '\x00\x05\x00\x00\xffa\\Kb|abab'
 seed regex lone-surrogate '\x01\x01\x00\x00\x00\xff.\x00\x00\xd8a\x00'
+
+# journal_reader: byte 0 the length of the text edits replay on; then the
+# journal (records framed and checked as the writer frames them).
+python3 - <<'PY'
+import os, struct, zlib
+def rec(t, payload):
+    body = t.encode() + struct.pack('<I', len(payload)) + payload
+    return body + struct.pack('<I', zlib.crc32(body))
+def text(b): return struct.pack('<I', len(b)) + b
+def header(from_file, path, enc=b'UTF-8', bom=0, style=1):
+    ident = bytes([1, 0]) + struct.pack('<QQQqq', 2049, 77, 5, 1700000000, 5)
+    return rec('H', bytes([from_file]) + text(path.encode()) + ident + text(enc) + bytes([bom, style]))
+magic = b'YJJOURN1'
+os.makedirs('corpus/journal_reader', exist_ok=True)
+def seed(name, data):
+    open('corpus/journal_reader/' + name, 'wb').write(data)
+seed('new-page-typing', b'\x00' + magic + header(0, '新页1') + rec('I', struct.pack('<Q', 0) + 'héllo'.encode())
+     + rec('D', struct.pack('<QQ', 1, 2)) + rec('C', struct.pack('<Q', 3)))
+seed('file-with-base', b'\x00' + magic + header(1, '/tmp/a.txt', b'GB18030', 0, 0) + rec('F', struct.pack('<Q', 5) + bytes(20))
+     + rec('B', b'abc\r\n') + rec('I', struct.pack('<Q', 5) + b'x') + rec('E', text(b'UTF-16LE') + b'\x01')
+     + rec('L', b'\x02'))
+seed('file-edits-only', b'\x10' + magic + header(1, '/tmp/big.log') + rec('D', struct.pack('<QQ', 0, 16))
+     + rec('S', b'replaced whole') + rec('I', struct.pack('<Q', 14) + b'!'))
+seed('cut-record', b'\x00' + magic + header(0, 'p') + rec('I', struct.pack('<Q', 0) + b'abcdef')[:-3])
+PY

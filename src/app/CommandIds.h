@@ -59,6 +59,7 @@ inline constexpr int CtrlEnterNoEvaluate = 20061;
 inline constexpr int CalculatorHelp = 20064;
 inline constexpr int AskSaveOnClose = 20030;
 inline constexpr int AutoSaveOnReopen = 20033;
+inline constexpr int RestoreSession = 20076;
 inline constexpr int InsertMenu = 20043;
 inline constexpr int InsertDate = 20050;
 inline constexpr int InsertTime = 20051;
@@ -99,6 +100,7 @@ namespace yunjian::cmd {
 // The menu items that are options: choosing one inverts its check mark, and
 // the mark is stored in the configuration.
 inline constexpr int kOptions[] = {AlwaysOnTop, EvaluateOnEnter, EvaluateOnEquals, EnterAtLineEndNoBreak,
-                                   CtrlEnterNoEvaluate, AskSaveOnClose, AutoSaveOnReopen, DefaultForTxt};
+                                   CtrlEnterNoEvaluate, AskSaveOnClose, AutoSaveOnReopen, RestoreSession,
+                                   DefaultForTxt};
 
 }  // namespace yunjian::cmd

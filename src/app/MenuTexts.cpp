@@ -81,6 +81,7 @@ const std::u16string& mainWindowMenuDefinition() {
         {2, u"什么是运算数值表达式？", u"什么是运算数值表达式", CalculatorHelp, nullptr, 0, 0},
         {1, u"关闭时询问是否保存", u"关闭时询问是否保存", AskSaveOnClose, nullptr, 0, kTick},
         {1, u"重复打开时自动保存", u"重复打开时自动保存", AutoSaveOnReopen, nullptr, 0, 0},
+        {1, u"启动时恢复上次打开的文件", u"启动时恢复上次打开的文件", RestoreSession, nullptr, 0, 0},
         separator(1),
         {1, u"插入内容", u"插入内容", InsertMenu, nullptr, 0, 0},
         {2, u"日期", u"日期", InsertDate, nullptr, 0, 0},

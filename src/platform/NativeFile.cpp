@@ -134,6 +134,11 @@ int NativeFile::sync() {
     return (errno == EINVAL || errno == EROFS) ? 0 : errno;
 }
 
+int NativeFile::dataSync() {
+    if (::fdatasync(fd_) == 0) return 0;
+    return (errno == EINVAL || errno == EROFS) ? 0 : errno;
+}
+
 int NativeFile::startWriteback(std::uint64_t offset, std::uint64_t length) {
 #if defined(__linux__)
     if (::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE) == 0)

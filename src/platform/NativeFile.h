@@ -43,6 +43,9 @@ public:
     int reserve(std::uint64_t size);
     int truncate(std::uint64_t size);
     int sync();
+    // Flushes the content and what is needed to read it back (the size),
+    // without the times: cheaper than sync() for a file that only grows.
+    int dataSync();
     // Starts writing the range's bytes to the disk without waiting, so that
     // a later sync() has less left to wait for. Only a hint: 0 where the
     // system cannot do it; a failure shows at sync().

@@ -176,9 +176,16 @@ void ZhuChuangKouLei::windowCreated() {
     if (keepsOnScreen_) keepOnScreen();
 
     if (commandLineFiles_.empty()) {
-        openDocument({}, false, false);
         tabStrip_->setLayoutEnabled(true);
-        showDocument(0, false);
+        // Unsaved edits of a run that ended without closing come back in
+        // place of the empty page, then the files open at the last exit
+        // when the user asked for them.
+        recoverJournals();
+        restoreSession();
+        if (documents_.empty()) {
+            openDocument({}, false, false);
+            showDocument(0, false);
+        }
     } else {
         tabStrip_->setLayoutEnabled(true);
         std::vector<SkippedPath> skipped;
@@ -193,6 +200,11 @@ void ZhuChuangKouLei::windowCreated() {
             openDocument({}, false, false);
             showDocument(0, false);
         }
+        recoverJournals();
+    }
+    if (!recoveryMessage_.isEmpty()) {
+        message(recoveryMessage_, QStringLiteral("信息:"), MessageIcon::Information, MessageButtons::Ok);
+        recoveryMessage_.clear();
     }
 
     // Copies of old bytes that an interrupted save left: the user learns
@@ -305,6 +317,8 @@ JiShiBenWenDang& ZhuChuangKouLei::addDocument(const std::u16string& path) {
     connect(raw, &JiShiBenWenDang::commandKeyReleased, this,
             [this](int virtualKey, int modifiers, bool* handled) { *handled = handleCommandKey(virtualKey, modifiers); });
     attachLineCalculator(*raw);
+    if (!folders_.journalFolder.empty()) raw->keepJournal(folders_.journalFolder);
+    connect(raw, &JiShiBenWenDang::stateChanged, this, [this] { watchOpenFiles(); });
     documents_.push_back(std::move(doc));
     return *raw;
 }
@@ -333,6 +347,8 @@ void ZhuChuangKouLei::showDocument(int index, bool selectTab) {
 QString ZhuChuangKouLei::tabCaption(const JiShiBenWenDang& doc) {
     std::u16string caption = fileNameOf(doc.path());
     if (doc.state() == JiShiBenWenDang::Modified) caption = u"*" + caption;
+    // The file on disk is no longer what the document was read from.
+    if (doc.diskChange() != JiShiBenWenDang::DiskChange::None) caption += u" △";
     return qStringForDisplay(caption);
 }
 
@@ -345,7 +361,8 @@ void ZhuChuangKouLei::setTabCaption(const JiShiBenWenDang& doc) {
 }
 
 void ZhuChuangKouLei::updateStatusBar(JiShiBenWenDang& doc, bool timingsOnly) {
-    setStatusColumn(MainStatusColumn::Other, qStringForDisplay(otherColumnText(doc.readMillis(), doc.displayMillis(), doc.path())));
+    setStatusColumn(MainStatusColumn::Other, diskChangeNotice(doc).value_or(
+                                                 qStringForDisplay(otherColumnText(doc.readMillis(), doc.displayMillis(), doc.path()))));
     if (timingsOnly) return;
     setStatusColumn(MainStatusColumn::Position, qStringFromU16(positionColumnText(doc.caretPosition(), doc.caretColumn())));
     setStatusColumn(MainStatusColumn::State, qStringFromU16(stateColumnText(doc.state())));
@@ -512,8 +529,9 @@ void ZhuChuangKouLei::persistMainState(Persist direction) {
     menu_->setDisabled(cmd::EnterAtLineEndNoBreak, !enterOn);
     menu_->setDisabled(cmd::CtrlEnterNoEvaluate, !enterOn);
     for (int id : {cmd::EnterAtLineEndNoBreak, cmd::CtrlEnterNoEvaluate, cmd::AskSaveOnClose, cmd::AutoSaveOnReopen,
-                   cmd::DefaultForTxt})
+                   cmd::RestoreSession, cmd::DefaultForTxt})
         persistCheck(id);
+    persistSession(mode == QiYunMFCZuJianPeiZhiLei::kRead ? Persist::Load : Persist::Save);
 
     // The stored rectangle is the client area's, origin and size alike, and
     // comes back through setGeometry: the frame's size is known only once a

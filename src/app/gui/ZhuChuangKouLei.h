@@ -27,6 +27,8 @@
 namespace yunjian {
 
 class ChaZhaoTiHuanMianBanLei;
+struct JournalContents;
+class OpenFileWatcher;
 class JiShiBenWenDang;
 class QiYunShuZhiBiaoDaShiYunSuanLei;
 class QiYunXuanZeGa2;
@@ -42,6 +44,9 @@ public:
     struct Folders {
         std::u16string programFolder;  // ends with "/"
         std::u16string configFile;     // "软件配置.ini" in the data folder
+        // Where documents keep their recovery journals, and where journals
+        // left behind are taken up at start; empty: no journals.
+        std::u16string journalFolder;
     };
 
     ZhuChuangKouLei(std::vector<std::u16string> commandLineFiles, Folders folders);
@@ -207,6 +212,40 @@ private:
     int writeDocument(const JiShiBenWenDang& document, const EncodingChoice& choice, WrittenFile& written);
     int indexOf(const JiShiBenWenDang& document) const;
     void openPendingHandOffs();
+    // Takes up the journals a previous run left behind (ZhuChuangKouLeiRecovery.cpp):
+    // each brings its document back in a tab; what was recovered and what
+    // could not be is kept for one message.
+    struct Recovery {
+        bool recovered = false;
+        std::u16string caption;
+        QString problem;  // empty when the journal was replayed whole
+    };
+    void recoverJournals();
+    Recovery recoverJournal(const JournalContents& contents);
+    QString recoveryMessage_;
+
+    // Open files changed by other programs (ZhuChuangKouLeiDiskChanges.cpp).
+    // Watches the files of the documents that were read from one.
+    void watchOpenFiles();
+    void onFilesChangedOnDisk(const std::vector<std::u16string>& paths);
+    // What the status bar's last column says about the document's file
+    // instead of the timings, when anything.
+    std::optional<QString> diskChangeNotice(const JiShiBenWenDang& doc) const;
+    OpenFileWatcher* fileWatcher_ = nullptr;
+
+    // The files open at exit (ZhuChuangKouLeiSession.cpp): stored while the
+    // option "启动时恢复上次打开的文件" is ticked, and opened again, each
+    // read when first shown, at a start without files.
+    void persistSession(Persist direction);
+    void restoreSession();
+    // Where the caret goes when a reopened document is first read.
+    void placeRestoredCaret(JiShiBenWenDang& doc);
+    std::u16string storedSession_;
+    std::map<const JiShiBenWenDang*, long> restoredCarets_;
+    // A clean document re-read because its file changed, and until when
+    // the status bar says so.
+    const JiShiBenWenDang* rereadNoticeDocument_ = nullptr;
+    qint64 rereadNoticeUntil_ = 0;
     MessageAnswer message(const QString& text, const QString& caption, MessageIcon icon, MessageButtons buttons,
                           bool owned = true, std::optional<MessageAnswer> defaultAnswer = std::nullopt);
 

@@ -109,6 +109,7 @@ int ZhuChuangKouLei::saveDocument(JiShiBenWenDang& doc, bool saveAs, bool batch,
     // Written with stand-ins, the document still holds what the file lacks:
     // it stays modified, so no close lets those characters go unasked.
     doc.markSaved(written.choice, written.identity, !written.substituted);
+    watchOpenFiles();
     if (index >= 0) tabStrip_->setTab(index, tabCaption(doc), batch);
     if (nowUtf8 && &doc == currentDocument()) {
         refreshDocumentMenuChecks(doc);
@@ -231,7 +232,10 @@ int ZhuChuangKouLei::closeDocument(int index, bool batch, bool noRelayout, bool 
     if (reselectAfterClose_ == doc) reselectAfterClose_ = nullptr;
     const bool wasCurrent = index == currentIndex_;
     // The document goes with its edit box.
+    if (rereadNoticeDocument_ == doc) rereadNoticeDocument_ = nullptr;
+    restoredCarets_.erase(doc);
     documents_.erase(documents_.begin() + index);
+    watchOpenFiles();
     if (index < tabStrip_->tabCount()) {
         tabStrip_->removeTab(index);
         if (!noRelayout) tabStrip_->layoutTabs();

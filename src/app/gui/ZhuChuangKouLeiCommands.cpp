@@ -230,6 +230,8 @@ bool ZhuChuangKouLei::loadDocument(JiShiBenWenDang& doc, const std::u16string& r
     if (doc.state() == JiShiBenWenDang::NotLoaded || reload) {
         if (!readIntoEditor(doc, requestedEncoding, exists, quiet)) return true;
         if (reload) setTabCaption(doc);
+        watchOpenFiles();
+        placeRestoredCaret(doc);
     }
     if (!quiet) {
         // The editor reports counts and caret on its next update; take them

@@ -288,9 +288,12 @@ int runWindow(const Options& options, InstanceStart& start) {
 
     if (!options.screenshot.isEmpty()) setModalUi(std::make_unique<UnattendedModalUi>());
 
-    const ZhuChuangKouLei::Folders folders = decideFolders(options);
+    ZhuChuangKouLei::Folders folders = decideFolders(options);
     const std::u16string dataFolder = folderOf(folders.configFile);
     setSafeWriteBackupFolder(dataFolder + u"/backup");
+    // A picture for a script ends without closing its documents: it neither
+    // keeps journals nor takes up those of a run that was killed.
+    if (options.screenshot.isEmpty()) folders.journalFolder = dataFolder + u"/journal";
     QiYunMFCZuJianPeiZhiLei& config = appConfig();
     openConfigFile(config, folders.configFile);
     config.displayScale = appScaleFactor();

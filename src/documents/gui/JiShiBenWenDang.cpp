@@ -1,5 +1,6 @@
 #include "documents/gui/JiShiBenWenDang.h"
 
+#include "documents/gui/DocumentJournal.h"
 #include "editor/gui/LineCalculatorKeys.h"
 #include "editor/gui/QiYunHuoHuaBianJiKuang1.h"
 #include "textio/EditorTextLoading.h"
@@ -80,6 +81,8 @@ void JiShiBenWenDang::markRead(const EditorText& text) {
     modifiedBeyondEdits_ = false;
     editor_->setSavePoint();
     editor_->emptyUndoBuffer();
+    diskChange_ = DiskChange::None;
+    restartJournal();
 }
 
 void JiShiBenWenDang::markEmptyPageShown(LineBreakStyle style) {
@@ -93,6 +96,7 @@ void JiShiBenWenDang::markEmptyPageShown(LineBreakStyle style) {
     modifiedBeyondEdits_ = false;
     editor_->setSavePoint();
     editor_->emptyUndoBuffer();
+    restartJournal();
 }
 
 void JiShiBenWenDang::markUnread() {
@@ -104,20 +108,65 @@ void JiShiBenWenDang::markUnread() {
     guesses_.clear();
     readMillis_ = displayMillis_ = -1;
     fileIdentity_ = FileIdentity{};
+    restartJournal();
 }
 
-void JiShiBenWenDang::markForReread() { state_ = NotLoaded; }
+void JiShiBenWenDang::markForReread() {
+    // The edits are given up for the file's text.
+    state_ = NotLoaded;
+    restartJournal();
+}
 
 void JiShiBenWenDang::chooseEncoding(const EncodingChoice& choice) {
     encoding_ = choice;
     state_ = Modified;
     modifiedBeyondEdits_ = true;
+    if (journal_) journal_->encodingChosen(choice);
     emit stateChanged();
+}
+
+void JiShiBenWenDang::takeLineBreakStyle(LineBreakStyle style) {
+    lineBreakStyle_ = style;
+    editor_->setLineBreakStyle(style);
+    modifiedBeyondEdits_ = true;
+    if (journal_) journal_->lineBreakChosen(style);
+    if (state_ != Modified) {
+        state_ = Modified;
+        emit stateChanged();
+    }
+}
+
+void JiShiBenWenDang::noteDiskChange(DiskChange change) {
+    diskChange_ = change;
+    if (change == DiskChange::None) return;
+    // A save writes a deleted file back where it was, without asking for a
+    // name, unless another program has made a file there meanwhile.
+    if (change == DiskChange::Deleted) newFile_ = true;
+    modifiedBeyondEdits_ = true;
+    if (state_ != Modified) state_ = Modified;
+    emit stateChanged();
+}
+
+void JiShiBenWenDang::markRecovered(bool beyondEdits) {
+    if (beyondEdits) modifiedBeyondEdits_ = true;
+    if (state_ != Modified) {
+        state_ = Modified;
+        emit stateChanged();
+    }
+}
+
+void JiShiBenWenDang::keepJournal(const std::u16string& folder) {
+    journal_ = std::make_unique<DocumentJournal>(*this, folder);
+}
+
+void JiShiBenWenDang::restartJournal() {
+    if (journal_) journal_->restart();
 }
 
 void JiShiBenWenDang::chooseLineBreakStyle(LineBreakStyle style) {
     lineBreakStyle_ = style;
     editor_->setLineBreakStyle(style);
+    if (journal_) journal_->lineBreakChosen(style);
     // Converting edits the text: the edit box leaves its save point and the
     // document becomes modified through its notification.
     editor_->convertLineBreaks();
@@ -125,6 +174,7 @@ void JiShiBenWenDang::chooseLineBreakStyle(LineBreakStyle style) {
 }
 
 void JiShiBenWenDang::markSaved(const EncodingChoice& written, const FileIdentity& identity, bool textAsWritten) {
+    diskChange_ = DiskChange::None;
     encoding_ = written;
     fileIdentity_ = identity;
     newFile_ = false;
@@ -141,6 +191,7 @@ void JiShiBenWenDang::markSaved(const EncodingChoice& written, const FileIdentit
     // notification makes the document clean and updates the tab.
     if (!editorVisible()) state_ = Clean;
     editor_->setSavePoint();
+    restartJournal();
 }
 
 void JiShiBenWenDang::moveTo(std::u16string path) {

@@ -23,6 +23,7 @@ class QWidget;
 
 namespace yunjian {
 
+class DocumentJournal;
 class LineCalculatorKeys;
 class QiYunHuoHuaBianJiKuang1;
 class QiYunShuZhiBiaoDaShiYunSuanLei;
@@ -112,6 +113,28 @@ public:
     // update reports them.
     void refreshStatus();
 
+    // Keeps a recovery journal of the edits not saved in `folder`, removed
+    // when the document is saved, read again or closed.
+    void keepJournal(const std::u16string& folder);
+    DocumentJournal* journal() const { return journal_.get(); }
+    // The line-break style of a text that already has its line breaks (a
+    // recovered text): nothing is converted. Modified until saved.
+    void takeLineBreakStyle(LineBreakStyle style);
+
+    // What the file on disk did since this document last read or wrote it,
+    // as far as the window has seen.
+    enum class DiskChange { None, Changed, Deleted };
+    DiskChange diskChange() const { return diskChange_; }
+    // Another program changed the file while the document holds edits, or
+    // deleted it: the document is Modified until a save writes it (undoing
+    // every edit does not make it clean). Reading or saving the file ends it.
+    void noteDiskChange(DiskChange change);
+
+    // The edit box holds a text recovered from a journal: Modified, whether
+    // or not its edit box is shown. `beyondEdits`: undoing every edit does
+    // not make it clean (the text it was typed on is not in any file).
+    void markRecovered(bool beyondEdits);
+
     // Typing Enter at the start of a line (for the line calculator).
     bool enterAtLineStart() const { return enterAtLineStart_; }
     // The line calculator evaluates lines typed into this document's edit
@@ -170,8 +193,12 @@ private:
     // must not make the document clean.
     bool modifiedBeyondEdits_ = false;
     bool newFile_ = false;
+    DiskChange diskChange_ = DiskChange::None;
     std::unique_ptr<QiYunHuoHuaBianJiKuang1> editor_;
     LineCalculatorKeys* lineCalculator_ = nullptr;  // a child of the edit box
+    // Destroyed before the edit box it listens to.
+    std::unique_ptr<DocumentJournal> journal_;
+    void restartJournal();
 };
 
 }  // namespace yunjian

@@ -508,17 +508,20 @@ bool QiYunHuoHuaBianJiKuang1::keepStylesForFastLayout(std::uint64_t reserve) {
     return stored;
 }
 
-void QiYunHuoHuaBianJiKuang1::onModified(int position, int modificationType, const char*,
+void QiYunHuoHuaBianJiKuang1::onModified(int position, int modificationType, const char* text,
                                           int length) {
     if ((modificationType & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)) != 0) {
         if (keepsStyles()) noteEditAhead();
+        emit aboutToEdit();
         return;
     }
     if ((modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) != 0) {
-        if (keepsStyles()) {
-            const bool insert = (modificationType & SC_MOD_INSERTTEXT) != 0;
-            restyleEdit(position, insert ? length : 0, insert ? 0 : length);
-        }
+        const bool insert = (modificationType & SC_MOD_INSERTTEXT) != 0;
+        if (keepsStyles()) restyleEdit(position, insert ? length : 0, insert ? 0 : length);
+        if (insert)
+            emit textInserted(position, text ? std::string_view(text, static_cast<size_t>(length)) : utf8View().substr(static_cast<size_t>(position), static_cast<size_t>(length)));
+        else
+            emit textDeleted(position, length);
         return;
     }
     if ((modificationType & ~kPerformedFlags) != SC_MOD_INSERTCHECK) return;
@@ -595,6 +598,7 @@ bool QiYunHuoHuaBianJiKuang1::finishWholeText(bool keep) {
     }
     send(SCI_SETMODEVENTMASK, wholeText_.eventMask);
     wholeText_ = {};
+    if (keep) emit wholeTextReplaced();
     return keep;
 }
 
@@ -836,6 +840,24 @@ void QiYunHuoHuaBianJiKuang1::scrollRange(long secondary, long primary) {
 
 long QiYunHuoHuaBianJiKuang1::currentPos() const { return send(SCI_GETCURRENTPOS); }
 void QiYunHuoHuaBianJiKuang1::setCurrentPos(long position) { send(SCI_SETCURRENTPOS, position); }
+
+long QiYunHuoHuaBianJiKuang1::firstVisibleLine() const { return send(SCI_GETFIRSTVISIBLELINE); }
+void QiYunHuoHuaBianJiKuang1::setFirstVisibleLine(long line) {
+    send(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(line));
+}
+
+void QiYunHuoHuaBianJiKuang1::insertAtUtf8(long position, std::string_view utf8) {
+    // The target takes a length, so a U+0000 in the bytes stays.
+    send(SCI_SETTARGETRANGE, static_cast<unsigned long>(position), position);
+    sendBytes(SCI_REPLACETARGET, utf8.size(), utf8.data());
+}
+
+void QiYunHuoHuaBianJiKuang1::deleteRangeUtf8(long position, long length) {
+    send(SCI_DELETERANGE, static_cast<unsigned long>(position), length);
+}
+
+void QiYunHuoHuaBianJiKuang1::beginEditGroup() { send(SCI_BEGINUNDOACTION); }
+void QiYunHuoHuaBianJiKuang1::endEditGroup() { send(SCI_ENDUNDOACTION); }
 long QiYunHuoHuaBianJiKuang1::selectionStart() const { return send(SCI_GETSELECTIONSTART); }
 long QiYunHuoHuaBianJiKuang1::selectionEnd() const { return send(SCI_GETSELECTIONEND); }
 void QiYunHuoHuaBianJiKuang1::setSelectionStart(long position) { send(SCI_SETSELECTIONSTART, position); }

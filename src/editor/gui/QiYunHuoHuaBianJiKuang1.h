@@ -132,6 +132,9 @@ public:
     void scrollRange(long secondary, long primary);
 
     long currentPos() const;
+    // The document line shown at the top of the view.
+    long firstVisibleLine() const;
+    void setFirstVisibleLine(long line);
     void setCurrentPos(long position);
     long selectionStart() const;
     long selectionEnd() const;
@@ -186,6 +189,15 @@ public:
     void changeInsertion(std::u16string_view text);
     void changeInsertionUtf8(std::string_view utf8);
 
+    // Edits at byte positions of the UTF-8 buffer, for replaying a record
+    // of earlier edits: they reach Scintilla as they are, raise the usual
+    // modification events and, between beginEditGroup and endEditGroup,
+    // undo as one step.
+    void insertAtUtf8(long position, std::string_view utf8);
+    void deleteRangeUtf8(long position, long length);
+    void beginEditGroup();
+    void endEditGroup();
+
     void undo();
     void cut();
     void copy();
@@ -213,6 +225,16 @@ signals:
     // text, the Tab and Enter keys, input-method commits) and is empty
     // otherwise (Scintilla's own editing commands such as line duplication).
     void insertCheck(long position, long length, const std::string& utf8);
+    // The text is about to change through an edit that raises the two
+    // signals below (not a whole-text replacement or a load).
+    void aboutToEdit();
+    // Bytes were inserted at a byte position, or a byte range deleted, by
+    // typing, undo, redo or any other edit that Scintilla reports.
+    void textInserted(long position, std::string_view utf8);
+    void textDeleted(long position, long length);
+    // replaceWholeText or begin/finishWholeText put a new text in, without
+    // the two signals above.
+    void wholeTextReplaced();
     // Key events with Windows virtual-key codes and the modifier flags
     // 0x2000 Ctrl, 0x4000 Alt, 0x8000 Shift. keyPressed comes before Scintilla
     // sees the key; keyReleased is raised once per physical release of a key
