@@ -133,6 +133,7 @@ TEST(MainMenuDefinition, EveryCommandIsPresentWithItsTextAndMarks) {
         {20064, u"什么是运算数值表达式？", u"什么是运算数值表达式", 0, 20062},
         {20030, u"关闭时询问是否保存", u"关闭时询问是否保存", T, A},
         {20033, u"重复打开时自动保存", u"重复打开时自动保存", 0, A},
+        {20076, u"启动时恢复上次打开的文件", u"启动时恢复上次打开的文件", 0, A},
         {20043, u"插入内容", u"插入内容", 0, A},
         {20050, u"日期", u"日期", 0, 20043},
         {20051, u"时间", u"时间", 0, 20043},
@@ -172,7 +173,7 @@ TEST(MainMenuDefinition, EveryCommandIsPresentWithItsTextAndMarks) {
                                 0, 60007, 20074, 60001, 60008}));
     EXPECT_EQ(childIds(*tree->find(cmd::ApplicationMenu)),
               (std::vector<int>{20032, 20031, 20058, 0, 20036, 20071, 20072, 0, 20037, 20038, 0, 20034,
-                                20062, 20030, 20033, 0, 20043, 20049, 21000, 20045}));
+                                20062, 20030, 20033, 20076, 0, 20043, 20049, 21000, 20045}));
     EXPECT_EQ(childIds(*tree->find(cmd::CalculatorMenu)),
               (std::vector<int>{20065, 0, 20060, 20040, 20059, 20061, 0, 20064}));
     EXPECT_EQ(childIds(*tree->find(cmd::MoreMenu)), (std::vector<int>{20047, 0, 20073, 0, 60003, 60004}));
@@ -182,7 +183,7 @@ TEST(MainMenuDefinition, EveryCommandIsPresentWithItsTextAndMarks) {
                 EXPECT_EQ(item.caption, u"");
                 EXPECT_EQ(item.shortcut, 0);
             }
-    EXPECT_EQ(items, 67u);
+    EXPECT_EQ(items, 68u);
 }
 
 TEST(EditMenuDefinitions, ItemsInDisplayOrder) {
