@@ -213,6 +213,8 @@ ConvertArguments parseConvertArguments(const std::vector<std::string>& arguments
             parsed.lossy = true;
         } else if (a == "--dry-run") {
             parsed.dryRun = true;
+        } else if (a == "-h" || a == "--help") {
+            parsed.help = true;
         } else {
             fail("不认识的选项 \"" + escapedPathText(a) + "\" (unknown option)");
         }

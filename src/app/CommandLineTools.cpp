@@ -97,6 +97,13 @@ std::string settingsFileOf(const HelpRequest& request) {
     return utf8FromUtf16(chooseConfigFilePath(folderOf(program) + u"/", systemConfigEnvironment()), Utf8Form::Bytes);
 }
 
+int printHelp(const HelpRequest& request) {
+    const int codePage = activeCodePage();
+    std::fputs(helpText(settingsFileOf(request), codePage, utf8FromUtf16(codePageCharsetName(codePage))).c_str(),
+               stdout);
+    return 0;
+}
+
 // An encoding, its mark and its line breaks as one field: "gbk Win(\\r\\n)",
 // "UTF-8 BOM Unix(\\n)".
 std::string formText(std::u16string_view encoding, bool bom, LineBreakStyle lineBreaks) {
@@ -151,6 +158,7 @@ std::string unwritableText(const ConversionOutcome& outcome) {
 // arguments are wrong (then nothing is touched).
 int convertFiles(int argc, char** argv, int first) {
     const ConvertArguments args = parseConvertArguments(std::vector<std::string>(argv + first, argv + argc));
+    if (args.help) return printHelp(HelpRequest{true, {}});
     const auto usageError = [](const std::string& text) {
         std::fprintf(stderr, "yunjian --convert: %s\n", text.c_str());
         std::fputs("usage: yunjian --convert CHARSET [--eol win|unix|mac] [--bom|--no-bom] [--lossy] [--dry-run] FILE...\n",
@@ -247,13 +255,6 @@ int convertFiles(int argc, char** argv, int first) {
         }
     }
     return status;
-}
-
-int printHelp(const HelpRequest& request) {
-    const int codePage = activeCodePage();
-    std::fputs(helpText(settingsFileOf(request), codePage, utf8FromUtf16(codePageCharsetName(codePage))).c_str(),
-               stdout);
-    return 0;
 }
 
 }  // namespace

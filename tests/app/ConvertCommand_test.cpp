@@ -168,6 +168,9 @@ TEST(ConvertCommand, ArgumentsParse) {
         {"two line-break styles", {"GBK", "--eol", "win", "--eol", "mac", "a"}, "GBK", L::Win, {}, false, false, {"a"},
          true},
     };
+    EXPECT_TRUE(parseConvertArguments({"--help"}).help);
+    EXPECT_TRUE(parseConvertArguments({"GBK", "a", "-h"}).help);
+    EXPECT_FALSE(parseConvertArguments({"GBK", "--", "-h"}).help);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ConvertArguments parsed = parseConvertArguments(c.args);
