@@ -1,12 +1,14 @@
 #include "textio/FileConversion.h"
 
 #include "platform/FileSystem.h"
+#include "platform/WholeFileReader.h"
 #include "textio/CharsetCatalogue.h"
 #include "textio/EditorTextLoading.h"
 #include "textio/EncodingConversion.h"
 #include "textio/EncodingNames.h"
 #include "util/TextUtil.h"
 
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 
@@ -67,26 +69,64 @@ private:
     std::string& text_;
 };
 
+// Whether bytes handed over in order are the file's content, read again
+// from the file piece by piece beside them.
+class ContentComparison {
+public:
+    // False when the file is no longer the one `identity` describes.
+    bool open(const std::u16string& path, const FileIdentity& identity) {
+        int error = 0;
+        return file_.open(nativePath(path), error) == ReadFailure::None && file_.identity() == identity;
+    }
+    void compare(std::string_view bytes) {
+        if (!same_) return;
+        buffer_.resize(bytes.size());
+        std::size_t got = 0;
+        int error = 0;
+        if (file_.read(offset_, buffer_.data(), bytes.size(), got, error) != ReadFailure::None || got != bytes.size() ||
+            std::string_view(buffer_.data(), got) != bytes) {
+            same_ = false;
+            return;
+        }
+        offset_ += got;
+    }
+    // True when every byte was the same and the file has no more.
+    bool same() {
+        if (!same_) return false;
+        char extra = 0;
+        std::size_t got = 0;
+        int error = 0;
+        return file_.read(offset_, &extra, 1, got, error) == ReadFailure::None && got == 0;
+    }
+
+private:
+    FileReader file_;
+    std::uint64_t offset_ = 0;
+    bool same_ = true;
+    std::string buffer_;
+};
+
+ConversionOutcome tooLarge(ConversionOutcome out, std::uint64_t fileBytes) {
+    out.result = ConversionResult::Failed;
+    out.readError = FileReadError{};
+    out.readError.failure = ReadFailure::TooLarge;
+    out.readError.fileBytes = fileBytes;
+    return out;
+}
+
 }  // namespace
 
 ConversionOutcome convertFile(const std::u16string& path, const ConversionRequest& request) {
     ConversionOutcome out;
     out.toEncoding = request.encodingName;
-
-    // One read: the bytes decided on are the bytes compared with and the
-    // bytes whose identity guards the write.
-    FileBytes file = readFileBytes(path);
-    if (!file.ok()) {
-        out.readError.failure = file.failure;
-        out.readError.error = file.error;
-        return out;
-    }
-
+    EditorText text;
     try {
-        EditorText text;
+        // The text is the one whole copy held: the file is read for it, read
+        // again to compare with, and the new bytes are encoded twice (to see
+        // what they would be, then to write them) rather than kept.
         std::string utf8;
         StringSink sink(utf8);
-        if (!loadBytesForEditor(file.bytes, {}, sink, text, out.readError)) return out;
+        if (!loadFileForEditor(path, {}, sink, text, out.readError)) return out;
         out.fromEncoding = text.encodingName;
         out.fromBom = text.hasBom;
         out.fromLineBreaks = text.lineBreakStyle;
@@ -98,8 +138,15 @@ ConversionOutcome convertFile(const std::u16string& path, const ConversionReques
         // The save's own encoder: bytes that did not decode go back as they
         // were only into the encoding that read them; anywhere else they,
         // like characters the target lacks, are characters it cannot hold.
-        const SaveBytes encoded =
-            encodeForSave(utf8, EncodingChoice{request.encodingName, out.toBom}, text.rawBytesEncoding);
+        const EncodingChoice choice{request.encodingName, out.toBom};
+        const std::string_view parts[] = {utf8};
+        ContentComparison comparison;
+        if (!comparison.open(path, text.identity)) {
+            out.changedMeanwhile = true;
+            return out;
+        }
+        const SaveOutcome encoded = streamForSave(parts, choice, text.rawBytesEncoding,
+                                                  [&](std::string_view bytes) { comparison.compare(bytes); });
         if (!encoded.ok()) {
             out.noConverter = encoded.failure().charset.empty() ? request.encodingName : encoded.failure().charset;
             return out;
@@ -110,7 +157,7 @@ ConversionOutcome convertFile(const std::u16string& path, const ConversionReques
             out.result = ConversionResult::Refused;
             return out;
         }
-        if (encoded.bytes() == file.bytes) {
+        if (comparison.same()) {
             out.result = ConversionResult::Unchanged;
             return out;
         }
@@ -118,21 +165,30 @@ ConversionOutcome convertFile(const std::u16string& path, const ConversionReques
             out.result = ConversionResult::Converted;
             return out;
         }
+
+        SafeFileWriter writer(path, utf8.size());
+        if (!writer.ok()) {
+            // The writer says why (a read-only file, a full disk, ...).
+            out.written = writer.commit();
+            return out;
+        }
+        const SaveOutcome written =
+            streamForSave(parts, choice, text.rawBytesEncoding, [&](std::string_view bytes) { writer.write(bytes); });
+        if (!written.ok()) {
+            out.noConverter = written.failure().charset.empty() ? request.encodingName : written.failure().charset;
+            return out;
+        }
         // What another program wrote since the read is not written over.
-        if (fileChangedSince(nativePath(path), file.identity)) {
+        if (fileChangedSince(nativePath(path), text.identity)) {
             out.changedMeanwhile = true;
             return out;
         }
-        out.written = writeFileBytes(path, encoded.bytes());
+        out.written = writer.commit();
         if (out.written) out.result = ConversionResult::Converted;
     } catch (const std::bad_alloc&) {
-        out.readError = FileReadError{};
-        out.readError.failure = ReadFailure::TooLarge;
-        out.readError.fileBytes = file.bytes.size();
+        return tooLarge(std::move(out), text.identity.size);
     } catch (const std::length_error&) {
-        out.readError = FileReadError{};
-        out.readError.failure = ReadFailure::TooLarge;
-        out.readError.fileBytes = file.bytes.size();
+        return tooLarge(std::move(out), text.identity.size);
     }
     return out;
 }
