@@ -25,7 +25,8 @@ namespace {
 constexpr const char* kShortUsage =
     "usage: yunjian [--config-dir DIR] [--screenshot OUT.png] [FILE...]\n"
     "       yunjian --detect FILE...\n"
-    "       yunjian --convert CHARSET [--eol win|unix|mac] [--bom|--no-bom] [--lossy] [--dry-run] FILE...\n"
+    "       yunjian --convert CHARSET [--eol win|unix|mac] [--bom|--no-bom]\n"
+    "                         [--lossy] [--dry-run] FILE...\n"
     "       yunjian --version\n"
     "       yunjian --help\n";
 
@@ -161,7 +162,8 @@ int convertFiles(int argc, char** argv, int first) {
     if (args.help) return printHelp(HelpRequest{true, {}});
     const auto usageError = [](const std::string& text) {
         std::fprintf(stderr, "yunjian --convert: %s\n", text.c_str());
-        std::fputs("usage: yunjian --convert CHARSET [--eol win|unix|mac] [--bom|--no-bom] [--lossy] [--dry-run] FILE...\n",
+        std::fputs("usage: yunjian --convert CHARSET [--eol win|unix|mac] [--bom|--no-bom]\n"
+                   "                         [--lossy] [--dry-run] FILE...\n",
                    stderr);
         return 2;
     };
@@ -284,9 +286,9 @@ std::string helpText(std::string_view settingsFile, int codePage, std::string_vi
         "                        each read as opening reads it and written as a save\n"
         "                        writes. A text CHARSET cannot hold is refused, the file\n"
         "                        untouched; a file already in that form is not rewritten.\n"
-        "                        One line per file: path, converted, unchanged, refused or\n"
-        "                        failed, and the details, tab-separated; status 2 when a\n"
-        "                        file was refused or failed.\n"
+        "                        One line per file, tab-separated: path, converted,\n"
+        "                        unchanged, refused or failed, and the details; status 2\n"
+        "                        when a file was refused or failed.\n"
         "    --eol win|unix|mac  make every line break CR LF, LF or CR (default: keep)\n"
         "    --bom, --no-bom     write a byte-order mark or none (default: keep the\n"
         "                        file's mark when CHARSET is a UTF, else none)\n"
