@@ -10,6 +10,8 @@ packages=(
   # X11 client library: the window asks to come to the front when a later start hands it files
   libxcb1-dev
   libicu-dev libpcre2-dev
+  # the statistical charset detector of the ranked guess
+  libuchardet-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
   # Qt's own Chinese texts for the file, print and colour dialogs

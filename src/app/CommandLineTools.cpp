@@ -8,6 +8,7 @@
 #include "platform/ProgramFile.h"
 #include "platform/WriteFileBytes.h"
 #include "textio/CharsetCatalogue.h"
+#include "textio/EncodingGuess.h"
 #include "textio/EncodingNames.h"
 #include "textio/FileConversion.h"
 #include "textio/FileDetection.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr const char* kShortUsage =
     "usage: yunjian [--config-dir DIR] [--screenshot OUT.png] [FILE...]\n"
     "       yunjian --detect FILE...\n"
+    "       yunjian --guess FILE...\n"
     "       yunjian --convert CHARSET [--eol win|unix|mac] [--bom|--no-bom]\n"
     "                         [--lossy] [--dry-run] FILE...\n"
     "       yunjian --version\n"
@@ -59,6 +61,33 @@ int printDetection(int argc, char** argv, int first) {
         }
         std::printf("%s\t%s\t%d\t%s\n", escapedPathText(path).c_str(), utf8FromUtf16(d.encodingName).c_str(), d.bomLength,
                     utf8FromUtf16(lineBreakStyleText(d.lineBreakStyle)).c_str());
+    }
+    return status;
+}
+
+// One line per file: path (escaped as --detect does), the best guess at
+// its charset and how sure it is (0-100), from the start of the file.
+int printGuesses(int argc, char** argv, int first) {
+    int status = 0;
+    const int codePage = activeCodePage();
+    for (int i = first; i < argc; ++i) {
+        const std::string path = argv[i];
+        // Regular files only, as --detect reads them.
+        const std::u16string name = utf16FromUtf8(path, Utf8Form::Bytes);
+        const std::string problem = pathProblemText(pathStatus(name));
+        if (!problem.empty()) {
+            std::fputs(pathMessageLine(name, problem).c_str(), stderr);
+            status = 1;
+            continue;
+        }
+        CharsetGuess guess;
+        std::string error;
+        if (!guessFileCharset(path, codePage, guess, error)) {
+            std::fprintf(stderr, "%s: %s\n", escapedPathText(path).c_str(), error.c_str());
+            status = 1;
+            continue;
+        }
+        std::printf("%s\t%s\t%d\n", escapedPathText(path).c_str(), utf8FromUtf16(guess.charset).c_str(), guess.confidence);
     }
     return status;
 }
@@ -279,6 +308,8 @@ std::string helpText(std::string_view settingsFile, int codePage, std::string_vi
         "  --screenshot OUT.png  show the files, write a picture of the window, exit\n"
         "  --detect FILE...      print each file's path, encoding, byte-order mark length\n"
         "                        and line-break style, tab-separated, as opening decides\n"
+        "  --guess FILE...       print each file's path, the charset its first 64 KB are\n"
+        "                        most likely in and how sure that is (0-100), tab-separated\n"
         "  --convert CHARSET FILE...\n"
         "                        rewrite each file in CHARSET (UTF-8, UTF-16LE, UTF-16BE,\n"
         "                        ANSI for the legacy code page, or GBK, GB18030, Big5,\n"
@@ -301,7 +332,9 @@ std::string helpText(std::string_view settingsFile, int codePage, std::string_vi
         "Reading: a byte-order mark decides first, then UTF-16 without a mark, then\n"
         "UTF-8; any other file is read in the legacy code page of the locale\n"
         "(LC_ALL, LC_CTYPE, LANG: zh_CN gives 936 GBK, zh_TW 950 Big5, ja 932\n"
-        "Shift_JIS, ko 949, ru 1251, most others 1252).\n"
+        "Shift_JIS, ko 949, ru 1251, most others 1252), unless its charset is\n"
+        "confidently guessed to be another (not with YUNJIAN_ACP set). On a UTF-8\n"
+        "locale an ASCII file is UTF-8.\n"
         "\n"
         "Environment:\n"
         "  YUNJIAN_ACP           the legacy code page to use instead of the locale's,\n"
@@ -326,7 +359,9 @@ std::string helpText(std::string_view settingsFile, int codePage, std::string_vi
 }
 
 bool isCommandLineTool(int argc, char** argv) {
-    if (argc >= 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "--detect") == 0)) return true;
+    if (argc >= 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "--detect") == 0 ||
+                      std::strcmp(argv[1], "--guess") == 0))
+        return true;
     if (argc >= 2 && std::strcmp(argv[1], "--convert") == 0) return true;
     return findHelpRequest(argc, argv).asked;
 }
@@ -334,6 +369,7 @@ bool isCommandLineTool(int argc, char** argv) {
 int runProgram(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) return printVersion();
     if (argc >= 2 && std::strcmp(argv[1], "--detect") == 0) return printDetection(argc, argv, 2);
+    if (argc >= 2 && std::strcmp(argv[1], "--guess") == 0) return printGuesses(argc, argv, 2);
     if (argc >= 2 && std::strcmp(argv[1], "--convert") == 0) return convertFiles(argc, argv, 2);
     if (const HelpRequest help = findHelpRequest(argc, argv); help.asked) return printHelp(help);
     std::fputs(kShortUsage, stderr);

@@ -1,5 +1,8 @@
 #include "textio/CodePageConversion.h"
+
+#include "textio/CharsetCatalogue.h"
 #include "util/MachineClones.h"
+#include "util/TextUtil.h"
 
 #include <unicode/ucnv.h>
 #if defined(__SSE2__)
@@ -1012,6 +1015,7 @@ void CodePageStreamDecoder::decodeByConverter(std::string_view lines) {
     char* out = reserve(3 * text.size() + 8);
     outputSize_ += utf8FromUtf16(text, out, Utf8Form::Editor);
     units_ += text.size();
+    rawBytes_ += raw;
 }
 
 void CodePageStreamDecoder::decodeLines(std::string_view lines) {
@@ -1406,6 +1410,9 @@ std::string converterNameForCharset(std::string_view charset) {
     if (lower == "koi8-ru") return "KOI8-U";
     if (lower == "utf-16" || lower == "utf-16le" || lower == "unicode") return "UTF-16LE";
     if (lower == "utf-16be" || lower == "unicodefffe") return "UTF-16BE";
+    // The charsets the menus offer read and write through the converter the
+    // catalogue names for them (EUC-KR as UHC, Shift_JIS as Windows' table).
+    if (const CatalogueCharset* listed = findCatalogueCharset(u16FromAscii(charset))) return listed->converter;
     std::string name(charset);
     if (!openConverter(name)) return {};
     return name;

@@ -95,6 +95,9 @@ public:
     bool ok() const { return ok_; }
     // UTF-16 units of the text returned so far.
     std::size_t units() const { return units_; }
+    // Bytes of the text returned so far (or about to be) that did not
+    // decode and are kept as raw-byte units.
+    std::size_t rawBytes() const { return rawBytes_; }
 
     // Whether measure() works: the charset has a table.
     bool canMeasure() const;
@@ -124,6 +127,7 @@ private:
     bool swaps_ = false;
     bool ok_ = true;
     std::size_t units_ = 0;
+    std::size_t rawBytes_ = 0;
     std::string pending_;        // the start of a line whose line feed has not come
     std::string output_;         // what feed() or finish() returns
     std::size_t outputSize_ = 0;

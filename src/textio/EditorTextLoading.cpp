@@ -2,6 +2,7 @@
 
 #include "platform/ActiveCodePage.h"
 #include "platform/WholeFileReader.h"
+#include "textio/CharsetCatalogue.h"
 #include "textio/CodePageConversion.h"
 #include "textio/EncodingConversion.h"
 #include "textio/EncodingDetection.h"
@@ -270,6 +271,8 @@ public:
         return finishPiece(last);
     }
     std::size_t units() const { return count_; }
+    // Bytes taken as raw-byte units so far.
+    std::size_t rawBytes() const { return rawBytes_; }
 
 private:
     char16_t unitAt(const unsigned char* p) const {
@@ -302,10 +305,12 @@ private:
             }
             units_.push_back(rawByteUnit(p[i]));
             units_.push_back(rawByteUnit(p[i + 1]));
+            rawBytes_ += 2;
             i += 2;
         }
         if (last && i < n) {
             units_.push_back(rawByteUnit(p[i]));
+            ++rawBytes_;
             i = n;
         }
         return i;
@@ -333,11 +338,45 @@ private:
     std::size_t carryLength_ = 0;
     std::u16string held_;
     std::size_t count_ = 0;
+    std::size_t rawBytes_ = 0;
     std::u16string units_;
     std::string text_;
 };
 
 std::string streamConverterFor(const std::u16string& name);
+
+// Where the first byte sits that starts no well-formed sequence in the edit
+// box's text (a raw-byte unit in either of its forms, see util/Utf.h); npos
+// when there is none. `from` skips continuation bytes at the start that
+// belong to a sequence of the piece before.
+std::size_t firstIllFormed(std::string_view text, std::size_t from = 0) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = from;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8SequenceLength(p + i, n - i);
+        if (length == 0) return i;
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
+// The continuation bytes (at most three) a piece starts with.
+std::size_t leadingContinuations(std::string_view piece) {
+    std::size_t n = 0;
+    while (n < 3 && n < piece.size() && (static_cast<unsigned char>(piece[n]) & 0xC0) == 0x80) ++n;
+    return n;
+}
+
+// Whether the ASCII bytes hold the escapes of a 7-bit charset (ISO-2022-JP's
+// ESC, HZ's "~{").
+bool hasSevenBitEscapes(std::string_view bytes) {
+    return bytes.find('\x1B') != std::string_view::npos || bytes.find("~{") != std::string_view::npos;
+}
 
 // Decoded text is larger than its bytes (up to three times) and waits in the
 // hand-over queue of a loading on a thread of its own: it is made from
@@ -373,6 +412,8 @@ private:
     bool start(std::size_t bytes) {
         started_ = true;
         lines_ = LineLengths();
+        undecodable_ = 0;
+        firstUndecodableLine_ = 0;
         // Memory is asked for before the sink allocates the text's room.
         if (options_.availableMemory && bytes > options_.availableMemory()) return outOfMemory();
         return sink_.start(bytes) || outOfMemory();
@@ -404,8 +445,28 @@ private:
         out_.lineBreakStyle = lineBreaks_.style();
         out_.utf16Length = units;
         out_.rawBytesEncoding = std::move(rawBytesEncoding);
+        out_.undecodableBytes = undecodable_;
+        out_.firstUndecodableLine = undecodable_ > 0 ? firstUndecodableLine_ : 0;
         return true;
     }
+    // `count` more bytes did not decode; they are in `text`, the edit box's
+    // text about to be appended (or, when `text` does not show them, just
+    // before it), where the first one's line is found.
+    void noteUndecodable(std::size_t count, std::string_view text, std::size_t skip = 0) {
+        if (count == 0) return;
+        if (undecodable_ == 0) {
+            LineLengths before = lines_;
+            const std::size_t at = firstIllFormed(text, skip);
+            if (at != std::string_view::npos) before.feed(text.substr(0, at));
+            firstUndecodableLine_ = before.lines();
+        }
+        undecodable_ += count;
+    }
+    // The charset a confident guess reads the bytes in, when the legacy code
+    // page would read them otherwise; empty when the guess is not applied.
+    std::u16string appliedGuess() const;
+    // The ranked guesses for the start of the bytes.
+    void rankGuesses() { out_.guesses = rankCharsets(head_, activeCodePage()); }
 
     bool detectThenLoad(const std::u16string& fallback);
     bool loadAsIs(const std::u16string& name, std::size_t from);
@@ -441,6 +502,11 @@ private:
     bool bufferLast_ = false;
     bool memoryShort_ = false;
     bool started_ = false;
+    // The start of the bytes (at most kGuessSampleBytes), for the guess.
+    std::string head_;
+    // Bytes that did not decode in the text made, and the line of the first.
+    std::uint64_t undecodable_ = 0;
+    std::uint64_t firstUndecodableLine_ = 0;
     LineBreaks lineBreaks_;
     LineLengths lines_;
     // The first line found longer than the edit box takes, or 0.
@@ -498,14 +564,13 @@ bool Loading::eachPiece(std::uint64_t offset, Take take) {
 bool Loading::run(std::u16string_view requested) {
     bufferCapacity_ = std::max<std::size_t>(pieceSize_, 4);
     buffer_.reset(new char[bufferCapacity_]);
-    std::string_view head;
     if (!eachPiece(0, [&](std::string_view piece) {
-            head = piece.substr(0, 3);
-            return false;
+            head_.append(piece.substr(0, kGuessSampleBytes - head_.size()));
+            return head_.size() < kGuessSampleBytes;
         })) {
         return fail();
     }
-    const std::string headBytes(head);
+    const std::string headBytes(std::string_view(head_).substr(0, 3));
     std::u16string name(requested);
     std::size_t bom = 0;
     if (!name.empty()) {
@@ -517,8 +582,33 @@ bool Loading::run(std::u16string_view requested) {
         bom = static_cast<std::size_t>(byMark.bomLength);
     }
     name = normalisedEncodingName(name);
-    if (asciiUpper(name) == u"UTF-8") return loadAsIs(name, bom) || fail();
-    return loadDecoded(name, bom, asciiMapsToItself(name)) || fail();
+    const bool loaded = asciiUpper(name) == u"UTF-8" ? loadAsIs(name, bom) : loadDecoded(name, bom, asciiMapsToItself(name));
+    if (!loaded) return fail();
+    // Bytes without a mark that did not decode in the charset asked for:
+    // what they may be in instead.
+    if (undecodable_ > 0 && bom == 0 && detectEncodingByMark(headBytes).name.empty() && !looksLikeUtf8(head_))
+        rankGuesses();
+    return true;
+}
+
+std::u16string Loading::appliedGuess() const {
+    if (behavesAsWindows() || out_.guesses.empty()) return {};
+    const CharsetGuess& best = out_.guesses.front();
+    const CatalogueCharset* charset = findCatalogueCharset(best.charset);
+    if (!isConfidentGuess(best) || charset == nullptr) return {};
+    const int codePage = activeCodePage();
+    if (best.charset == legacyCharsetName(codePage)) return {};
+    // A guess that reads the start of the bytes as the legacy code page does
+    // changes nothing but the name.
+    const std::string legacy = converterNameForCodePage(codePage);
+    std::u16string asGuessed;
+    std::u16string asLegacy;
+    CodePageDecoding guessed;
+    CodePageDecoding legacyDecoding;
+    if (!legacy.empty() && decodeToUtf16(legacy, head_, asLegacy, &legacyDecoding) &&
+        decodeToUtf16(charset->converter, head_, asGuessed, &guessed) && asGuessed == asLegacy)
+        return {};
+    return best.charset;
 }
 
 // Bytes that name no encoding: UTF-8 when they look like it. They go to the
@@ -567,13 +657,13 @@ bool Loading::detectThenLoad(const std::u16string& fallback) {
                 started = true;
                 if (!start(sizeFrom(0))) return !(sinkFailed = true);
             }
+            noteUndecodable(scan.invalidBytes() - before.invalidBytes(), piece, at == 0 ? 0 : leadingContinuations(piece));
             lineBreaks_.feed(piece);
             return append(piece) || !(sinkFailed = true);
         }
         appending = false;
         stoppedAt = at;
         resume = before;
-        resume.drop(Utf8Scan::Detection);
         scan.drop(Utf8Scan::Length);
         // The bytes before this piece went to the edit box; measuring them
         // is left for when they turn out to be needed.
@@ -593,39 +683,92 @@ bool Loading::detectThenLoad(const std::u16string& fallback) {
         }
     }
     if (!decided) scan.finish();
-    const std::u16string name = !decided && scan.looksLikeUtf8() ? std::u16string(u"UTF-8") : fallback;
+    std::u16string name = !decided && scan.looksLikeUtf8() ? std::u16string(u"UTF-8") : fallback;
+    // Under YUNJIAN_ACP the guesses are only reported: they are ranked on a
+    // thread of their own while the text is made.
+    std::thread guessing;
+    std::vector<CharsetGuess> reported;
+    struct Join {
+        std::thread& thread;
+        ~Join() {
+            if (thread.joinable()) thread.join();
+        }
+    } join{guessing};
+    if (name != u"UTF-8") {
+        const bool ascii = !decided && scan.ascii();
+        // Bytes that are not UTF-8 (or ASCII that may be a 7-bit charset):
+        // ranked guesses; without YUNJIAN_ACP a confident one that reads
+        // them otherwise than the legacy code page is what they are read in.
+        if (!ascii || hasSevenBitEscapes(head_)) {
+            if (behavesAsWindows()) {
+                try {
+                    guessing = std::thread([this, &reported, codePage = activeCodePage()] {
+                        try {
+                            reported = rankCharsets(head_, codePage);
+                        } catch (const std::bad_alloc&) {
+                        }
+                    });
+                } catch (const std::system_error&) {
+                    rankGuesses();
+                }
+            } else {
+                rankGuesses();
+                std::u16string guessed = appliedGuess();
+                if (!guessed.empty()) name = std::move(guessed);
+            }
+        }
+        // ASCII is UTF-8 where new text is.
+        if (ascii && name == fallback && newTextIsUtf8()) name = u"UTF-8";
+    }
+    const auto withGuesses = [&](bool loaded) {
+        if (guessing.joinable()) {
+            guessing.join();
+            out_.guesses = std::move(reported);
+        }
+        return loaded;
+    };
     const bool asIs = asciiUpper(name) == u"UTF-8" || (asciiMapsToItself(name) && scan.ascii());
     if (!asIs) {
-        if (!measuring) return loadDecoded(name, 0, false);
+        if (!measuring) return withGuesses(loadDecoded(name, 0, false));
         measured.bytes += measurer.measure({}, true);
-        return loadDecoded(name, 0, false, &measured);
+        return withGuesses(loadDecoded(name, 0, false, &measured));
     }
-    if (appending) return finished(name, 0, scan.utf16Length(), asciiUpper(name));
+    if (appending) {
+        // Bytes held back at the end, counted by finish(): the last line's.
+        noteUndecodable(scan.invalidBytes() - undecodable_, {});
+        return withGuesses(finished(name, 0, scan.utf16Length(), asciiUpper(name)));
+    }
     if (!started && !start(sizeFrom(0))) return false;
     if (!appendAsIs(stoppedAt, resume)) return false;
-    return finished(name, 0, resume.utf16Length(), asciiUpper(name));
+    return withGuesses(finished(name, 0, resume.utf16Length(), asciiUpper(name)));
 }
 
 // The bytes are what the edit box holds.
 bool Loading::loadAsIs(const std::u16string& name, std::size_t from) {
     readSize_ = pieceSize_;
     if (!start(sizeFrom(from))) return false;
-    Utf8Scan scan(Utf8Scan::Length);
+    Utf8Scan scan;
     if (!appendAsIs(from, scan)) return false;
     return finished(name, from, scan.utf16Length(), asciiUpper(name));
 }
 
 bool Loading::appendAsIs(std::size_t from, Utf8Scan& scan) {
     bool sinkFailed = false;
+    bool first = true;
     if (!eachPiece(from, [&](std::string_view piece) {
+            const std::size_t invalid = scan.invalidBytes();
             scan.feed(piece);
+            noteUndecodable(scan.invalidBytes() - invalid, piece, first ? 0 : leadingContinuations(piece));
+            first = false;
             lineBreaks_.feed(piece);
             return append(piece) || !(sinkFailed = true);
         }) ||
         sinkFailed) {
         return false;
     }
+    const std::size_t invalid = scan.invalidBytes();
     scan.finish();
+    noteUndecodable(scan.invalidBytes() - invalid, {});
     return true;
 }
 
@@ -698,6 +841,7 @@ bool Loading::loadConverted(const std::u16string& name, std::size_t from, const 
             started = true;
             if (!start(expected)) return !(sinkFailed = true);
         }
+        noteUndecodable(decoder.rawBytes() - undecodable_, text);
         lineBreaks_.feed(text);
         return append(text) || !(sinkFailed = true);
     };
@@ -732,6 +876,7 @@ bool Loading::loadUtf16(const std::u16string& name, std::size_t from, bool bigEn
             if (!start(text.size() + static_cast<std::size_t>(static_cast<double>(sizeFrom(from + read)) * ratio * 1.05)))
                 return !(sinkFailed = true);
         }
+        noteUndecodable(decoder.rawBytes() - undecodable_, text);
         lineBreaks_.feed(text);
         return append(text) || !(sinkFailed = true);
     };
@@ -768,6 +913,7 @@ bool Loading::loadWhole(const std::u16string& name, std::size_t from) {
     bytes = std::string();
     const std::string utf8 = utf8FromUtf16(text, Utf8Form::Editor);
     if (!start(utf8.size())) return false;
+    noteUndecodable(report.rawBytes, utf8);
     lineBreaks_.feed(utf8);
     if (!append(utf8)) return false;
     return finished(name, from, text.size(), std::move(report.rawBytesEncoding));

@@ -29,6 +29,14 @@ std::vector<CharsetGuess> rankCharsets(std::string_view sample, int legacyCodePa
 // Whether a guess is sure enough to read a file in without asking.
 bool isConfidentGuess(const CharsetGuess& guess);
 
+// The best guess for the start of a file's bytes (`wholeFile`: they are the
+// whole file, so the last character is not cut): as guessFileCharset.
+CharsetGuess guessBytesCharset(std::string_view sample, bool wholeFile, int legacyCodePage);
+
+// The catalogue's name of the charset a legacy code page reads ("GBK" for
+// 936, "Big5" for 950, "windows-1251" for 1251); empty when it has none.
+std::u16string legacyCharsetName(int codePage);
+
 // The best guess for a file's bytes: 100 for a byte-order mark and for
 // valid UTF-8, else the best of rankCharsets. Reads a bounded sample. False,
 // with the reason in `error`, when the file cannot be read.
