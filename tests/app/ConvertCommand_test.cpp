@@ -4,6 +4,7 @@
 // is touched.
 #include "app/CommandLineArguments.h"
 #include "support/TestSupport.h"
+#include "textio/CodePageConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,10 @@ struct ProgramRun {
     std::string err;
 };
 
-ProgramRun runConvert(const test::TempDir& dir, const std::vector<std::string>& args) {
-    std::string command = "YUNJIAN_ACP=936 timeout 60 " + test::shellQuoted(YUNJIAN_BINARY) + " --convert";
+// `environment` replaces YUNJIAN_ACP=936 (env words, "-u NAME" included).
+ProgramRun runConvert(const test::TempDir& dir, const std::vector<std::string>& args,
+                      const std::string& environment = "YUNJIAN_ACP=936") {
+    std::string command = "env " + environment + " timeout 60 " + test::shellQuoted(YUNJIAN_BINARY) + " --convert";
     for (const std::string& a : args) command += " " + test::shellQuoted(a);
     const fs::path out = dir.file("stdout.out");
     const fs::path err = dir.file("stderr.out");
@@ -109,6 +112,38 @@ TEST(ConvertCommand, DryRunSaysWhatWouldBeDoneAndWritesNothing) {
     EXPECT_BYTES_EQ(readAll(plain), "x\n");
     EXPECT_EQ(modifiedTime(marked).tv_nsec, before.tv_nsec);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+// Without YUNJIAN_ACP the files are read as the window reads them there: a
+// charset surely guessed is applied, and ASCII is UTF-8 on a UTF-8 system.
+TEST(ConvertCommand, ReadsAsTheWindowDoesOnAUtf8System) {
+    test::TempDir dir;
+    struct Sample {
+        const char* file;
+        const char* charset;
+        std::u16string text;
+    };
+    const Sample samples[] = {
+        {"big5.txt", "Big5", u"這是一個繁體中文的測試檔案，用來檢查大五碼的轉換。\n臺灣的朋友們，你們好！\n"},
+        {"sjis.txt", "Shift_JIS", u"これは日本語のテストファイルです。\nシフトJISで保存されたファイルを変換します。\n"},
+    };
+    std::vector<std::string> files;
+    std::string expected;
+    for (const Sample& sample : samples) {
+        std::string bytes;
+        ASSERT_TRUE(encodeFromUtf16(converterNameForCharset(sample.charset), sample.text, bytes));
+        files.push_back(dir.write(sample.file, bytes).string());
+        expected += files.back() + "\tconverted\t" + sample.charset + " Unix(\\n) -> UTF-8 Unix(\\n)\n";
+    }
+    files.push_back(dir.write("ascii.txt", "plain\n").string());
+    expected += files.back() + "\tunchanged\tUTF-8 Unix(\\n)\n";
+
+    const ProgramRun run =
+        runConvert(dir, {"UTF-8", files[0], files[1], files[2]}, "-u YUNJIAN_ACP LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+    for (std::size_t i = 0; i < std::size(samples); ++i)
+        EXPECT_BYTES_EQ(readAll(files[i]), utf8FromUtf16(samples[i].text));
 }
 
 // Wrong arguments are refused before any file is read or written.
