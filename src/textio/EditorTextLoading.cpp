@@ -372,10 +372,11 @@ std::size_t leadingContinuations(std::string_view piece) {
     return n;
 }
 
-// Whether the ASCII bytes hold the escapes of a 7-bit charset (ISO-2022-JP's
-// ESC, HZ's "~{").
+// Whether the ASCII bytes hold the escapes of a 7-bit charset: ISO-2022-JP's
+// ESC $ (a terminal's colours, ESC [, are not one), HZ's "~{" with "~}".
 bool hasSevenBitEscapes(std::string_view bytes) {
-    return bytes.find('\x1B') != std::string_view::npos || bytes.find("~{") != std::string_view::npos;
+    return bytes.find("\x1B$") != std::string_view::npos ||
+           (bytes.find("~{") != std::string_view::npos && bytes.find("~}") != std::string_view::npos);
 }
 
 // Decoded text is larger than its bytes (up to three times) and waits in the

@@ -138,6 +138,10 @@ TEST(GuessedLoading, AsciiIsUtf8WhereNewTextIsUtf8) {
         const EditorText japanese = load(encoded(kJapanese, "ISO-2022-JP"));
         EXPECT_EQ(japanese.encodingName, u"ISO-2022-JP");
         EXPECT_EQ(japanese.utf8, kJapanese);
+        // A terminal's colours are escapes too, of no charset; a "~{" alone
+        // is not HZ.
+        EXPECT_EQ(load("\x1B[31mred\x1B[0m\n").encodingName, u"UTF-8");
+        EXPECT_EQ(load("x = a ~{ b\n").encodingName, u"UTF-8");
     }
     {
         // A legacy locale (zh_CN.GBK): ASCII is ANSI.
