@@ -106,7 +106,9 @@ struct Tally {
     int ours = 0;
     int uchardet = 0;
     int icu = 0;
+    int sureButWrong = 0;  // ours wrong while confident enough to be applied
     void add(const Tally& other) {
+        sureButWrong += other.sureButWrong;
         files += other.files;
         ours += other.ours;
         uchardet += other.uchardet;
@@ -163,6 +165,7 @@ int main(int argc, char** argv) {
     bool passed = true;
     for (const int legacy : legacies) {
         std::map<std::string, Tally> perCharset;
+        std::map<std::size_t, Tally> perSize;  // by the size the file was made for
         Tally cjkLarge;
         double slowest = 0;
         for (const File& file : files) {
@@ -179,6 +182,7 @@ int main(int argc, char** argv) {
             bool decoded = false;
             const std::string ourName = utf8FromUtf16(guess.charset);
             one.ours = decodeAs(ourName, bytes, decoded) == truth && decoded;
+            one.sureButWrong = !one.ours && isConfidentGuess(guess);
             const auto commandAnswer = byCommand.find(file.path.string());
             const std::string byUchardet =
                 commandAnswer != byCommand.end() ? commandAnswer->second : uchardetLibraryAnswer(bytes);
@@ -191,22 +195,28 @@ int main(int argc, char** argv) {
                             byIcu.c_str());
             }
             perCharset[file.charset].add(one);
+            perSize[std::stoul(file.path.filename().string().substr(0, 7))].add(one);
             if (isCjk(file.charset) && file.size >= 1024) cjkLarge.add(one);
         }
         Tally all;
-        std::printf("legacy code page %d: files, right %% (ours, uchardet, ICU)\n", legacy);
-        std::printf("%-14s %6s %7s %9s %7s\n", "charset", "files", "ours", "uchardet", "ICU");
+        std::printf("legacy code page %d: files, right %% (ours, uchardet, ICU), ours wrong but confident\n", legacy);
+        std::printf("%-14s %6s %7s %9s %7s %6s\n", "charset", "files", "ours", "uchardet", "ICU", "sure");
         for (const auto& [charset, tally] : perCharset) {
-            std::printf("%-14s %6d %6.1f%% %8.1f%% %6.1f%%\n", charset.c_str(), tally.files,
+            std::printf("%-14s %6d %6.1f%% %8.1f%% %6.1f%% %6d\n", charset.c_str(), tally.files,
                         percent(tally.ours, tally.files), percent(tally.uchardet, tally.files),
-                        percent(tally.icu, tally.files));
+                        percent(tally.icu, tally.files), tally.sureButWrong);
             all.add(tally);
         }
-        std::printf("%-14s %6d %6.1f%% %8.1f%% %6.1f%%\n", "all", all.files, percent(all.ours, all.files),
-                    percent(all.uchardet, all.files), percent(all.icu, all.files));
+        std::printf("%-14s %6d %6.1f%% %8.1f%% %6.1f%% %6d\n", "all", all.files, percent(all.ours, all.files),
+                    percent(all.uchardet, all.files), percent(all.icu, all.files), all.sureButWrong);
         std::printf("%-14s %6d %6.1f%% %8.1f%% %6.1f%%\n", "CJK >= 1 KB", cjkLarge.files,
                     percent(cjkLarge.ours, cjkLarge.files), percent(cjkLarge.uchardet, cjkLarge.files),
                     percent(cjkLarge.icu, cjkLarge.files));
+        for (const auto& [size, tally] : perSize) {
+            std::printf("%-14s %6d %6.1f%% %8.1f%% %6.1f%% %6d\n", ("<= " + std::to_string(size) + " B").c_str(),
+                        tally.files, percent(tally.ours, tally.files), percent(tally.uchardet, tally.files),
+                        percent(tally.icu, tally.files), tally.sureButWrong);
+        }
         std::printf("slowest guess: %.1f ms\n\n", slowest * 1000);
         if (percent(cjkLarge.ours, cjkLarge.files) < 98.0 || all.ours < all.uchardet) passed = false;
     }

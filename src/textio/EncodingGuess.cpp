@@ -28,6 +28,8 @@ constexpr double kIcuVoteScale = 0.25;  // times ICU's confidence (0..100)
 constexpr double kLegacyPrior = 12;
 // A guess at least this sure is applied without asking.
 constexpr int kConfidentFrom = 60;
+// A candidate after the best one is listed from this confidence on.
+constexpr int kListedFrom = 5;
 // The bytes each candidate decodes to be weighed.
 constexpr std::size_t kMeasureBytes = std::size_t(16) << 10;
 
@@ -248,6 +250,17 @@ const std::vector<std::u16string>* familyOf(const std::u16string& name) {
     return nullptr;
 }
 
+// The Windows page that holds every character of an ISO page at the same
+// bytes and more in 0x80..0x9F; empty for other charsets.
+std::u16string widerRelative(const std::u16string& name) {
+    if (name == u"ISO-8859-1") return u"windows-1252";
+    if (name == u"ISO-8859-9") return u"windows-1254";
+    if (name == u"ISO-8859-13") return u"windows-1257";
+    if (name == u"ISO-8859-8") return u"windows-1255";
+    if (name == u"ISO-8859-11") return u"windows-874";
+    return {};
+}
+
 std::size_t flaws(const Candidate& candidate) {
     return candidate.rawBytes + candidate.odd + candidate.glued;
 }
@@ -358,6 +371,16 @@ std::vector<CharsetGuess> rankCharsets(std::string_view rawSample, int legacyCod
                     flaws(other) < flaws(candidates[best]))
                     best = i;
             }
+            // Bytes that do not tell the two apart are read by the Windows
+            // page that extends an ISO page: what the rest of the file holds
+            // in the extension's bytes then still reads.
+            if (best == 0) {
+                const std::u16string wider = widerRelative(candidates.front().name);
+                for (std::size_t i = 1; i < candidates.size() && !wider.empty(); ++i) {
+                    if (candidates[i].name == wider && candidates[i].decoded && flaws(candidates[i]) == flaws(candidates[0]))
+                        best = i;
+                }
+            }
             if (best != 0) {
                 candidates[best].score = candidates.front().score;
                 std::rotate(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(best),
@@ -369,7 +392,10 @@ std::vector<CharsetGuess> rankCharsets(std::string_view rawSample, int legacyCod
     for (const Candidate& candidate : candidates) {
         if (guesses.size() >= limit) break;
         if (!candidate.decoded) continue;
-        guesses.push_back({candidate.name, confidenceOf(candidate, evidence)});
+        const int confidence = confidenceOf(candidate, evidence);
+        // After the best one, only candidates with something for them.
+        if (!guesses.empty() && confidence < kListedFrom) break;
+        guesses.push_back({candidate.name, confidence});
     }
     return guesses;
 }
