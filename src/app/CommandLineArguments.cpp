@@ -1,6 +1,6 @@
 #include "app/CommandLineArguments.h"
 
-#include "util/Utf.h"
+#include "util/TextUtil.h"
 
 #include <cerrno>
 #include <cstring>
@@ -151,6 +151,77 @@ std::string pathMessageLine(std::u16string_view path, std::string_view text) {
     line += text;
     line += '\n';
     return line;
+}
+
+namespace {
+
+std::optional<LineBreakStyle> lineBreakStyleNamed(std::string_view name) {
+    const std::string upper = asciiUpper(name);
+    if (upper == "WIN") return LineBreakStyle::Win;
+    if (upper == "UNIX") return LineBreakStyle::Unix;
+    if (upper == "MAC") return LineBreakStyle::Mac;
+    return std::nullopt;
+}
+
+}  // namespace
+
+ConvertArguments parseConvertArguments(const std::vector<std::string>& arguments) {
+    ConvertArguments parsed;
+    const auto fail = [&](std::string text) {
+        if (parsed.error.empty()) parsed.error = std::move(text);
+    };
+    bool charsetSeen = false;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
+            if (!charsetSeen) {
+                parsed.charset = a;
+                charsetSeen = true;
+            } else {
+                parsed.files.push_back(a);
+            }
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+        } else if (a == "--eol" || a.rfind("--eol=", 0) == 0) {
+            std::string value;
+            if (a == "--eol") {
+                if (i + 1 >= arguments.size()) {
+                    fail("--eol 后面缺少 win、unix 或 mac (--eol needs win, unix or mac)");
+                    continue;
+                }
+                value = arguments[++i];
+            } else {
+                value = a.substr(6);
+            }
+            const std::optional<LineBreakStyle> style = lineBreakStyleNamed(value);
+            if (!style) {
+                fail("--eol 只接受 win、unix 或 mac，不接受 \"" + escapedPathText(value) +
+                     "\" (--eol takes win, unix or mac)");
+            } else if (parsed.lineBreaks && *parsed.lineBreaks != *style) {
+                fail("--eol 给了两个不同的值 (--eol given twice with different values)");
+            } else {
+                parsed.lineBreaks = style;
+            }
+        } else if (a == "--bom" || a == "--no-bom") {
+            const bool bom = a == "--bom";
+            if (parsed.bom && *parsed.bom != bom) fail("--bom 与 --no-bom 不能同时使用 (--bom and --no-bom exclude each other)");
+            parsed.bom = bom;
+        } else if (a == "--lossy") {
+            parsed.lossy = true;
+        } else if (a == "--dry-run") {
+            parsed.dryRun = true;
+        } else if (a == "-h" || a == "--help") {
+            parsed.help = true;
+        } else {
+            fail("不认识的选项 \"" + escapedPathText(a) + "\" (unknown option)");
+        }
+    }
+    if (!charsetSeen) fail("缺少目标字符集 (no target charset given)");
+    else if (parsed.files.empty()) fail("缺少要转换的文件 (no files given)");
+    return parsed;
 }
 
 }  // namespace yunjian

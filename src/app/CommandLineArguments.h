@@ -4,8 +4,10 @@
 // opened.
 #pragma once
 
+#include "textio/LineBreakStyle.h"
 #include "textio/Paths.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,5 +54,22 @@ std::string escapedPathText(std::string_view bytes);
 // One terminal line: the path as escapedPathText gives it, ": ", the text
 // and a line feed.
 std::string pathMessageLine(std::u16string_view path, std::string_view text);
+
+// The arguments after "--convert": CHARSET, then the files, with the options
+// --eol win|unix|mac (or --eol=...), --bom, --no-bom, --lossy and --dry-run
+// anywhere among them up to "--", after which every argument is a file.
+// -h or --help among the options asks for the help text instead.
+struct ConvertArguments {
+    std::string charset;
+    std::optional<LineBreakStyle> lineBreaks;
+    std::optional<bool> bom;
+    bool lossy = false;
+    bool dryRun = false;
+    bool help = false;
+    std::vector<std::string> files;
+    // What is wrong with the arguments, for the terminal; empty when nothing.
+    std::string error;
+};
+ConvertArguments parseConvertArguments(const std::vector<std::string>& arguments);
 
 }  // namespace yunjian

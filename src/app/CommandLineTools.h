@@ -1,6 +1,6 @@
 // 命令行工具 (command-line tools): the options that answer on the terminal
-// without opening a window (--help, --version, --detect, --guess), and the
-// program's entry for them.
+// without opening a window (--help, --version, --detect, --guess,
+// --convert), and the program's entry for them.
 #pragma once
 
 #include <string>
@@ -9,9 +9,9 @@
 namespace yunjian {
 
 // True when the arguments ask for one of the terminal options: --version,
-// --detect or --guess as the first argument, or -h / --help anywhere among the
-// window's arguments (not as the value of --config-dir or --screenshot, nor
-// after "--").
+// --detect, --guess or --convert as the first argument, or -h / --help
+// anywhere among the window's arguments (not as the value of --config-dir or
+// --screenshot, nor after "--").
 bool isCommandLineTool(int argc, char** argv);
 
 // Runs a terminal option and returns the exit status; other arguments get
