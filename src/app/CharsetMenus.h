@@ -19,7 +19,8 @@ namespace yunjian {
 
 // ---- Legacy code page -------------------------------------------------------
 
-// The settings key (main section) that holds the user's legacy code page.
+// The settings section and key that hold the user's legacy code page.
+inline constexpr std::u16string_view kCodePageSettingSection = u"主界面";
 inline constexpr std::u16string_view kCodePageSettingKey = u"ANSI代码页";
 
 // The stored text of the setting: a code page of the menu, else 0 (none).

@@ -1,11 +1,13 @@
 #include "app/CommandLineTools.h"
 
 #include "app/AppTexts.h"
+#include "app/CharsetMenus.h"
 #include "app/CommandLineArguments.h"
 #include "platform/ActiveCodePage.h"
 #include "platform/ConfigFileLocation.h"
 #include "platform/FileFailureText.h"
 #include "platform/ProgramFile.h"
+#include "platform/WholeFileReader.h"
 #include "platform/WriteFileBytes.h"
 #include "textio/CharsetCatalogue.h"
 #include "textio/EncodingGuess.h"
@@ -13,6 +15,7 @@
 #include "textio/FileConversion.h"
 #include "textio/FileDetection.h"
 #include "textio/Paths.h"
+#include "settings/QiYunNeiCunPeiZhiJiLei.h"
 #include "util/TextUtil.h"
 
 #include <cstdio>
@@ -127,7 +130,22 @@ std::string settingsFileOf(const HelpRequest& request) {
     return utf8FromUtf16(chooseConfigFilePath(folderOf(program) + u"/", systemConfigEnvironment()), Utf8Form::Bytes);
 }
 
+// The legacy code page chosen in the window's menu, read from the settings
+// file without touching it, so that the tools read files as the window does.
+// YUNJIAN_ACP still comes first; a missing or unreadable file leaves the
+// locale's code page.
+void takeStoredCodePage(const std::string& settingsFile) {
+    if (settingsFile.empty() || behavesAsWindows()) return;
+    std::string bytes;
+    if (readWholeFile(settingsFile, bytes) != ReadFailure::None) return;
+    QiYunNeiCunPeiZhiJiLei config;
+    config.OpenBytes(bytes);
+    const int codePage = codePageFromStoredText(config.GetValue(kCodePageSettingSection, kCodePageSettingKey));
+    if (codePage != 0) setCodePageSetting(codePage);
+}
+
 int printHelp(const HelpRequest& request) {
+    takeStoredCodePage(settingsFileOf(request));
     const int codePage = activeCodePage();
     std::fputs(helpText(settingsFileOf(request), codePage, utf8FromUtf16(codePageCharsetName(codePage))).c_str(),
                stdout);
@@ -330,8 +348,9 @@ std::string helpText(std::string_view settingsFile, int codePage, std::string_vi
         "  --                    every later argument is a file, even one beginning with -\n"
         "\n"
         "Reading: a byte-order mark decides first, then UTF-16 without a mark, then\n"
-        "UTF-8; any other file is read in the legacy code page of the locale\n"
-        "(LC_ALL, LC_CTYPE, LANG: zh_CN gives 936 GBK, zh_TW 950 Big5, ja 932\n"
+        "UTF-8; any other file is read in the legacy code page (YUNJIAN_ACP, else\n"
+        "the one chosen in the window's menu \"ANSI 代码页\", else the locale's:\n"
+        "LC_ALL, LC_CTYPE, LANG: zh_CN gives 936 GBK, zh_TW 950 Big5, ja 932\n"
         "Shift_JIS, ko 949, ru 1251, most others 1252), unless its charset is\n"
         "confidently guessed to be another (not with YUNJIAN_ACP set). On a UTF-8\n"
         "locale an ASCII file is UTF-8.\n"
@@ -368,6 +387,10 @@ bool isCommandLineTool(int argc, char** argv) {
 
 int runProgram(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) return printVersion();
+    if (argc >= 2 && (std::strcmp(argv[1], "--detect") == 0 || std::strcmp(argv[1], "--guess") == 0 ||
+                      std::strcmp(argv[1], "--convert") == 0)) {
+        takeStoredCodePage(settingsFileOf({}));
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--detect") == 0) return printDetection(argc, argv, 2);
     if (argc >= 2 && std::strcmp(argv[1], "--guess") == 0) return printGuesses(argc, argv, 2);
     if (argc >= 2 && std::strcmp(argv[1], "--convert") == 0) return convertFiles(argc, argv, 2);

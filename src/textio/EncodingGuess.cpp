@@ -26,6 +26,12 @@ namespace {
 constexpr double kUchardetVote = 70;
 constexpr double kIcuVoteScale = 0.25;  // times ICU's confidence (0..100)
 constexpr double kLegacyPrior = 12;
+// What the legacy code page adds, beside its prior, when the sample holds
+// almost nothing to tell charsets apart (none of 16 non-ASCII bytes on);
+// a few bytes that any of many charsets read cleanly are most likely the
+// user's own legacy charset.
+constexpr double kThinEvidencePrior = 80;
+constexpr std::size_t kFullEvidenceBytes = 16;
 // A guess at least this sure is applied without asking.
 constexpr int kConfidentFrom = 60;
 // A candidate after the best one is listed from this confidence on.
@@ -266,10 +272,14 @@ std::size_t flaws(const Candidate& candidate) {
 }
 
 int confidenceOf(const Candidate& candidate, std::size_t evidence) {
-    // Few non-ASCII bytes say little, whatever the detectors think.
+    // Few non-ASCII bytes say little, whatever the detectors think: two or
+    // three characters of a double-byte charset read as well as something
+    // in many a single-byte one, and then the legacy code page should
+    // decide. Full weight from 14 bytes on.
     // A 7-bit charset's characters are its evidence: escapes say no less.
     evidence = std::max(evidence, 2 * candidate.nonAscii);
-    const double weight = std::min(1.0, (static_cast<double>(evidence) + 6.0) / 16.0);
+    const double weight =
+        std::min(1.0, static_cast<double>(evidence + 2) / static_cast<double>(kFullEvidenceBytes));
     const double value = candidate.score * weight;
     return static_cast<int>(std::lround(std::clamp(value, 0.0, 99.0)));
 }
@@ -333,6 +343,12 @@ std::vector<CharsetGuess> rankCharsets(std::string_view rawSample, int legacyCod
     for (Candidate& candidate : candidates) {
         measure(candidate, measured);
         double score = candidate.votes + candidate.icuConfidence * kIcuVoteScale;
+        // (7-bit samples, whose escapes are their evidence, aside.)
+        if (candidate.name == legacy && candidate.decoded && candidate.rawBytes == 0 && candidate.odd == 0 &&
+            evidence > 0 && evidence < kFullEvidenceBytes) {
+            score += kThinEvidencePrior * static_cast<double>(kFullEvidenceBytes - evidence) /
+                     static_cast<double>(kFullEvidenceBytes);
+        }
         if (!candidate.decoded) {
             score = -1000;
         } else if (candidate.rawBytes > 0) {

@@ -1,6 +1,7 @@
 // End-to-end: `yunjian --guess` names the charset of each file with how sure
 // it is, one line per file, and fails for a file it cannot read while still
 // answering for the others.
+#include "settings/QiYunNeiCunPeiZhiJiLei.h"
 #include "support/TestSupport.h"
 #include "textio/CodePageConversion.h"
 #include "util/TextUtil.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -133,6 +135,34 @@ TEST(GuessCommand, HelpNamesIt) {
     EXPECT_EQ(pclose(pipe), 0);
     EXPECT_NE(out.find("yunjian --guess FILE..."), std::string::npos);
     EXPECT_NE(out.find("  --guess FILE...  "), std::string::npos);
+}
+
+// The tools read files with the legacy code page chosen in the window's menu,
+// kept in the settings file next to a program whose folder can take it.
+TEST(GuessCommand, ToolsReadWithTheCodePageChosenInTheWindow) {
+    test::TempDir dir;
+    const std::filesystem::path program = dir.file("yunjian");
+    std::filesystem::copy_file(YUNJIAN_BINARY, program);
+    // Two GBK characters: too few to guess, so the legacy code page decides.
+    const std::string file = dir.write("short.txt", "\xD6\xD0\xCE\xC4").string();
+    const auto detect = [&] {
+        const std::string command = "env -u YUNJIAN_ACP LC_ALL=C.UTF-8 timeout 60 " + test::shellQuoted(program.string()) +
+                                    " --detect " + test::shellQuoted(file);
+        std::string out;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) return out;
+        char chunk[512];
+        size_t got;
+        while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
+        pclose(pipe);
+        return out;
+    };
+    EXPECT_EQ(detect(), file + "\tiso-8859-1\t0\tWin(\\r\\n)\n");
+
+    QiYunNeiCunPeiZhiJiLei settings;
+    settings.SetValue(u"主界面", u"ANSI代码页", u"936");
+    ASSERT_TRUE(settings.Save(dir.file("软件配置.ini").u16string()));
+    EXPECT_EQ(detect(), file + "\tgbk\t0\tWin(\\r\\n)\n");
 }
 
 }  // namespace

@@ -148,6 +148,18 @@ TEST(RankCharsets, FewNonAsciiBytesAreNotEnoughToBeSure) {
     const std::vector<CharsetGuess> guesses = rankCharsets("The caf" + hexBytes("E9") + " is open.\n", 936);
     ASSERT_FALSE(guesses.empty());
     EXPECT_FALSE(isConfidentGuess(guesses.front())) << utf8FromUtf16(guesses.front().charset);
+
+    // Two GBK characters ("中文") read cleanly in many charsets: the legacy
+    // code page ranks first, and nothing is sure enough to read them in
+    // another charset than the user's own.
+    const std::string twoCharacters = hexBytes("D6D0CEC4");
+    const std::vector<CharsetGuess> chinese = rankCharsets(twoCharacters, 936);
+    ASSERT_FALSE(chinese.empty());
+    EXPECT_EQ(chinese.front().charset, u"GBK");
+    for (const int legacy : {936, 1252, 1251, 950}) {
+        SCOPED_TRACE(legacy);
+        EXPECT_FALSE(isConfidentGuess(rankCharsets(twoCharacters, legacy).front()));
+    }
 }
 
 TEST(GuessBytesCharset, MarksAndUtf8AreCertainAndEverythingElseIsRanked) {
