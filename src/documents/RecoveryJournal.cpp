@@ -1,9 +1,11 @@
 #include "documents/RecoveryJournal.h"
 
+#include "platform/WholeFileReader.h"
 #include "util/Sha1.h"
 #include "util/Utf.h"
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <random>
 
@@ -353,14 +355,21 @@ bool replaySteps(std::string& text, const std::vector<JournalStep>& steps) {
 }
 
 std::optional<FileFingerprint> fingerprintFile(const std::string& path) {
-    NativeFile file;
-    if (file.openForReading(path) != 0) return std::nullopt;
-    std::string bytes;
-    if (file.readAll(bytes) != 0) return std::nullopt;
+    // Read in pieces: a file of gigabytes is hashed in constant memory.
+    FileReader file;
+    int error = 0;
+    if (file.open(path, error) != ReadFailure::None) return std::nullopt;
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    const std::unique_ptr<char[]> buffer(new char[kPiece]);
     FileFingerprint print;
-    print.size = bytes.size();
     Sha1 sha;
-    sha.update(bytes);
+    for (;;) {
+        std::size_t got = 0;
+        if (file.read(print.size, buffer.get(), kPiece, got, error) != ReadFailure::None) return std::nullopt;
+        if (got == 0) break;
+        sha.update(std::string_view(buffer.get(), got));
+        print.size += got;
+    }
     print.sha1 = sha.finish();
     return print;
 }
