@@ -8,9 +8,14 @@
 // must give back the file's bytes exactly, with nothing counted as lost. The
 // save streamed in small pieces must be the whole save, in that encoding and
 // in another.
+//
+// Both readers decide as the program does when it behaves as on Windows
+// (YUNJIAN_ACP set): ASCII in the code page, no guessed charset applied;
+// the reference decoder knows only those rules.
 
 #include "FuzzSupport.h"
 
+#include "platform/ActiveCodePage.h"
 #include "textio/EditorTextLoading.h"
 #include "textio/EncodingDetection.h"
 #include "textio/EncodingNames.h"
@@ -20,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 using namespace yunjian;
 using namespace yunjian::fuzz;
@@ -56,6 +62,12 @@ const std::u16string_view kSavedIn[] = {
 };
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setenv("YUNJIAN_ACP", "936", 0);
+    setNewTextIsUtf8(0);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Input input(data, size);
