@@ -349,7 +349,32 @@ std::string streamConverterFor(const std::u16string& name);
 // box's text (a raw-byte unit in either of its forms, see util/Utf.h); npos
 // when there is none. `from` skips continuation bytes at the start that
 // belong to a sequence of the piece before.
-std::size_t firstIllFormed(std::string_view text, std::size_t from = 0) {
+// The length of the sequence at `p` as UTF-8 detection counts it (see
+// looksLikeUtf8: overlong two- and three-byte forms and encoded surrogates
+// pass), 0 for a byte it counts as invalid.
+std::size_t detectedSequenceLength(const unsigned char* p, std::size_t n) {
+    const auto continues = [&](std::size_t k) { return k < n && (p[k] & 0xC0) == 0x80; };
+    const unsigned char lead = p[0];
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0 && continues(1)) return 2;
+    if ((lead & 0xF0) == 0xE0 && continues(1) && continues(2)) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4 && continues(1) && continues(2) && continues(3) &&
+        !(lead == 0xF0 && p[1] < 0x90) && !(lead == 0xF4 && p[1] > 0x8F))
+        return 4;
+    return 0;
+}
+
+// Which bytes count as undecodable: those of no well-formed sequence (text
+// decoded from a charset, whose raw-byte units are such bytes), or those
+// UTF-8 detection counts as invalid (a file read as UTF-8 as it is).
+enum class IllFormed { Strictly, AsDetected };
+
+std::size_t sequenceLength(const unsigned char* p, std::size_t n, IllFormed rule) {
+    if (p[0] < 0x80) return 1;
+    return rule == IllFormed::Strictly ? utf8SequenceLength(p, n) : detectedSequenceLength(p, n);
+}
+
+std::size_t firstIllFormed(std::string_view text, std::size_t from = 0, IllFormed rule = IllFormed::Strictly) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t i = from;
@@ -358,7 +383,7 @@ std::size_t firstIllFormed(std::string_view text, std::size_t from = 0) {
             ++i;
             continue;
         }
-        const std::size_t length = utf8SequenceLength(p + i, n - i);
+        const std::size_t length = sequenceLength(p + i, n - i, rule);
         if (length == 0) return i;
         i += length;
     }
@@ -413,6 +438,8 @@ private:
     bool start(std::size_t bytes) {
         started_ = true;
         lines_ = LineLengths();
+        linesBeforeTail_ = LineLengths();
+        tail_.clear();
         undecodable_ = 0;
         firstUndecodableLine_ = 0;
         // Memory is asked for before the sink allocates the text's room.
@@ -451,17 +478,38 @@ private:
         return true;
     }
     // `count` more bytes did not decode; they are in `text`, the edit box's
-    // text about to be appended (or, when `text` does not show them, just
-    // before it), where the first one's line is found.
-    void noteUndecodable(std::size_t count, std::string_view text, std::size_t skip = 0) {
+    // text about to be appended, or in the last bytes appended before it
+    // (a scan holds the last few bytes of a piece back until it sees what
+    // follows), where the first one's line is found. Continuation bytes at
+    // the start belong to a sequence begun before.
+    void noteUndecodable(std::size_t count, std::string_view text, IllFormed rule = IllFormed::Strictly) {
         if (count == 0) return;
-        if (undecodable_ == 0) {
-            LineLengths before = lines_;
-            const std::size_t at = firstIllFormed(text, skip);
-            if (at != std::string_view::npos) before.feed(text.substr(0, at));
-            firstUndecodableLine_ = before.lines();
-        }
+        if (undecodable_ == 0) firstUndecodableLine_ = lineOfFirstIllFormed(text, rule);
         undecodable_ += count;
+    }
+    // The line of the first ill-formed sequence in the last bytes appended
+    // and `text` after them (the end of the text when there is none).
+    std::uint64_t lineOfFirstIllFormed(std::string_view text, IllFormed rule) const {
+        // The held-back bytes with enough of the text to end any sequence
+        // that starts among them. Continuation bytes at their start end a
+        // sequence the scan found whole, else it would have counted them.
+        std::string head = tail_;
+        head.append(text.substr(0, std::min<std::size_t>(text.size(), 8)));
+        const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+        std::size_t i = linesBeforeTail_.bytes() == 0 ? 0 : leadingContinuations(head);
+        while (i < tail_.size()) {
+            const std::size_t length = sequenceLength(p + i, head.size() - i, rule);
+            if (length == 0) {
+                LineLengths before = linesBeforeTail_;
+                before.feed(std::string_view(tail_).substr(0, i));
+                return before.lines();
+            }
+            i += length;
+        }
+        LineLengths before = lines_;
+        const std::size_t at = firstIllFormed(text, i - tail_.size(), rule);
+        before.feed(text.substr(0, at == std::string_view::npos ? text.size() : at));
+        return before.lines();
     }
     // The charset a confident guess reads the bytes in, when the legacy code
     // page would read them otherwise; empty when the guess is not applied.
@@ -510,6 +558,12 @@ private:
     std::uint64_t firstUndecodableLine_ = 0;
     LineBreaks lineBreaks_;
     LineLengths lines_;
+    // The last bytes appended (up to kHeldBack) and the lines before them.
+    // A scan holds the last three bytes back; the three before those were
+    // judged already, so a sequence boundary is found among them.
+    static constexpr std::size_t kHeldBack = 6;
+    std::string tail_;
+    LineLengths linesBeforeTail_;
     // The first line found longer than the edit box takes, or 0.
     std::uint64_t longLine_ = 0;
 };
@@ -520,8 +574,21 @@ private:
 bool Loading::append(std::string_view bytes) {
     if (bytes.empty()) return true;
     // A line too long for the edit box ends the reading before its bytes go
-    // to the sink.
-    lines_.feed(bytes);
+    // to the sink. The lines before the last few bytes are kept aside for
+    // noteUndecodable.
+    if (bytes.size() >= kHeldBack) {
+        lines_.feed(bytes.substr(0, bytes.size() - kHeldBack));
+        linesBeforeTail_ = lines_;
+        tail_.assign(bytes.substr(bytes.size() - kHeldBack));
+        lines_.feed(bytes.substr(bytes.size() - kHeldBack));
+    } else {
+        lines_.feed(bytes);
+        tail_.append(bytes);
+        if (tail_.size() > kHeldBack) {
+            linesBeforeTail_.feed(std::string_view(tail_).substr(0, tail_.size() - kHeldBack));
+            tail_.erase(0, tail_.size() - kHeldBack);
+        }
+    }
     if (options_.maxLineBytes != UINT64_MAX) {
         longLine_ = lines_.lineLongerThan(options_.maxLineBytes);
         if (longLine_ > 0) return false;
@@ -658,7 +725,7 @@ bool Loading::detectThenLoad(const std::u16string& fallback) {
                 started = true;
                 if (!start(sizeFrom(0))) return !(sinkFailed = true);
             }
-            noteUndecodable(scan.invalidBytes() - before.invalidBytes(), piece, at == 0 ? 0 : leadingContinuations(piece));
+            noteUndecodable(scan.invalidBytes() - before.invalidBytes(), piece, IllFormed::AsDetected);
             lineBreaks_.feed(piece);
             return append(piece) || !(sinkFailed = true);
         }
@@ -736,7 +803,7 @@ bool Loading::detectThenLoad(const std::u16string& fallback) {
     }
     if (appending) {
         // Bytes held back at the end, counted by finish(): the last line's.
-        noteUndecodable(scan.invalidBytes() - undecodable_, {});
+        noteUndecodable(scan.invalidBytes() - undecodable_, {}, IllFormed::AsDetected);
         return withGuesses(finished(name, 0, scan.utf16Length(), asciiUpper(name)));
     }
     if (!started && !start(sizeFrom(0))) return false;
@@ -755,12 +822,10 @@ bool Loading::loadAsIs(const std::u16string& name, std::size_t from) {
 
 bool Loading::appendAsIs(std::size_t from, Utf8Scan& scan) {
     bool sinkFailed = false;
-    bool first = true;
     if (!eachPiece(from, [&](std::string_view piece) {
             const std::size_t invalid = scan.invalidBytes();
             scan.feed(piece);
-            noteUndecodable(scan.invalidBytes() - invalid, piece, first ? 0 : leadingContinuations(piece));
-            first = false;
+            noteUndecodable(scan.invalidBytes() - invalid, piece, IllFormed::AsDetected);
             lineBreaks_.feed(piece);
             return append(piece) || !(sinkFailed = true);
         }) ||
@@ -769,7 +834,7 @@ bool Loading::appendAsIs(std::size_t from, Utf8Scan& scan) {
     }
     const std::size_t invalid = scan.invalidBytes();
     scan.finish();
-    noteUndecodable(scan.invalidBytes() - invalid, {});
+    noteUndecodable(scan.invalidBytes() - invalid, {}, IllFormed::AsDetected);
     return true;
 }
 

@@ -172,10 +172,15 @@ TEST(GuessedLoading, CountsTheBytesThatDidNotDecodeAndTheLineOfTheFirst) {
         {"clean GBK", "\xD6\xD0\xCE\xC4\r\n", {}, 0, 0},
         {"UTF-16 with an odd last byte", hexBytes("FF FE 41 00 0A 00 42 00 0A 00 43"), {}, 1, 3},
         {"UTF-16 with an unpaired surrogate", hexBytes("FF FE 41 00 0A 00 00 D8 42 00"), {}, 2, 2},
+        // A stray byte the scan judges only in a later piece, just after a
+        // CR or at the very start of a piece; an overlong form, which UTF-8
+        // detection lets pass, is not the first undecodable byte.
+        {"stray byte between CR and LF", "hello world\r" + hexBytes("B2") + "\nplain caf" + hexBytes("C3 A9") + "\n", u"UTF-8", 1, 2},
+        {"overlong form before a stray byte", hexBytes("C0 B8") + "\n" + hexBytes("AA") + "x\n", u"UTF-8", 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::size_t pieceSize : {kEditorTextPieceSize, std::size_t(5)}) {
+        for (const std::size_t pieceSize : {kEditorTextPieceSize, std::size_t(5), std::size_t(1), std::size_t(2), std::size_t(3)}) {
             SCOPED_TRACE(pieceSize);
             const EditorText text = load(c.bytes, c.requested, pieceSize);
             EXPECT_EQ(text.undecodableBytes, c.undecodable);
