@@ -24,18 +24,6 @@ using namespace yunjian::fuzz;
 
 namespace {
 
-class TextInPieces : public EditorTextSink {
-public:
-    bool start(std::size_t) override {
-        text.clear();
-        return true;
-    }
-    bool append(std::string_view bytes) override {
-        text.append(bytes);
-        return true;
-    }
-    std::string text;
-};
 
 bool sameGuesses(const std::vector<CharsetGuess>& a, const std::vector<CharsetGuess>& b) {
     if (a.size() != b.size()) return false;
@@ -58,13 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     setNewTextIsUtf8(input.byte() % 2);
     const std::string_view bytes = input.rest();
 
-    TextInPieces whole;
+    std::string text;
+    StringSink whole(text);
     EditorText loaded;
     FileReadError error;
     check(loadBytesForEditor(bytes, {}, whole, loaded, error), "loading bytes in memory failed");
     check(!loaded.encodingName.empty(), "the loaded document has no encoding name");
     check(loaded.utf8.empty(), "the text went elsewhere than to the sink");
-    check(loaded.editorBytes == whole.text.size(), "the recorded size is not the edit box's");
+    check(loaded.editorBytes == text.size(), "the recorded size is not the edit box's");
     check((loaded.undecodableBytes == 0) == (loaded.firstUndecodableLine == 0),
           "undecodable bytes without the line of the first, or a line without bytes");
     check(loaded.firstUndecodableLine <= loaded.lineCount, "the first undecodable byte is past the last line");
@@ -72,12 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!guess.charset.empty() && guess.confidence >= 0 && guess.confidence <= 100, "a guess out of range");
     }
 
-    TextInPieces pieces;
+    std::string piecewiseText;
+    StringSink pieces(piecewiseText);
     EditorText piecewise;
     EditorTextLoadOptions small;
     small.pieceSize = 1 + bytes.size() % 13;
     check(loadBytesForEditor(bytes, {}, pieces, piecewise, error, small), "loading in pieces failed");
-    check(pieces.text == whole.text, "loading in pieces made another text");
+    check(piecewiseText == text, "loading in pieces made another text");
     check(piecewise.encodingName == loaded.encodingName && piecewise.hasBom == loaded.hasBom &&
               piecewise.utf16Length == loaded.utf16Length && piecewise.lineBreakStyle == loaded.lineBreakStyle &&
               piecewise.rawBytesEncoding == loaded.rawBytesEncoding,
@@ -88,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(sameGuesses(piecewise.guesses, loaded.guesses), "loading in pieces guessed otherwise");
 
     // Saving the unchanged text gives back the file, whatever it was read in.
-    const SaveBytes saved = encodeForSave(whole.text, {loaded.encodingName, loaded.hasBom}, loaded.rawBytesEncoding);
+    const SaveBytes saved = encodeForSave(text, {loaded.encodingName, loaded.hasBom}, loaded.rawBytesEncoding);
     check(saved.ok(), "the loaded encoding cannot be saved");
     check(saved.unwritable() == 0, "saving the unchanged text counts characters as lost");
     check(saved.bytes() == bytes, "saving the unchanged text changed the file's bytes");

@@ -41,20 +41,6 @@ const std::u16string_view kRequested[] = {
     u"UTF8",
 };
 
-// Collects the text loading hands over in pieces.
-class TextInPieces : public EditorTextSink {
-public:
-    bool start(std::size_t) override {
-        text.clear();
-        return true;
-    }
-    bool append(std::string_view bytes) override {
-        text.append(bytes);
-        return true;
-    }
-    std::string text;
-};
-
 // Encodings the text is also saved in.
 const std::u16string_view kSavedIn[] = {
     u"UTF-8",  u"UTF-16LE",  u"UTF-16BE",     u"ANSI",    u"gbk",        u"big5",        u"shift_jis",
@@ -95,12 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Read in small pieces, cut anywhere (inside a character, a CR LF pair,
     // a mark, a line that goes through the converter), the text is the same.
-    TextInPieces pieces;
+    std::string piecewiseText;
+    StringSink pieces(piecewiseText);
     EditorText piecewise;
     EditorTextLoadOptions small;
     small.pieceSize = 1 + bytes.size() % 13;
     check(loadBytesForEditor(bytes, requested, pieces, piecewise, error, small), "loading in pieces failed");
-    check(pieces.text == loaded.utf8, "loading in pieces made another text");
+    check(piecewiseText == loaded.utf8, "loading in pieces made another text");
     check(piecewise.encodingName == loaded.encodingName && piecewise.hasBom == loaded.hasBom &&
               piecewise.utf16Length == loaded.utf16Length && piecewise.lineBreakStyle == loaded.lineBreakStyle &&
               piecewise.rawBytesEncoding == loaded.rawBytesEncoding,

@@ -40,14 +40,16 @@ int printVersion() {
     return 0;
 }
 
-// One line per file: path (escaped, so that it stays on its line),
-// encoding name, BOM length, line-break text.
-int printDetection(int argc, char** argv, int first) {
+// Answers for each file named from argv[first] on: one line on stdout from
+// `answer` (which receives the path and returns the line's fields after it,
+// or false with the reason), or the reason on stderr. Only regular files are
+// read, as the window does: opening a pipe waits for a writer, and a device
+// such as /dev/zero never ends. 0 when every file was answered, else 1.
+template <class Answer>
+int answerEachFile(int argc, char** argv, int first, Answer answer) {
     int status = 0;
     for (int i = first; i < argc; ++i) {
         const std::string path = argv[i];
-        // Only regular files are read, as the window does: opening a pipe
-        // waits for a writer, and a device such as /dev/zero never ends.
         const std::u16string name = utf16FromUtf8(path, Utf8Form::Bytes);
         const std::string problem = pathProblemText(pathStatus(name));
         if (!problem.empty()) {
@@ -55,44 +57,40 @@ int printDetection(int argc, char** argv, int first) {
             status = 1;
             continue;
         }
-        FileDetection d;
+        std::string fields;
         std::string error;
-        if (!detectFile(path, d, error)) {
+        if (!answer(path, fields, error)) {
             std::fprintf(stderr, "%s: %s\n", escapedPathText(path).c_str(), error.c_str());
             status = 1;
             continue;
         }
-        std::printf("%s\t%s\t%d\t%s\n", escapedPathText(path).c_str(), utf8FromUtf16(d.encodingName).c_str(), d.bomLength,
-                    utf8FromUtf16(lineBreakStyleText(d.lineBreakStyle)).c_str());
+        std::printf("%s\t%s\n", escapedPathText(path).c_str(), fields.c_str());
     }
     return status;
 }
 
-// One line per file: path (escaped as --detect does), the best guess at
-// its charset and how sure it is (0-100), from the start of the file.
+// One line per file: path (escaped, so that it stays on its line),
+// encoding name, BOM length, line-break text.
+int printDetection(int argc, char** argv, int first) {
+    return answerEachFile(argc, argv, first, [](const std::string& path, std::string& fields, std::string& error) {
+        FileDetection d;
+        if (!detectFile(path, d, error)) return false;
+        fields = utf8FromUtf16(d.encodingName) + '\t' + std::to_string(d.bomLength) + '\t' +
+                 utf8FromUtf16(lineBreakStyleText(d.lineBreakStyle));
+        return true;
+    });
+}
+
+// One line per file: path, the best guess at its charset and how sure it
+// is (0-100), from the start of the file.
 int printGuesses(int argc, char** argv, int first) {
-    int status = 0;
     const int codePage = activeCodePage();
-    for (int i = first; i < argc; ++i) {
-        const std::string path = argv[i];
-        // Regular files only, as --detect reads them.
-        const std::u16string name = utf16FromUtf8(path, Utf8Form::Bytes);
-        const std::string problem = pathProblemText(pathStatus(name));
-        if (!problem.empty()) {
-            std::fputs(pathMessageLine(name, problem).c_str(), stderr);
-            status = 1;
-            continue;
-        }
+    return answerEachFile(argc, argv, first, [codePage](const std::string& path, std::string& fields, std::string& error) {
         CharsetGuess guess;
-        std::string error;
-        if (!guessFileCharset(path, codePage, guess, error)) {
-            std::fprintf(stderr, "%s: %s\n", escapedPathText(path).c_str(), error.c_str());
-            status = 1;
-            continue;
-        }
-        std::printf("%s\t%s\t%d\n", escapedPathText(path).c_str(), utf8FromUtf16(guess.charset).c_str(), guess.confidence);
-    }
-    return status;
+        if (!guessFileCharset(path, codePage, guess, error)) return false;
+        fields = utf8FromUtf16(guess.charset) + '\t' + std::to_string(guess.confidence);
+        return true;
+    });
 }
 
 bool takesValue(std::string_view argument) { return argument == "--config-dir" || argument == "--screenshot"; }

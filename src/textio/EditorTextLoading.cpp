@@ -101,23 +101,6 @@ private:
     std::uint64_t size_;
 };
 
-class StringSink final : public EditorTextSink {
-public:
-    explicit StringSink(std::string& text) : text_(text) {}
-    bool start(std::size_t bytes) override {
-        text_.clear();
-        text_.reserve(bytes);
-        return true;
-    }
-    bool append(std::string_view bytes) override {
-        text_.append(bytes);
-        return true;
-    }
-
-private:
-    std::string& text_;
-};
-
 // The line-break style of text that arrives in pieces, decided as
 // detectLineBreakStyleUtf8 decides it for the whole.
 class LineBreaks {

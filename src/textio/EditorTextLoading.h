@@ -70,6 +70,24 @@ public:
     }
 };
 
+// A sink that collects the edit box's text in a string.
+class StringSink final : public EditorTextSink {
+public:
+    explicit StringSink(std::string& text) : text_(text) {}
+    bool start(std::size_t bytes) override {
+        text_.clear();
+        text_.reserve(bytes);
+        return true;
+    }
+    bool append(std::string_view bytes) override {
+        text_.append(bytes);
+        return true;
+    }
+
+private:
+    std::string& text_;
+};
+
 // The size of the pieces a file is read in.
 inline constexpr std::size_t kEditorTextPieceSize = std::size_t(1) << 20;
 

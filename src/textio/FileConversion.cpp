@@ -52,23 +52,6 @@ std::string withLineBreaks(std::string_view text, LineBreakStyle style) {
 
 namespace {
 
-class StringSink final : public EditorTextSink {
-public:
-    explicit StringSink(std::string& text) : text_(text) {}
-    bool start(std::size_t bytes) override {
-        text_.clear();
-        text_.reserve(bytes);
-        return true;
-    }
-    bool append(std::string_view bytes) override {
-        text_.append(bytes);
-        return true;
-    }
-
-private:
-    std::string& text_;
-};
-
 // Whether bytes handed over in order are the file's content, read again
 // from the file piece by piece beside them.
 class ContentComparison {

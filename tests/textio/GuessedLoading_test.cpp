@@ -60,21 +60,7 @@ EditorText load(const std::string& bytes, std::u16string_view requested = {}, st
     EditorTextLoadOptions options;
     options.pieceSize = pieceSize;
     std::string utf8;
-    class Sink final : public EditorTextSink {
-    public:
-        explicit Sink(std::string& text) : text_(text) {}
-        bool start(std::size_t) override {
-            text_.clear();
-            return true;
-        }
-        bool append(std::string_view bytes) override {
-            text_.append(bytes);
-            return true;
-        }
-
-    private:
-        std::string& text_;
-    } sink(utf8);
+    StringSink sink(utf8);
     EXPECT_TRUE(loadBytesForEditor(bytes, requested, sink, text, error, options));
     text.utf8 = std::move(utf8);
     return text;

@@ -240,20 +240,6 @@ TEST(SaveEncoding, StraightFromTheEditBoxWhenNothingConverts) {
     EXPECT_BYTES_EQ(encodeForSave(utf8, {u"UTF8", true}, {}).bytes(), "\xEF\xBB\xBF" + utf8);
 }
 
-// Collects the text a load hands on.
-class CollectingSink : public EditorTextSink {
-public:
-    bool start(std::size_t) override {
-        text.clear();
-        return true;
-    }
-    bool append(std::string_view bytes) override {
-        text.append(bytes);
-        return true;
-    }
-    std::string text;
-};
-
 std::string hexCodePoint(char32_t c) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
@@ -299,7 +285,8 @@ TEST(SaveEncoding, EveryCharacterIsAskedAboutOrReadsBackInEveryEncoding) {
         test::ScopedCodePage page(encoding.codePage);
         const SaveBytes saved = encodeForSave(edited, {encoding.name, false}, {});
         ASSERT_TRUE(saved.ok());
-        CollectingSink sink;
+        std::string text;
+        StringSink sink(text);
         EditorText loaded;
         FileReadError error;
         ASSERT_TRUE(loadBytesForEditor(saved.bytes(), saved.encodingName(), sink, loaded, error));
@@ -307,7 +294,7 @@ TEST(SaveEncoding, EveryCharacterIsAskedAboutOrReadsBackInEveryEncoding) {
         std::size_t questions = 0;
         std::vector<std::string> changed;
         std::size_t changedCount = 0;
-        std::string_view rest = sink.text;
+        std::string_view rest = text;
         for (std::size_t i = 0; i < characters.size(); ++i) {
             const std::size_t end = rest.find('\n');
             ASSERT_NE(end, std::string_view::npos) << "the text ends before " << hexCodePoint(characters[i]);
